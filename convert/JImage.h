@@ -1,0 +1,10 @@
+// ConvertBmpToJpeg: one Windows bitmap file into one JPEG file in a folder, at a quality.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Converts `sourcePath` into destination + "/" + the source's name with ".jpg" for its extension.
+// Returns silently, writing nothing, when no file exists at the source path or the quality is
+// 0 or above 100. Every failure is raised as an Exception carrying the program's message.
+void ConvertBmpToJpeg(const std::string& sourcePath, const std::string& destination, std::uint8_t quality);

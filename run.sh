@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Pictovert with any file names given.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+if [ -x "$root/build/app/pictovert" ]; then
+  exec "$root/build/app/pictovert" "$@"
+fi
+exec "$root/build/cli/pictovert-cli" --help
