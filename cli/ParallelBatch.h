@@ -1,0 +1,15 @@
+// Running a batch's files on several threads at once.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// The processor cores this process may run on (its affinity mask), at least 1.
+unsigned AvailableCores();
+
+// Calls `work(index, worker)` once for every index below `count`, on `workers` threads (never more
+// than there are indexes; the calling thread is one of them), taking indexes in increasing
+// order from one shared counter so that a slow file does not hold up the queue behind it.
+// `worker` numbers the thread from 0, for per-thread state. `work` must not throw.
+void RunInParallel(std::size_t count, unsigned workers,
+                   const std::function<void(std::size_t index, unsigned worker)>& work);

@@ -1,0 +1,58 @@
+// pictovert-cli: the headless batch converter on the window's engine, for scripts and benchmarks.
+#include "cli/BatchReport.h"
+#include "cli/CommandLine.h"
+#include "cli/ConvertFile.h"
+#include "cli/ParallelBatch.h"
+#include "convert/JImage.h"
+
+#include <algorithm>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitConverted = 0;
+constexpr int kExitSomeFailed = 1;
+constexpr int kExitUsage = 2;
+
+int RunBatch(const CliOptions& options) {
+    unsigned workers = options.jobs ? options.jobs : AvailableCores();
+    workers = static_cast<unsigned>(std::min<std::size_t>(workers, options.files.size()));
+
+    BatchReport report(options.files, STDERR_FILENO, isatty(STDERR_FILENO) == 1);
+    // One converter per worker, made by the worker on its first file, so that each keeps its
+    // buffers for all the files it takes and no two threads share one.
+    std::vector<std::unique_ptr<JpegConverter>> converters(workers);
+    RunInParallel(options.files.size(), workers, [&](std::size_t index, unsigned worker) {
+        std::optional<std::string> failure;
+        try {
+            if (!converters[worker])
+                converters[worker] = std::make_unique<JpegConverter>();
+            failure = ConvertFile(*converters[worker], options.files[index], options.destination,
+                                  options.quality);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        report.FileDone(index, std::move(failure));
+    });
+    report.Finish();
+    return report.failures() == 0 ? kExitConverted : kExitSomeFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    try {
+        options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const EUsageError& error) {
+        WriteAll(STDERR_FILENO, std::string("pictovert-cli: ") + error.what() + "\n" + UsageSynopsis() +
+                                    "Try 'pictovert-cli --help' for more information.\n");
+        return kExitUsage;
+    }
+    if (options.help) {
+        WriteAll(STDOUT_FILENO, HelpText());
+        return kExitConverted;
+    }
+    return RunBatch(options);
+}

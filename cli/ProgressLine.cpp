@@ -1,0 +1,55 @@
+// The progress line on a terminal, and whole-text writes to a descriptor.
+#include "cli/ProgressLine.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// Carriage return, then erase to the end of the line: every terminal in use understands it.
+constexpr const char* kEraseLine = "\r\x1b[K";
+
+// A terminal redrawn more often than this only costs time; nobody reads the figures in between.
+constexpr std::chrono::milliseconds kRedrawInterval{50};
+
+}  // namespace
+
+void WriteAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;  // a closed or broken stderr: there is nowhere left to report that to
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+ProgressLine::ProgressLine(int fd, std::size_t total, bool enabled)
+    : fd_(fd), total_(total), enabled_(enabled) {}
+
+void ProgressLine::Update(std::size_t done) {
+    if (!enabled_)
+        return;
+    auto now = std::chrono::steady_clock::now();
+    if (shown_ && done != total_ && done == lastDone_)
+        return;
+    if (shown_ && done != total_ && now - lastDraw_ < kRedrawInterval)
+        return;
+    lastDone_ = done;
+    lastDraw_ = now;
+    shown_ = true;
+    WriteAll(fd_, std::string(kEraseLine) + "pictovert-cli: " + std::to_string(done) + "/" +
+                      std::to_string(total_));
+}
+
+void ProgressLine::Clear() {
+    if (!enabled_ || !shown_)
+        return;
+    WriteAll(fd_, kEraseLine);
+    shown_ = false;
+}

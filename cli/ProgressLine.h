@@ -1,0 +1,36 @@
+// The one progress line pictovert-cli keeps at the bottom of a terminal while a batch runs.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+// Not thread-safe: its owner serializes the calls, together with the message lines it writes
+// to the same descriptor, so a message never lands in the middle of the progress line.
+class ProgressLine {
+public:
+    // Draws nothing at all unless `enabled` (the descriptor is a terminal).
+    ProgressLine(int fd, std::size_t total, bool enabled);
+
+    // Redraws the line for `done` finished files; skips redraws that come faster than the eye,
+    // except the last one.
+    void Update(std::size_t done);
+
+    // Removes the line so that a message can be written where it stood; the next Update draws
+    // it again below the message.
+    void Clear();
+
+    bool enabled() const { return enabled_; }
+
+private:
+    int fd_;
+    std::size_t total_;
+    bool enabled_;
+    bool shown_ = false;
+    std::size_t lastDone_ = 0;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// Writes all of `text` to `fd` in as few write calls as the system allows (one, for a pipe and
+// a line shorter than its atomic size), retrying after interruptions.
+void WriteAll(int fd, const std::string& text);
