@@ -10,6 +10,11 @@
 // 0 or above 100. Every failure is raised as an Exception carrying the program's message.
 void ConvertBmpToJpeg(const std::string& sourcePath, const std::string& destination, std::uint8_t quality);
 
+// Where the conversion of `sourcePath` writes: destination + "/" + the source's last component with
+// its extension (from the last '.') replaced by ".jpg", or ".jpg" appended when it has no '.'.
+// The destination is used unchanged; a trailing '/' gives "//", which reads as one.
+std::string JpegOutputPath(const std::string& sourcePath, const std::string& destination);
+
 // The same conversion, keeping its working buffers from one file to the next: a batch converts
 // with one of these per thread, so fresh memory is touched once and not for every file.
 class JpegConverter {

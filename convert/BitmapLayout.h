@@ -1,0 +1,47 @@
+// The bitmap reader's first stage: the file header, the bitmap header of every accepted kind, the
+// channel masks and the colour table, folded into one validated description of the pixel data.
+#pragma once
+
+#include <cstdint>
+
+class SourceFile;
+
+// How the stored pixels turn into colours. Variants are folded right after the header (default
+// masks made explicit, plain 32-bit and 8-8-8 masks as one) so the pixel loops have few cases.
+enum class PixelEncoding {
+    Indexed1,
+    Indexed4,
+    Indexed8,
+    Masked16,  // 16 bits through three channel masks (5-5-5 when the file gives none)
+    Bgr24,     // blue, green, red: what the encoder takes as it is
+    Bgrx32,    // blue, green, red and an unused byte: also taken as it is
+    Masked32,  // 32 bits through three channel masks that are not plain bytes
+    Rle8,      // run-length coded 8-bit indices, rows from the bottom
+    Rle4,      // run-length coded 4-bit indices, rows from the bottom
+};
+
+struct BitmapLayout {
+    std::uint32_t width = 0;   // 1 and more
+    std::uint32_t height = 0;  // 1 and more (the header's sign is in topDown)
+    bool topDown = false;      // rows stored top row first
+    PixelEncoding encoding = PixelEncoding::Bgr24;
+
+    // Channel masks of the masked encodings.
+    std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+
+    // Colour table as blue, green, red, 0 per entry; entries the file does not give stay black,
+    // so an index past the table never reads outside it.
+    std::uint8_t palette[256][4] = {};
+
+    // Uncompressed rows: bytes per stored row, 4-byte aligned.
+    std::uint64_t rowStride = 0;
+    // Where the pixel data begins in the file and how many of its bytes are taken: never more than
+    // the file holds, nor (uncompressed) more than the picture can use.
+    std::uint64_t dataOffset = 0;
+    std::uint64_t dataLength = 0;
+};
+
+// Reads and checks everything before the pixel data. Raises EReadError ("ｽﾄﾘｰﾑからの読み込みｴﾗｰ")
+// for a file that ends inside the headers, masks or colour table (an empty file included), and
+// EInvalidGraphic ("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です") for anything that cannot be made into a picture.
+BitmapLayout ReadBitmapLayout(const SourceFile& file);

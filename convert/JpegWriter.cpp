@@ -1,0 +1,168 @@
+// The JPEG writer: one compression per call, with libjpeg's setjmp/longjmp error pattern.
+//
+// libjpeg reports a fatal error by calling error_exit, which must not return. Unwinding a C++
+// exception through the C library is not safe, so error_exit jumps back into WriteJpeg instead;
+// the frame that holds the jump point has no objects with destructors, and the caller raises the
+// program's error after the call has returned.
+#include "convert/JpegWriter.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings and traces are not shown anywhere, and no text is ever formatted.
+void EmitMessage(j_common_ptr, int) {}
+void OutputMessage(j_common_ptr) {}
+void FormatMessage(j_common_ptr, char* buffer) {
+    buffer[0] = '\0';
+}
+
+struct FileDestination {
+    jpeg_destination_mgr pub;
+    int fd;
+    JOCTET* buffer;
+    std::size_t size;
+    std::uint64_t written;
+    int writeErrno;
+};
+
+// Writes all `count` bytes or records why not.
+bool WriteAll(FileDestination* dest, const JOCTET* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t done = ::write(dest->fd, bytes, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            dest->writeErrno = done < 0 ? errno : ENOSPC;
+            return false;
+        }
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+        dest->written += static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<FileDestination*>(cinfo->dest);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = dest->size;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<FileDestination*>(cinfo->dest);
+    // libjpeg calls this when the buffer is full, whatever free_in_buffer says.
+    if (!WriteAll(dest, dest->buffer, dest->size))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = dest->size;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<FileDestination*>(cinfo->dest);
+    if (!WriteAll(dest, dest->buffer, dest->size - dest->pub.free_in_buffer))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+// Everything the program sets, including what jpeg_set_defaults already gives in this release, so
+// that another release's defaults cannot change the file.
+void ApplySettings(jpeg_compress_struct* cinfo, int quality) {
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    cinfo->dct_method = JDCT_ISLOW;
+    cinfo->optimize_coding = FALSE;
+    cinfo->arith_code = FALSE;
+    cinfo->smoothing_factor = 0;
+    cinfo->restart_interval = 0;
+    cinfo->restart_in_rows = 0;
+    cinfo->write_JFIF_header = TRUE;
+    cinfo->JFIF_major_version = 1;
+    cinfo->JFIF_minor_version = 1;
+    cinfo->density_unit = 0;
+    cinfo->X_density = 1;
+    cinfo->Y_density = 1;
+    cinfo->write_Adobe_marker = FALSE;
+}
+
+}  // namespace
+
+JpegResult WriteJpeg(const JpegJob& job) noexcept {
+    jpeg_compress_struct cinfo;
+    ErrorManager errors;
+    FileDestination dest;
+    std::memset(&cinfo, 0, sizeof cinfo);  // a failed create must leave nothing to free
+    std::memset(&dest, 0, sizeof dest);
+
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = ErrorExit;
+    errors.pub.emit_message = EmitMessage;
+    errors.pub.output_message = OutputMessage;
+    errors.pub.format_message = FormatMessage;
+
+    dest.pub.init_destination = InitDestination;
+    dest.pub.empty_output_buffer = EmptyOutputBuffer;
+    dest.pub.term_destination = TermDestination;
+    dest.fd = job.outputFd;
+    dest.buffer = job.outputBuffer;
+    dest.size = job.outputBufferSize;
+
+    if (setjmp(errors.jump)) {
+        JpegResult failed;
+        if (dest.writeErrno != 0) {
+            failed.outcome = JpegOutcome::WriteFailed;
+            failed.writeErrno = dest.writeErrno;
+        } else {
+            failed.outcome = JpegOutcome::EncoderError;
+            failed.messageCode = errors.pub.msg_code;
+        }
+        failed.bytesWritten = dest.written;
+        jpeg_destroy_compress(&cinfo);
+        return failed;
+    }
+
+    jpeg_create_compress(&cinfo);
+    cinfo.dest = &dest.pub;
+    cinfo.image_width = job.width;
+    cinfo.image_height = job.height;
+    cinfo.input_components = static_cast<int>(job.bytesPerPixel);
+    // The bitmap's own byte order goes in as it is; libjpeg's colour conversion reorders.
+    cinfo.in_color_space = job.bytesPerPixel == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    ApplySettings(&cinfo, job.quality);
+    jpeg_start_compress(&cinfo, TRUE);
+
+    while (cinfo.next_scanline < cinfo.image_height) {
+        std::uint8_t** rows = nullptr;
+        const unsigned count = job.nextRows(job.rowsContext, &rows, cinfo.image_height - cinfo.next_scanline);
+        if (count == 0) {
+            JpegResult failed;
+            failed.outcome = JpegOutcome::RowsFailed;
+            failed.bytesWritten = dest.written;
+            jpeg_destroy_compress(&cinfo);
+            return failed;
+        }
+        jpeg_write_scanlines(&cinfo, rows, count);
+    }
+    jpeg_finish_compress(&cinfo);
+
+    JpegResult written;
+    written.bytesWritten = dest.written;
+    jpeg_destroy_compress(&cinfo);
+    return written;
+}

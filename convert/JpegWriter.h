@@ -1,0 +1,41 @@
+// The JPEG writer: libjpeg's compressor with the program's settings (baseline, 4:2:0, standard
+// tables, accurate integer DCT, JFIF 1.01 with density 1:1), from rows handed in top row first,
+// straight into an open file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Hands out the next rows, top row first: sets *rows to up to `wanted` row pointers and returns
+// how many, or 0 when the rows cannot be had (the encoding then stops).
+using NextRowsFunction = unsigned (*)(void* context, std::uint8_t*** rows, unsigned wanted);
+
+struct JpegJob {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int quality = 0;
+    unsigned bytesPerPixel = 3;  // 3: blue, green, red; 4: blue, green, red, unused
+    NextRowsFunction nextRows = nullptr;
+    void* rowsContext = nullptr;
+    int outputFd = -1;              // the encoded bytes go here as they come
+    std::uint8_t* outputBuffer = nullptr;  // and gather here between writes
+    std::size_t outputBufferSize = 0;
+};
+
+enum class JpegOutcome {
+    Written,       // the whole stream is in the file
+    EncoderError,  // libjpeg stopped; messageCode holds its code
+    RowsFailed,    // the row source gave no rows
+    WriteFailed,   // the file took fewer bytes than given; writeErrno says why
+};
+
+struct JpegResult {
+    JpegOutcome outcome = JpegOutcome::Written;
+    int messageCode = 0;
+    int writeErrno = 0;
+    std::uint64_t bytesWritten = 0;
+};
+
+// Runs one compression from start to end. The compressor lives and dies inside this call, and
+// libjpeg's errors come back as a result instead of unwinding: nothing here throws.
+JpegResult WriteJpeg(const JpegJob& job) noexcept;

@@ -1,0 +1,73 @@
+// The JPEG file under a temporary name until it is complete.
+#include "convert/OutputFile.h"
+
+#include "convert/ConvertMessages.h"
+#include "platform/Exceptions.h"
+#include "platform/Paths.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void CannotCreate(const std::string& target) {
+    throw EFCreateError(WithPath(kMessageCannotCreate, target));
+}
+
+// Whether a file may be put at `target`. An existing entry must be a file open for writing and
+// not read-only: with the replacement done by rename, the folder's permission alone would let a
+// read-only file be overwritten, which the program refuses (also for the superuser, who may
+// open anything). A name that is too long or runs through a non-folder fails here, before any
+// work is done.
+bool CanReplace(const std::string& target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    ::close(fd);
+    return ok;
+}
+
+// Names unique within the process; O_EXCL settles the rare clash with another process's leftover.
+std::atomic<unsigned long> temporaryCounter{0};
+
+}  // namespace
+
+OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+    if (!CanReplace(target_))
+        CannotCreate(target_);
+    const std::string folder = ExtractFilePath(target_);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = folder + ".pictovert-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+        // 0666 leaves the final permissions to the user's umask, as for any new file.
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0)
+        CannotCreate(target_);
+}
+
+OutputFile::~OutputFile() {
+    if (committed_)
+        return;
+    if (fd_ >= 0)
+        ::close(fd_);
+    ::unlink(temporary_.c_str());
+}
+
+void OutputFile::Commit() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        throw EWriteError(WithPath(kMessageCannotWrite, target_));
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        CannotCreate(target_);
+    committed_ = true;
+}

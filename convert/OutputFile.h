@@ -1,0 +1,32 @@
+// The JPEG file on its way to the destination: written under a temporary name in the destination
+// folder and renamed over the target only once complete, so a failed conversion never leaves an
+// empty or partial file and never destroys an earlier file of that name.
+#pragma once
+
+#include <string>
+
+class OutputFile {
+public:
+    // Checks that `target` could be created or replaced and opens the temporary file beside it.
+    // Raises EFCreateError ("ﾌｧｲﾙ %s を作成できません" with the target) when the folder is missing
+    // or not writable, the name is not valid, or an existing file of that name is read-only or
+    // is no file at all.
+    explicit OutputFile(std::string target);
+    // Removes the temporary file unless Commit succeeded.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& target() const { return target_; }
+
+    // Closes the complete file and puts it in the target's place. Raises EWriteError or
+    // EFCreateError when that fails; the temporary file is then removed.
+    void Commit();
+
+private:
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+};

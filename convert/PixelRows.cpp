@@ -1,0 +1,183 @@
+// The pixel row producer: stored rows read as needed and handed to the encoder top row first.
+#include "convert/PixelRows.h"
+
+#include "convert/ConvertMessages.h"
+#include "convert/SourceFile.h"
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// About this much of the picture is in hand at a time: large enough that reads are few and
+// long, small enough to stay in the cache between reading and encoding.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+unsigned StoredBitsPerPixel(PixelEncoding encoding) {
+    switch (encoding) {
+    case PixelEncoding::Indexed1: return 1;
+    case PixelEncoding::Indexed4: case PixelEncoding::Rle4: return 4;
+    case PixelEncoding::Indexed8: case PixelEncoding::Rle8: return 8;
+    case PixelEncoding::Masked16: return 16;
+    case PixelEncoding::Bgr24: return 24;
+    case PixelEncoding::Bgrx32: case PixelEncoding::Masked32: return 32;
+    }
+    return 8;
+}
+
+bool IsRunLength(PixelEncoding encoding) {
+    return encoding == PixelEncoding::Rle8 || encoding == PixelEncoding::Rle4;
+}
+
+// Stored rows that the encoder can take as they are.
+bool IsDirect(PixelEncoding encoding) {
+    return encoding == PixelEncoding::Bgr24 || encoding == PixelEncoding::Bgrx32;
+}
+
+unsigned RowsPerChunk(std::size_t bytesPerRow, std::uint32_t height) {
+    const std::size_t rows = std::max<std::size_t>(1, kChunkBytes / bytesPerRow);
+    return static_cast<unsigned>(std::min<std::size_t>(rows, height));
+}
+
+[[noreturn]] void ReadFailed() {
+    throw EReadError(kMessageStreamRead);
+}
+
+}  // namespace
+
+PixelRows::PixelRows(const SourceFile& file, const BitmapLayout& layout, PixelBuffers& buffers)
+    : file_(file), layout_(layout), buffers_(buffers) {}
+
+unsigned PixelRows::BytesPerPixel() const {
+    return layout_.encoding == PixelEncoding::Bgrx32 ? 4 : 3;
+}
+
+unsigned PixelRows::Next(std::uint8_t**& rows, unsigned wanted) noexcept {
+    try {
+        if (!prepared_) {
+            Prepare();
+            prepared_ = true;
+        }
+        const unsigned n = std::min({wanted, rowsPerChunk_, layout_.height - nextRow_});
+        rows = buffers_.rows.data();
+        const unsigned produced = Produce(rows, n);
+        nextRow_ += produced;
+        return produced;
+    } catch (...) {
+        failure_ = std::current_exception();
+        return 0;
+    }
+}
+
+void PixelRows::Prepare() {
+    // The encoder has accepted the size by now, so width and height are at most 65500 and these
+    // products are small; the only buffer sized by the file, the coded stream, is bounded by the
+    // file's real length.
+    const std::uint32_t width = layout_.width;
+    const std::uint32_t height = layout_.height;
+    expandedStride_ = static_cast<std::size_t>(width) * 3 + 1;
+    const std::size_t stride = static_cast<std::size_t>(layout_.rowStride);
+
+    if (IsDirect(layout_.encoding)) {
+        rowsPerChunk_ = RowsPerChunk(stride, height);
+        buffers_.stored.Reserve(static_cast<std::size_t>(rowsPerChunk_) * stride);
+    } else if (IsRunLength(layout_.encoding)) {
+        const std::size_t length = static_cast<std::size_t>(layout_.dataLength);
+        std::uint8_t* coded = buffers_.stored.Reserve(std::max<std::size_t>(length, 1));
+        const long long got = file_.ReadAt(layout_.dataOffset, length, coded);
+        if (got < 0)
+            ReadFailed();
+        codedLength_ = static_cast<std::size_t>(got);
+        const RleDecoder decoder(coded, codedLength_, width, height, layout_.encoding == PixelEncoding::Rle4);
+        decoder.FindRowStarts(buffers_.rowStarts.Reserve(height));
+        rowsPerChunk_ = RowsPerChunk(expandedStride_, height);
+        buffers_.expanded.Reserve(static_cast<std::size_t>(rowsPerChunk_) * expandedStride_);
+    } else {
+        rowsPerChunk_ = RowsPerChunk(std::max(stride, expandedStride_), height);
+        buffers_.stored.Reserve(static_cast<std::size_t>(rowsPerChunk_) * stride);
+        buffers_.expanded.Reserve(static_cast<std::size_t>(rowsPerChunk_) * expandedStride_);
+        masks_ = PrepareMasks(layout_.redMask, layout_.greenMask, layout_.blueMask);
+    }
+    buffers_.rows.Reserve(rowsPerChunk_);
+}
+
+unsigned PixelRows::Produce(std::uint8_t** rows, unsigned n) {
+    const std::uint32_t width = layout_.width;
+    const std::uint32_t height = layout_.height;
+
+    if (IsRunLength(layout_.encoding)) {
+        const RleDecoder decoder(buffers_.stored.data(), codedLength_, width, height,
+                                 layout_.encoding == PixelEncoding::Rle4);
+        for (unsigned i = 0; i < n; ++i) {
+            std::uint8_t* out = buffers_.expanded.data() + i * expandedStride_;
+            std::memset(out, 0, static_cast<std::size_t>(width) * 3);
+            decoder.DecodeRow(buffers_.rowStarts.data()[height - 1 - (nextRow_ + i)], layout_.palette, out);
+            rows[i] = out;
+        }
+        return n;
+    }
+
+    // The chunk's stored rows lie side by side in the file: from the top down for top-down
+    // sources, and for bottom-up ones the same rows in reverse, ending at the last one needed.
+    const std::uint64_t first = layout_.topDown ? nextRow_ : height - nextRow_ - n;
+    std::uint64_t available = 0;
+    ReadStoredRows(first, n, available);
+
+    const std::size_t stride = static_cast<std::size_t>(layout_.rowStride);
+    const bool direct = IsDirect(layout_.encoding);
+    const unsigned bytesPerPixel = BytesPerPixel();
+    for (unsigned i = 0; i < n; ++i) {
+        const std::uint64_t y = nextRow_ + i;
+        const std::uint64_t storedRow = layout_.topDown ? y : height - 1 - y;
+        std::uint8_t* stored = buffers_.stored.data() + (storedRow - first) * stride;
+        const std::uint32_t valid = ValidPixels(storedRow, available);
+        if (direct) {
+            // A pixel cut in two by the end of the data has no colour of its own: black.
+            if (valid < width)
+                std::memset(stored + static_cast<std::size_t>(valid) * bytesPerPixel, 0,
+                            static_cast<std::size_t>(width - valid) * bytesPerPixel);
+            rows[i] = stored;
+        } else {
+            std::uint8_t* out = buffers_.expanded.data() + i * expandedStride_;
+            ExpandRow(stored, valid, out);
+            rows[i] = out;
+        }
+    }
+    return n;
+}
+
+void PixelRows::ReadStoredRows(std::uint64_t first, unsigned count, std::uint64_t& available) {
+    const std::size_t stride = static_cast<std::size_t>(layout_.rowStride);
+    const std::size_t wanted = count * stride;
+    const std::uint64_t begin = first * stride;
+    const std::size_t inData =
+        layout_.dataLength > begin ? static_cast<std::size_t>(std::min<std::uint64_t>(wanted, layout_.dataLength - begin)) : 0;
+    std::uint8_t* into = buffers_.stored.data();
+    const long long got = inData ? file_.ReadAt(layout_.dataOffset + begin, inData, into) : 0;
+    if (got < 0)
+        ReadFailed();
+    std::memset(into + got, 0, wanted - static_cast<std::size_t>(got));
+    available = begin + static_cast<std::uint64_t>(got);
+}
+
+std::uint32_t PixelRows::ValidPixels(std::uint64_t storedRow, std::uint64_t available) const {
+    const std::uint64_t rowStart = storedRow * layout_.rowStride;
+    if (available <= rowStart)
+        return 0;
+    const unsigned bits = StoredBitsPerPixel(layout_.encoding);
+    const std::uint64_t bytes = available - rowStart;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(layout_.width, bytes * 8 / bits));
+}
+
+void PixelRows::ExpandRow(const std::uint8_t* stored, std::uint32_t valid, std::uint8_t* out) const {
+    const std::uint32_t width = layout_.width;
+    switch (layout_.encoding) {
+    case PixelEncoding::Indexed1: ExpandIndexed1(stored, width, valid, layout_.palette, out); break;
+    case PixelEncoding::Indexed4: ExpandIndexed4(stored, width, valid, layout_.palette, out); break;
+    case PixelEncoding::Indexed8: ExpandIndexed8(stored, width, valid, layout_.palette, out); break;
+    case PixelEncoding::Masked16: ExpandMasked16(stored, width, valid, masks_, out); break;
+    case PixelEncoding::Masked32: ExpandMasked32(stored, width, valid, masks_, out); break;
+    default: break;  // the direct and run-length encodings never get here
+    }
+}

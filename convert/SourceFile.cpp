@@ -1,0 +1,46 @@
+// The source bitmap file with bounded reads.
+#include "convert/SourceFile.h"
+
+#include "convert/ConvertMessages.h"
+#include "platform/Exceptions.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+SourceFile::SourceFile(const std::string& path) {
+    // O_NONBLOCK only keeps a pipe from stalling the open; it is refused right after.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        throw EFOpenError(WithPath(kMessageCannotOpen, path));
+    }
+    size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+SourceFile::~SourceFile() {
+    ::close(fd_);
+}
+
+long long SourceFile::ReadAt(std::uint64_t offset, std::size_t count, std::uint8_t* into) const noexcept {
+    if (offset >= size_)
+        return 0;
+    if (count > size_ - offset)
+        count = static_cast<std::size_t>(size_ - offset);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, into + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;  // the file shrank under us: what is missing counts as cut short
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}

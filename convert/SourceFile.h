@@ -1,0 +1,27 @@
+// The source bitmap file, opened for reading, with reads that never reach past its end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class SourceFile {
+public:
+    // Opens `path`; raises EFOpenError ("ﾌｧｲﾙ %s は開けません") when that is not possible or when
+    // the entry is not a regular file (a pipe would block the batch, a device never ends).
+    explicit SourceFile(const std::string& path);
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    // The file's length when it was opened; every read is bounded by it.
+    std::uint64_t size() const { return size_; }
+
+    // Reads up to `count` bytes at `offset` into `into`, stopping at the end of the file (also when
+    // the file shrank since it was opened). Returns the number read, or -1 on an I/O error.
+    long long ReadAt(std::uint64_t offset, std::size_t count, std::uint8_t* into) const noexcept;
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};

@@ -1,0 +1,28 @@
+// Path names as byte strings with '/' as the separator.
+#include "platform/Paths.h"
+
+namespace {
+
+// Index where the last component begins.
+std::string::size_type NameStart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+std::string ExtractFileName(const std::string& path) {
+    return path.substr(NameStart(path));
+}
+
+std::string ExtractFilePath(const std::string& path) {
+    return path.substr(0, NameStart(path));
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& extension) {
+    const auto start = NameStart(path);
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || dot < start)
+        return path + extension;
+    return path.substr(0, dot) + extension;
+}
