@@ -28,8 +28,12 @@ int RunBatch(const CliOptions& options) {
         try {
             if (!converters[worker])
                 converters[worker] = std::make_unique<JpegConverter>();
-            failure = ConvertFile(*converters[worker], options.files[index], options.destination,
-                                  options.quality);
+            JpegConverter& converter = *converters[worker];
+            failure = ConvertFile(
+                [&converter](const std::string& source, const std::string& destination, std::uint8_t quality) {
+                    converter.Convert(source, destination, quality);
+                },
+                options.files[index], options.destination, options.quality);
         } catch (const std::exception& error) {
             failure = error.what();
         }
