@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev libxcb1-dev
   xvfb xauth x11-utils xdotool imagemagick
+  hyperfine time
   fonts-ipafont-gothic fonts-noto-cjk
   clang libclang-rt-14-dev
 )
