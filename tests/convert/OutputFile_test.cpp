@@ -1,0 +1,236 @@
+// The output file: created or refused before any encoding, written under a temporary name and put
+// in place only when complete. Whatever fails, no empty or partial file stays behind and an
+// earlier file of that name keeps its bytes.
+#include "tests/convert/ConvertFixture.h"
+
+#include "convert/JImage.h"
+#include "tests/support/TestSupport.h"
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<std::uint8_t> kEarlierFile = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ErrorOf(const std::function<void()>& conversion) {
+    try {
+        conversion();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A bitmap header that claims `width` x `height` pixels with only a few bytes of pixel data.
+std::vector<std::uint8_t> Claiming(std::int32_t width, std::int32_t height, std::uint16_t bitCount = 24,
+                                   std::uint32_t compression = bmp::kCompressionNone) {
+    bmp::Fields f;
+    f.width = width;
+    f.height = height;
+    f.bitCount = bitCount;
+    f.compression = compression;
+    if (bitCount <= 8)
+        f.palette = bmp::GreyPalette(1u << bitCount);
+    f.pixels = compression == bmp::kCompressionNone ? std::vector<std::uint8_t>(100, 0x80)
+                                                    : std::vector<std::uint8_t>{20, 200, 0, 0, 30, 100, 0, 1};
+    return bmp::Build(f);
+}
+
+// Runs `body` in a child process under a resource limit and returns what it reports (its result
+// or the error it raised), so that a limit never affects the test program itself.
+std::string InChild(int resource, rlim_t limit, const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails instead of killing
+        const rlimit r{limit, limit};
+        std::string report = ::setrlimit(resource, &r) == 0 ? "" : "no limit";
+        if (report.empty()) {
+            try {
+                report = body();
+            } catch (const std::exception& e) {
+                report = std::string("raised: ") + e.what();
+            }
+        }
+        ssize_t ignored = ::write(fds[1], report.data(), report.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status))
+        return "child ended by signal " + std::to_string(WTERMSIG(status));
+    return report;
+}
+
+TEST(OutputFile, ReplacesAnEarlierFile) {
+    TempDir dir;
+    const auto bitmap = bmp::Build(bmp::Bitmap24(bmp::Pattern(20, 10)));
+    bmp::WriteFile(dir.file("p.bmp"), bitmap);
+    bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
+    ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+    EXPECT_EQ(bmp::ReadFile(dir.file("p.jpg")), ConvertToBytes(bitmap, 80));
+    EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"p.bmp", "p.jpg"}));
+}
+
+TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDir&)> prepare;  // returns the destination
+        std::string sourceName;
+    };
+    const std::string longName(252, 'n');  // fits as the source, not with ".jpg" appended
+    const Case cases[] = {
+        {"ReadOnlyFile",
+         [](const TempDir& d) {
+             bmp::WriteFile(d.file("out/p.jpg"), kEarlierFile);
+             ::chmod(d.file("out/p.jpg").c_str(), 0444);
+             return d.file("out");
+         },
+         "p.bmp"},
+        {"MissingFolder", [](const TempDir& d) { return d.file("out/not/there"); }, "p.bmp"},
+        {"FolderOfThatName",
+         [](const TempDir& d) {
+             std::filesystem::create_directory(d.file("out/p.jpg"));
+             return d.file("out");
+         },
+         "p.bmp"},
+        {"DestinationIsAFile",
+         [](const TempDir& d) {
+             bmp::WriteFile(d.file("out/file"), kEarlierFile);
+             return d.file("out/file");
+         },
+         "p.bmp"},
+        {"NameTooLong", [](const TempDir& d) { return d.file("out"); }, longName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("out"));
+        const std::string destination = c.prepare(dir);
+        const std::vector<std::string> before = Entries(dir.file("out"));
+        const std::string source = dir.file(c.sourceName);
+        bmp::WriteFile(source, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+
+        EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(source, destination, 80); }),
+                  "ﾌｧｲﾙ " + JpegOutputPath(source, destination) + " を作成できません");
+        EXPECT_EQ(Entries(dir.file("out")), before);
+        if (std::string(c.name) == "ReadOnlyFile") {
+            EXPECT_EQ(bmp::ReadFile(dir.file("out/p.jpg")), kEarlierFile);
+        }
+    }
+}
+
+TEST(OutputFile, CreationIsCheckedBeforeTheEncoderRefusesTheSize) {
+    TempDir dir;
+    bmp::WriteFile(dir.file("wide.bmp"), Claiming(65501, 1));
+    bmp::WriteFile(dir.file("wide.jpg"), kEarlierFile);
+    ::chmod(dir.file("wide.jpg").c_str(), 0444);
+    EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(dir.file("wide.bmp"), dir.str(), 80); }),
+              "ﾌｧｲﾙ " + dir.str() + "/wide.jpg を作成できません");
+}
+
+TEST(EncoderLimits, A65500PixelWidePictureConverts) {
+    const auto file = ConvertToBytes(Claiming(65500, 2), 80);
+    ASSERT_FALSE(file.empty());
+    const auto segments = jpeg::Segments(file);
+    EXPECT_EQ(segments[4].payload, (std::vector<std::uint8_t>{8, 0, 2, 0xFF, 0xDC, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
+}
+
+TEST(EncoderLimits, LargerPicturesFailWithTheEncodersCodeAndLeaveNothing) {
+    const std::string tooBig = "JPEG ｴﾗｰ #" + std::to_string(JERR_IMAGE_TOO_BIG);
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
+        {"Width65501", Claiming(65501, 1)},
+        {"Height65501", Claiming(1, 65501)},
+        {"TopDown65501", Claiming(3, -65501)},
+        {"LargestHeader", Claiming(INT32_MAX, INT32_MAX)},
+        {"LargestTopDown32", Claiming(INT32_MAX, -INT32_MAX, 32)},
+        {"LargestRunLength", Claiming(INT32_MAX, INT32_MAX, 8, bmp::kCompressionRle8)},
+        {"LargestOneBit", Claiming(INT32_MAX, 2, 1)},
+    };
+    for (const auto& [name, bitmap] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        bmp::WriteFile(dir.file("big.bmp"), bitmap);
+        EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(dir.file("big.bmp"), dir.str(), 80); }), tooBig);
+        EXPECT_EQ(Entries(dir.str()), std::vector<std::string>{"big.bmp"});
+
+        bmp::WriteFile(dir.file("big.jpg"), kEarlierFile);
+        EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(dir.file("big.bmp"), dir.str(), 80); }), tooBig);
+        EXPECT_EQ(bmp::ReadFile(dir.file("big.jpg")), kEarlierFile);
+        EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"big.bmp", "big.jpg"}));
+    }
+}
+
+TEST(OutputFile, AWriteThatFailsPartWayLeavesNothingBehind) {
+    // The file size limit stands in for a full disk: a small limit fails the last write, a larger
+    // one a write while the picture is still being encoded.
+    const auto bitmap = bmp::Build(bmp::Bitmap24(bmp::Pattern(1500, 900)));
+    ASSERT_GT(ConvertToBytes(bitmap, 100).size(), 600000u);
+    for (rlim_t limit : {rlim_t(2000), rlim_t(400000)}) {
+        SCOPED_TRACE(limit);
+        TempDir dir;
+        bmp::WriteFile(dir.file("p.bmp"), bitmap);
+        bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
+        const std::string report = InChild(RLIMIT_FSIZE, limit, [&] {
+            ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 100);
+            return std::string("converted");
+        });
+        EXPECT_EQ(report, "raised: ﾌｧｲﾙ " + dir.str() + "/p.jpg に書き込めません");
+        EXPECT_EQ(bmp::ReadFile(dir.file("p.jpg")), kEarlierFile);
+        EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"p.bmp", "p.jpg"}));
+    }
+}
+
+TEST(Memory, AHugePictureClaimedByASmallFileConvertsInAFewRows) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    // The whole picture would take 190 MB as 24-bit pixels; the address space allowed is less.
+    for (const auto& [name, bitmap] :
+         {std::pair<const char*, std::vector<std::uint8_t>>{"Uncompressed", Claiming(65500, 1000)},
+          std::pair<const char*, std::vector<std::uint8_t>>{"RunLength", Claiming(65500, 1000, 8, bmp::kCompressionRle8)},
+          std::pair<const char*, std::vector<std::uint8_t>>{"Masked", Claiming(65500, 1000, 16)}}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        bmp::WriteFile(dir.file("huge.bmp"), bitmap);
+        const std::string report = InChild(RLIMIT_AS, rlim_t(150) << 20, [&] {
+            ConvertBmpToJpeg(dir.file("huge.bmp"), dir.str(), 80);
+            return std::string("converted");
+        });
+        EXPECT_EQ(report, "converted");
+        const auto segments = jpeg::Segments(bmp::ReadFile(dir.file("huge.jpg")));
+        EXPECT_EQ(segments[4].payload[1] << 8 | segments[4].payload[2], 1000);
+        EXPECT_EQ(segments[4].payload[3] << 8 | segments[4].payload[4], 65500);
+    }
+#endif
+}
+
+}  // namespace
