@@ -197,6 +197,8 @@ TEST(IniAtomicWrite, ReplacesTheFileAndLeavesNoTemporaryBehind) {
     ::chmod(path.c_str(), 0640);
     struct stat before {};
     ::stat(path.c_str(), &before);
+    // Held open so that the old file's inode number cannot be handed to one of the new files.
+    std::ifstream oldFile(path);
 
     IniFile ini(path);
     ini.WriteString("S", "a", "2");
