@@ -17,20 +17,17 @@ namespace {
     throw EFCreateError(WithPath(kMessageCannotCreate, target));
 }
 
-// Whether a file may be put at `target`. An existing entry must be a file open for writing and
-// not read-only: with the replacement done by rename, the folder's permission alone would let a
-// read-only file be overwritten, which the program refuses (also for the superuser, who may
-// open anything). A name that is too long or runs through a non-folder fails here, before any
-// work is done.
+// Whether a file may be put at `target`. An existing entry must be a file the user may write and
+// that is not read-only: the replacement is a rename, for which the folder's permission alone would
+// do, so a read-only file is refused here (also for the superuser, whom permissions never stop). A
+// name that is too long or runs through a non-folder fails here too, before any work is done. The
+// file is only looked at, never opened, so nothing watching it sees a change.
 bool CanReplace(const std::string& target) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT;
     struct stat info {};
-    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                    (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    ::close(fd);
-    return ok;
+    if (::stat(target.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::access(target.c_str(), W_OK) == 0;
 }
 
 // Names unique within the process; O_EXCL settles the rare clash with another process's leftover.

@@ -4,6 +4,7 @@
 #include "tests/convert/ConvertFixture.h"
 
 #include "convert/JImage.h"
+#include "convert/JpegError.h"
 #include "tests/support/TestSupport.h"
 
 #include <jpeglib.h>
@@ -179,7 +180,13 @@ TEST(EncoderLimits, LargerPicturesFailWithTheEncodersCodeAndLeaveNothing) {
         SCOPED_TRACE(name);
         TempDir dir;
         bmp::WriteFile(dir.file("big.bmp"), bitmap);
-        EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(dir.file("big.bmp"), dir.str(), 80); }), tooBig);
+        try {
+            ConvertBmpToJpeg(dir.file("big.bmp"), dir.str(), 80);
+            ADD_FAILURE() << "converted";
+        } catch (const EJPEG& e) {
+            EXPECT_EQ(e.code(), JERR_IMAGE_TOO_BIG);
+            EXPECT_EQ(e.what(), tooBig);
+        }
         EXPECT_EQ(Entries(dir.str()), std::vector<std::string>{"big.bmp"});
 
         bmp::WriteFile(dir.file("big.jpg"), kEarlierFile);
