@@ -8,7 +8,9 @@
 
 // The box's edit text is independent of its list, as in a classic drop-down combo box: adding or
 // removing entries never changes the text, and the box never inserts or completes on its own beyond
-// what is described here (Qt's own insertion on Enter and inline completer are switched off).
+// what is described here (Qt's own insertion on Enter and inline completer are switched off). The box
+// stays editable with its own line edit and item model; replacing either is not supported. Setting
+// the current index shows that entry's text, which counts as a change of the text.
 //
 // Notifications: changed() is the change handling's OnChange. The change handling runs once for every
 // change of the edit text (typed or assigned; assigning the current text again changes nothing), a

@@ -10,10 +10,13 @@
 //  - section and key names match without regard to the case of ASCII letters; blanks around a name, and
 //    around a value, do not count; the first section and the first key of a name are the ones used;
 //  - a value enclosed in a matching pair of double or single quotation marks is read without them;
-//  - a value is read cut to its first kMaxValueLength bytes (the profile functions' 1024-byte buffer);
+//  - a value is read cut to its first kMaxValueLength bytes (the profile functions' 1024-byte buffer),
+//    a byte or three less where the cut would split a UTF-8 character;
 //  - lines that are neither a header nor a key (blank lines, comments, stray text) are kept as they are,
 //    and a write touches nothing but the one line it sets;
 //  - reading never fails: a missing file, section or key gives the default.
+// Values are written as given, so one with blanks at either end or in quotation marks reads back
+// without them, as with the profile functions. Line ends are "\n", or "\r\n" in a file that uses them.
 // Every operation opens, reads and closes the file anew; the object holds nothing but the path.
 class IniFile {
 public:
