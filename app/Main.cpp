@@ -1,0 +1,171 @@
+// The main window: construction from Main.ui, the small handlers that keep it consistent, and the
+// batch conversion with its acceptance test.
+#include "app/Main.h"
+
+#include "app/Pictures.h"
+#include "app/WindowLook.h"
+#include "convert/JImage.h"
+#include "platform/SourceCheck.h"
+#include "platform/qt/HandlerGuard.h"
+#include "platform/qt/MessageDialogs.h"
+#include "platform/qt/OpenPictureDialog.h"
+#include "platform/qt/PathText.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdint>
+
+namespace {
+
+const QString kNoFilesMessage = QStringLiteral("変換するﾌｧｲﾙを指定して下さい。");
+const QString kNoDestinationMessage = QStringLiteral("保存先を指定して下さい。");
+const QString kSomeRefusedMessage = QStringLiteral("変換できないﾌｧｲﾙが存在しました。ｴﾗｰﾘｽﾄを参照して下さい。");
+const QString kAllDoneMessage = QStringLiteral("処理は正常に終了しました。");
+
+const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
+
+} // namespace
+
+TMainForm::TMainForm(MessageDialogs& messages, QWidget* parent) : QWidget(parent), messages_(messages) {
+    UseWindowFont(*this);
+    setupUi(this);
+    // A fixed single border: title, system menu, minimise and close, never maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    setWindowIcon(WindowPicture());
+    ChangeButton->setIcon(ConvertPicture());
+    AddButton->setIcon(AddPicture());
+    DeleteButton->setIcon(DeletePicture());
+    ExitButton->setIcon(ExitPicture());
+    ApplyStoredItemHeight(*FileListBoxScroll);
+    ApplyStoredItemHeight(*QHistoryCombo);
+    for (QLabel* label : {Label5, Label4, Label3, TrackBarPositionLabel, Label2})
+        FitLabelToText(*label);
+
+    // The non-visual components, in the window's declaration order.
+    OpenPictureDialog = new TOpenPictureDialog(this);
+    OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
+    OpenPictureDialog->SetFilter(kBitmapFilter);
+
+    ConnectEvents();
+    Run(&TMainForm::FormCreate, this);
+}
+
+TMainForm::~TMainForm() { Run(&TMainForm::FormDestroy, this); }
+
+void TMainForm::ShowAtScreenCentre() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), frameGeometry().size());
+        frame.moveCenter(screen->geometry().center());
+        move(frame.topLeft());
+    }
+    show();
+}
+
+void TMainForm::Run(Handler handler, QObject* sender) {
+    RunHandler(messages_, [&] { (this->*handler)(sender); });
+}
+
+void TMainForm::ConnectEvents() {
+    connect(TrackBar, &QSlider::valueChanged, this, [this] { Run(&TMainForm::TrackBarChange, TrackBar); });
+    connect(ChangeButton, &QToolButton::clicked, this, [this] { Run(&TMainForm::ChangeButtonClick, ChangeButton); });
+    connect(AddButton, &QToolButton::clicked, this, [this] { Run(&TMainForm::AddButtonClick, AddButton); });
+    connect(PopBmpAdd, &QAction::triggered, this, [this] { Run(&TMainForm::AddButtonClick, PopBmpAdd); });
+    connect(DeleteButton, &QToolButton::clicked, this, [this] { Run(&TMainForm::DeleteButtonClick, DeleteButton); });
+    connect(PopDelete, &QAction::triggered, this, [this] { Run(&TMainForm::DeleteButtonClick, PopDelete); });
+    connect(ExitButton, &QToolButton::clicked, this, [this] { Run(&TMainForm::ExitButtonClick, ExitButton); });
+    connect(FileListBoxScroll, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu->popup(FileListBoxScroll->viewport()->mapToGlobal(at));
+    });
+}
+
+void TMainForm::FormCreate(QObject*) {
+    ErrorList.clear();
+    // Setting the track bar from code raises no change of its own; the label is brought in line here.
+    TrackBarChange(TrackBar);
+}
+
+void TMainForm::FormDestroy(QObject*) { ErrorList = {}; }
+
+void TMainForm::TrackBarChange(QObject*) {
+    TrackBarPositionLabel->setText(QString::number(TrackBar->value()));
+    FitLabelToText(*TrackBarPositionLabel);
+}
+
+void TMainForm::UpdateButtons() {
+    const bool hasEntries = FileListBoxScroll->count() > 0;
+    ChangeButton->setEnabled(hasEntries);
+    DeleteButton->setEnabled(hasEntries);
+    PopDelete->setEnabled(hasEntries);
+}
+
+void TMainForm::AddButtonClick(QObject*) {
+    if (!OpenPictureDialog->Execute())
+        return;
+    // Taken unchecked: a name that is no bitmap is refused when a batch meets it.
+    FileListBoxScroll->addItem(NewPathItem(OpenPictureDialog->FileName()));
+    UpdateButtons();
+}
+
+void TMainForm::DeleteButtonClick(QObject*) {
+    if (FileListBoxScroll->currentRow() < 0)
+        return;
+    const int count = FileListBoxScroll->count();
+    int removed = 0;
+    for (int i = 0; i < count; ++i) {
+        QListWidgetItem* item = FileListBoxScroll->item(i - removed);
+        if (item->isSelected()) {
+            delete FileListBoxScroll->takeItem(i - removed);
+            ++removed;
+        }
+    }
+    UpdateButtons();
+}
+
+void TMainForm::ExitButtonClick(QObject*) { close(); }
+
+bool TMainForm::CheckFile(const std::string& FileName) {
+    const SourceCheck result = CheckSourcePath(FileName);
+    if (result == SourceCheck::Accepted)
+        return true;
+    messages_.Error(QString::fromUtf8(SourceCheckMessage(result)));
+    return false;
+}
+
+void TMainForm::ChangeButtonClick(QObject*) {
+    // Taken exactly as typed: blanks are a folder name like any other.
+    const std::string destination = PathFromText(QHistoryCombo->currentText());
+    if (FileListBoxScroll->count() == 0) {
+        messages_.Error(kNoFilesMessage);
+        return;
+    }
+    if (destination.empty()) {
+        messages_.Error(kNoDestinationMessage);
+        return;
+    }
+    ErrorList.clear();
+
+    const auto quality = static_cast<std::uint8_t>(TrackBar->value());
+    // One converter for the whole batch keeps its buffers from file to file.
+    JpegConverter converter;
+    // The count is taken once: entries that arrive while a message is open wait for the next batch.
+    const int count = FileListBoxScroll->count();
+    for (int i = 0; i < count; ++i) {
+        const std::string path = ItemPath(*FileListBoxScroll->item(i));
+        if (CheckFile(path))
+            converter.Convert(path, destination, quality);
+        else
+            ErrorList.push_back(path);
+    }
+
+    if (ErrorList.empty()) {
+        messages_.Information(kAllDoneMessage);
+        return;
+    }
+    QStringList refused;
+    for (const std::string& path : ErrorList)
+        refused << PathDisplayText(path);
+    messages_.Information(kSomeRefusedMessage, refused);
+}

@@ -1,0 +1,62 @@
+// The window's font, item heights and self-sizing labels.
+#include "app/WindowLook.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QStyledItemDelegate>
+
+namespace {
+
+const QString kWindowFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
+constexpr int kWindowFontPixels = 12;
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+private:
+    int height_;
+};
+
+int StoredItemHeight(const QObject& holder) {
+    bool ok = false;
+    const int height = holder.property("ItemHeight").toInt(&ok);
+    return ok && height > 0 ? height : 0;
+}
+
+} // namespace
+
+void UseWindowFont(QWidget& window) {
+    // The family the window asks for exists only on Windows; these are the Japanese proportional
+    // gothics that Linux systems carry, best match first.
+    QFont::insertSubstitutions(kWindowFontFamily, {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                                                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic"),
+                                                   QStringLiteral("TakaoPGothic"), QStringLiteral("IPAGothic")});
+    QFont font(kWindowFontFamily);
+    font.setPixelSize(kWindowFontPixels);
+    window.setFont(font);
+}
+
+void ApplyStoredItemHeight(QListWidget& list) {
+    if (const int height = StoredItemHeight(list)) {
+        list.setUniformItemSizes(true);
+        list.setItemDelegate(new FixedHeightDelegate(height, &list));
+    }
+}
+
+void ApplyStoredItemHeight(QComboBox& combo) {
+    if (const int height = StoredItemHeight(combo))
+        combo.setItemDelegate(new FixedHeightDelegate(height, &combo));
+}
+
+void FitLabelToText(QLabel& label) {
+    label.resize(label.fontMetrics().horizontalAdvance(label.text()), label.height());
+}

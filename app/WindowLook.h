@@ -1,0 +1,18 @@
+// How the window's text and lists look: its Japanese font, fixed item heights and labels that
+// size themselves to their text.
+#pragma once
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QWidget;
+
+// "ＭＳ Ｐゴシック", 12 pixels, answered on Linux by a Japanese proportional gothic.
+void UseWindowFont(QWidget& window);
+
+// Rows as high as the list's or combo box's stored "ItemHeight" property says.
+void ApplyStoredItemHeight(QListWidget& list);
+void ApplyStoredItemHeight(QComboBox& combo);
+
+// Width of the label follows its text; place and height stay.
+void FitLabelToText(QLabel& label);

@@ -1,0 +1,44 @@
+// The one road every message of the program takes to the user: its own error and information
+// boxes and the default error report. The window is handed one of these by its owner, so tests
+// can record the messages instead of opening boxes.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QMessageBox;
+
+enum class MessageKind {
+    Error,        // the program's own refusals: caption "ｴﾗｰ", error icon
+    Information,  // the program's own notices: caption "情報", information icon
+    ErrorReport,  // an exception that left a handler: the application's title, stop icon
+};
+
+class MessageDialogs {
+public:
+    virtual ~MessageDialogs() = default;
+
+    virtual void Error(const QString& text) = 0;
+    // `details` go into the box's detailed text, one per line, in the order given.
+    virtual void Information(const QString& text, const QStringList& details = {}) = 0;
+    // `text` is shown as it stands; the caller has already applied the "." rule.
+    virtual void ErrorReport(const QString& text) = 0;
+};
+
+// The caption a box of that kind carries.
+QString MessageCaption(MessageKind kind);
+
+// Shows every message in a modal QMessageBox centred on the screen, with the one button "OK";
+// each call returns when the user has closed the box.
+class MessageBoxDialogs : public MessageDialogs {
+public:
+    void Error(const QString& text) override;
+    void Information(const QString& text, const QStringList& details = {}) override;
+    void ErrorReport(const QString& text) override;
+};
+
+// The box MessageBoxDialogs opens for a message, built but not shown.
+std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& text,
+                                             const QStringList& details = {});

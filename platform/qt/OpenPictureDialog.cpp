@@ -1,0 +1,92 @@
+// The open-picture dialog on Qt's own file dialog, with a preview pane.
+#include "platform/qt/OpenPictureDialog.h"
+
+#include "platform/qt/PathText.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPreviewSide = 150;
+
+// The pane beside the file list: the picture scaled to fit, and its size in pixels.
+class PicturePreview : public QWidget {
+public:
+    explicit PicturePreview(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("PicturePreview"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(4, 0, 0, 0);
+        sizeText_ = new QLabel(this);
+        sizeText_->setAlignment(Qt::AlignCenter);
+        picture_ = new QLabel(this);
+        picture_->setObjectName(QStringLiteral("PreviewPicture"));
+        picture_->setAlignment(Qt::AlignCenter);
+        picture_->setFixedSize(kPreviewSide, kPreviewSide);
+        picture_->setFrameShape(QFrame::StyledPanel);
+        layout->addWidget(sizeText_);
+        layout->addWidget(picture_);
+        layout->addStretch();
+    }
+
+    void ShowFile(const QString& path) {
+        picture_->clear();
+        sizeText_->clear();
+        if (!QFileInfo(path).isFile())
+            return;
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        if (image.isNull())
+            return;
+        sizeText_->setText(QStringLiteral("(%1 x %2)").arg(image.width()).arg(image.height()));
+        QPixmap pixmap = QPixmap::fromImage(image);
+        if (pixmap.width() > kPreviewSide || pixmap.height() > kPreviewSide)
+            pixmap = pixmap.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture_->setPixmap(pixmap);
+    }
+
+private:
+    QLabel* sizeText_;
+    QLabel* picture_;
+};
+
+} // namespace
+
+TOpenPictureDialog::TOpenPictureDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+bool TOpenPictureDialog::Execute() {
+    std::optional<std::string> chosen = chooser_ ? chooser_() : ShowFileDialog();
+    if (!chosen)
+        return false;
+    fileName_ = std::move(*chosen);
+    return true;
+}
+
+std::optional<std::string> TOpenPictureDialog::ShowFileDialog() {
+    QFileDialog dialog(owner_);
+    dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
+    // Qt's own dialog: the preview pane cannot be put into a desktop's native one.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // AnyFile, not ExistingFile: a typed name is accepted even when no such file exists.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!filter_.isEmpty())
+        dialog.setNameFilter(filter_);
+
+    auto* preview = new PicturePreview(&dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::ShowFile);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return PathFromText(files.first());
+}

@@ -1,0 +1,34 @@
+// A MessageDialogs that opens nothing and keeps every message in order, so tests can read what
+// the user would have seen, and when.
+#pragma once
+
+#include "platform/qt/MessageDialogs.h"
+
+#include <functional>
+#include <vector>
+
+struct RecordedMessage {
+    MessageKind kind;
+    QString caption;
+    QString text;
+    QStringList details;
+};
+
+class RecordedMessages : public MessageDialogs {
+public:
+    void Error(const QString& text) override;
+    void Information(const QString& text, const QStringList& details = {}) override;
+    void ErrorReport(const QString& text) override;
+
+    const std::vector<RecordedMessage>& messages() const { return messages_; }
+    void clear() { messages_.clear(); }
+
+    // Runs at the moment each message would be on screen (after it was recorded), as the user
+    // would look at the program while the box is open.
+    std::function<void(const RecordedMessage&)> onMessage;
+
+private:
+    void Record(MessageKind kind, const QString& text, const QStringList& details);
+
+    std::vector<RecordedMessage> messages_;
+};

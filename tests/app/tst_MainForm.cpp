@@ -1,0 +1,615 @@
+// The main window on the offscreen platform: its controls as stored, the command states, adding
+// and deleting entries, and every road of a batch, with messages recorded instead of shown.
+#include "app/Main.h"
+#include "convert/JImage.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/HandlerGuard.h"
+#include "platform/qt/OpenPictureDialog.h"
+#include "platform/qt/PathText.h"
+#include "platform/qt/RecordedMessages.h"
+#include "tests/support/TestSupport.h"
+
+#include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QImage>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kNoFiles = QStringLiteral("変換するﾌｧｲﾙを指定して下さい。");
+const QString kNoDestination = QStringLiteral("保存先を指定して下さい。");
+const QString kSomeRefused = QStringLiteral("変換できないﾌｧｲﾙが存在しました。ｴﾗｰﾘｽﾄを参照して下さい。");
+const QString kAllDone = QStringLiteral("処理は正常に終了しました。");
+const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。処理を中断します。");
+const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
+
+// A 24-bit bitmap of one colour, written by Qt's own BMP writer.
+void WriteBitmap(const std::string& path, int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(QString::fromStdString(path), "BMP"));
+}
+
+void WriteText(const std::string& path, const char* text) { std::ofstream(path) << text; }
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QSize JpegSize(const std::string& path) {
+    QImage image;
+    return image.load(QString::fromStdString(path), "JPEG") ? image.size() : QSize();
+}
+
+// The messages in the order shown, each as its kind and text: "error: ...", "info: ...",
+// "report: ..." (the kind fixes the caption).
+QStringList Texts(const RecordedMessages& recorded) {
+    QStringList seen;
+    for (const RecordedMessage& message : recorded.messages()) {
+        const char* kind = message.kind == MessageKind::Error ? "error: "
+                           : message.kind == MessageKind::Information ? "info: " : "report: ";
+        seen << QString::fromLatin1(kind) + message.text;
+    }
+    return seen;
+}
+QString Error(const QString& text) { return QStringLiteral("error: ") + text; }
+QString Info(const QString& text) { return QStringLiteral("info: ") + text; }
+QString Report(const QString& text) { return QStringLiteral("report: ") + text; }
+
+// Paths byte for byte, in a form QCOMPARE can print.
+QStringList Paths(const std::vector<std::string>& paths) {
+    QStringList list;
+    for (const std::string& path : paths)
+        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
+    return list;
+}
+QStringList Paths(std::initializer_list<std::string> paths) { return Paths(std::vector<std::string>(paths)); }
+
+// One window with its messages recorded and its open dialog answered by the test.
+struct Window {
+    RecordedMessages messages;
+    TMainForm form{messages};
+    std::optional<std::string> dialogAnswer;
+    int dialogRuns = 0;
+
+    Window() {
+        form.OpenPictureDialog->SetChooser([this] {
+            ++dialogRuns;
+            return dialogAnswer;
+        });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+
+    // The user picks `path` in the open dialog of "追加".
+    void Add(const std::string& path) {
+        dialogAnswer = path;
+        form.AddButton->click();
+    }
+
+    void SetDestination(const std::string& folder) { form.QHistoryCombo->setEditText(PathDisplayText(folder)); }
+
+    void Convert() {
+        messages.clear();
+        form.ChangeButton->click();
+    }
+
+    std::vector<std::string> Entries() const { return ListPaths(*form.FileListBoxScroll); }
+
+    bool CommandsEnabled() const {
+        const bool change = form.ChangeButton->isEnabled();
+        if (form.DeleteButton->isEnabled() != change || form.PopDelete->isEnabled() != change)
+            qWarning("the three list commands disagree");
+        return change && form.DeleteButton->isEnabled() && form.PopDelete->isEnabled();
+    }
+
+    bool AnyListCommandEnabled() const {
+        return form.ChangeButton->isEnabled() || form.DeleteButton->isEnabled() || form.PopDelete->isEnabled();
+    }
+
+    // Clicks row `row` of the list, with Ctrl held when `adding`.
+    void ClickRow(int row, bool adding) {
+        QListWidget* list = form.FileListBoxScroll;
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, adding ? Qt::ControlModifier : Qt::NoModifier,
+                          rect.center());
+    }
+};
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsSitWhereStored_data();
+    void controlsSitWhereStored();
+    void windowAsStored();
+    void tabOrderFollowsStoredOrder();
+    void commandsFollowTheList();
+    void addTakesTheDialogsNameUnchanged_data();
+    void addTakesTheDialogsNameUnchanged();
+    void cancelledDialogChangesNothing();
+    void deleteRemovesEverySelectedEntry_data();
+    void deleteRemovesEverySelectedEntry();
+    void popupMenuOffersDeleteAndAdd();
+    void trackBarLabelFollowsEveryStep();
+    void exitAndCloseBoxBothCloseTheWindow();
+
+    void batchRefusesEmptyListOrDestination();
+    void batchConvertsEveryFileInOrder();
+    void batchReportsRefusedFilesAsTheyComeAndListsThem();
+    void batchEndsAtAFileThatCannotBeConverted();
+    void batchConvertsARepeatedPathEachTime();
+    void batchQualityReachesTheConversion_data();
+    void batchQualityReachesTheConversion();
+    void batchIntoMissingFolderReportsTheCreateError();
+};
+
+void TestMainForm::controlsSitWhereStored_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    // Labels size themselves to their text, so only their place is fixed (width -1).
+    QTest::newRow("Label5") << "Label5" << QRect(7, 4, -1, 12) << "Bmp指定先" << true;
+    QTest::newRow("FileListBoxScroll") << "FileListBoxScroll" << QRect(6, 20, 323, 97) << "" << true;
+    QTest::newRow("Label4") << "Label4" << QRect(7, 125, -1, 12) << "保存先" << true;
+    QTest::newRow("QHistoryCombo") << "QHistoryCombo" << QRect(8, 139, 297, 20) << "" << true;
+    QTest::newRow("SaveButton") << "SaveButton" << QRect(309, 138, 20, 23) << "..." << true;
+    QTest::newRow("TrackBar") << "TrackBar" << QRect(0, 172, 258, 32) << "" << true;
+    QTest::newRow("Label3") << "Label3" << QRect(264, 177, -1, 12) << "Jpeg圧縮率" << true;
+    QTest::newRow("TrackBarPositionLabel") << "TrackBarPositionLabel" << QRect(284, 193, -1, 12) << "80" << true;
+    QTest::newRow("Label2") << "Label2" << QRect(300, 193, -1, 12) << "%" << true;
+    QTest::newRow("ChangeButton") << "ChangeButton" << QRect(89, 210, 55, 41) << "変換" << false;
+    QTest::newRow("AddButton") << "AddButton" << QRect(152, 210, 55, 41) << "追加" << true;
+    QTest::newRow("DeleteButton") << "DeleteButton" << QRect(213, 210, 55, 41) << "削除" << false;
+    QTest::newRow("ExitButton") << "ExitButton" << QRect(273, 210, 55, 41) << "終了" << true;
+}
+
+void TestMainForm::controlsSitWhereStored() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    Window window;
+    auto* control = window.form.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), &window.form);
+    const QRect actual = control->geometry();
+    QCOMPARE(actual.topLeft(), geometry.topLeft());
+    QCOMPARE(actual.height(), geometry.height());
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(actual.width(), label->fontMetrics().horizontalAdvance(text));
+    } else {
+        QCOMPARE(actual.width(), geometry.width());
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QCOMPARE(button->text(), text);
+    QCOMPARE(control->isEnabled(), enabled);
+}
+
+void TestMainForm::windowAsStored() {
+    Window window;
+    TMainForm& form = window.form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Pictovert - Ver0.06"));
+    QCOMPARE(form.size(), QSize(336, 254));
+    QCOMPARE(form.minimumSize(), QSize(336, 254));
+    QCOMPARE(form.maximumSize(), QSize(336, 254));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
+    QVERIFY(form.windowIcon().availableSizes().contains(QSize(16, 16)));
+
+    // A Japanese proportional gothic answers the request, at 12 pixels.
+    const QFontInfo font(form.FileListBoxScroll->font());
+    QCOMPARE(form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(font.pixelSize(), 12);
+    QVERIFY2(QStringList({"IPAPGothic", "IPA Pゴシック", "Noto Sans CJK JP", "VL PGothic", "TakaoPGothic", "IPAGothic"})
+                 .contains(font.family()),
+             qPrintable(font.family()));
+
+    QCOMPARE(form.FileListBoxScroll->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(form.FileListBoxScroll->count(), 0);
+    QVERIFY(form.QHistoryCombo->isEditable());
+    QCOMPARE(form.QHistoryCombo->currentText(), QString());
+    QCOMPARE(form.QHistoryCombo->property("MaxCount").toInt(), 5);
+    QCOMPARE(form.QHistoryCombo->property("Section").toString(), QStringLiteral("HistoryCombo"));
+    QCOMPARE(form.QHistoryCombo->property("Entry").toString(), QStringLiteral("HistoryFile"));
+
+    QSlider* track = form.TrackBar;
+    QCOMPARE(track->orientation(), Qt::Horizontal);
+    QCOMPARE(track->minimum(), 1);
+    QCOMPARE(track->maximum(), 100);
+    QCOMPARE(track->value(), 80);
+    QCOMPARE(track->tickInterval(), 10);
+    QCOMPARE(track->tickPosition(), QSlider::TicksBelow);
+    QCOMPARE(track->singleStep(), 1);
+    QCOMPARE(track->pageStep(), 2);
+
+    // Pictures above the captions, at their sizes; "追加" has a disabled look of its own.
+    const std::pair<QToolButton*, int> pictures[] = {
+        {form.ChangeButton, 20}, {form.AddButton, 20}, {form.DeleteButton, 17}, {form.ExitButton, 20}};
+    for (auto [button, side] : pictures) {
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(button->iconSize(), QSize(side, side));
+        QVERIFY(!button->icon().pixmap(side, side).isNull());
+    }
+    const QImage addNormal = form.AddButton->icon().pixmap(20, 20, QIcon::Normal).toImage();
+    const QImage addDisabled = form.AddButton->icon().pixmap(20, 20, QIcon::Disabled).toImage();
+    QVERIFY(addNormal != addDisabled);
+
+    QCOMPARE(form.OpenPictureDialog->Filter(), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
+}
+
+void TestMainForm::tabOrderFollowsStoredOrder() {
+    Window window;
+    const QStringList expected = {"FileListBoxScroll", "QHistoryCombo", "SaveButton", "TrackBar",
+                                  "ChangeButton", "AddButton", "DeleteButton", "ExitButton"};
+    QStringList order;
+    QWidget* widget = window.form.FileListBoxScroll;
+    do {
+        if (expected.contains(widget->objectName()) && !order.contains(widget->objectName()))
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != window.form.FileListBoxScroll);
+    QCOMPARE(order, expected);
+    for (const char* name : {"Label2", "Label3", "Label4", "Label5", "TrackBarPositionLabel"})
+        QCOMPARE(window.form.findChild<QWidget*>(name)->focusPolicy(), Qt::NoFocus);
+}
+
+void TestMainForm::commandsFollowTheList() {
+    Window window;
+    TMainForm& form = window.form;
+    QVERIFY(!window.AnyListCommandEnabled());
+    for (QWidget* always : std::initializer_list<QWidget*>{form.AddButton, form.ExitButton, form.SaveButton})
+        QVERIFY(always->isEnabled());
+    QVERIFY(form.PopBmpAdd->isEnabled());
+
+    window.Add("/nowhere/a.bmp");
+    QVERIFY(window.CommandsEnabled());
+    window.Add("/nowhere/b.bmp");
+    QVERIFY(window.CommandsEnabled());
+
+    window.ClickRow(0, false);
+    form.DeleteButton->click();
+    QVERIFY(window.CommandsEnabled());
+    window.ClickRow(0, false);
+    form.DeleteButton->click();
+    QCOMPARE(form.FileListBoxScroll->count(), 0);
+    QVERIFY(!window.AnyListCommandEnabled());
+    QVERIFY(form.AddButton->isEnabled() && form.PopBmpAdd->isEnabled());
+    QVERIFY(window.messages.messages().empty());
+}
+
+void TestMainForm::addTakesTheDialogsNameUnchanged_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("existing bitmap") << QByteArray("HERE/pic.bmp");
+    QTest::newRow("no such file") << QByteArray("/no/such/folder/ghost.bmp");
+    QTest::newRow("not a bitmap name") << QByteArray("HERE/notes.txt");
+    QTest::newRow("name that is not UTF-8") << QByteArray("HERE/\x83\x5c\x83\x74\x83\x67.bmp");
+}
+
+void TestMainForm::addTakesTheDialogsNameUnchanged() {
+    QFETCH(QByteArray, name);
+    TempDir dir;
+    WriteBitmap(dir.file("pic.bmp"), 2, 2, Qt::red);
+    const std::string path = name.replace("HERE", QByteArray::fromStdString(dir.str())).toStdString();
+    Window window;
+    window.Add(path);
+    window.Add(path);
+    QCOMPARE(Paths(window.Entries()), Paths({path, path}));
+    QCOMPARE(window.form.FileListBoxScroll->item(0)->text(), PathDisplayText(path));
+    QVERIFY(window.messages.messages().empty());
+}
+
+void TestMainForm::cancelledDialogChangesNothing() {
+    Window window;
+    window.Add("/nowhere/a.bmp");
+    window.dialogAnswer.reset();
+    window.form.AddButton->click();
+    window.form.PopBmpAdd->trigger();
+    QCOMPARE(window.dialogRuns, 3);
+    QCOMPARE(Paths(window.Entries()), Paths({"/nowhere/a.bmp"}));
+    QVERIFY(window.CommandsEnabled());
+}
+
+void TestMainForm::deleteRemovesEverySelectedEntry_data() {
+    QTest::addColumn<QList<int>>("clicks");  // first a plain click, then Ctrl+clicks
+    QTest::addColumn<QStringList>("remaining");
+    QTest::newRow("2, 3 and 5 of 5") << QList<int>{1, 2, 4} << QStringList{"1", "4"};
+    QTest::newRow("first and last") << QList<int>{0, 4} << QStringList{"2", "3", "4"};
+    QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4} << QStringList{};
+    QTest::newRow("one selected, then unselected") << QList<int>{2, 2} << QStringList{"1", "2", "3", "4", "5"};
+}
+
+void TestMainForm::deleteRemovesEverySelectedEntry() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, remaining);
+    for (bool fromMenu : {false, true}) {
+        Window window;
+        for (const char* name : {"1", "2", "3", "4", "5"})
+            window.Add(name);
+        for (qsizetype i = 0; i < clicks.size(); ++i)
+            window.ClickRow(clicks[i], i > 0);
+        if (fromMenu)
+            window.form.PopDelete->trigger();
+        else
+            window.form.DeleteButton->click();
+        std::vector<std::string> expected;
+        for (const QString& name : remaining)
+            expected.push_back(name.toStdString());
+        QCOMPARE(Paths(window.Entries()), Paths(expected));
+        QCOMPARE(window.CommandsEnabled(), !remaining.isEmpty());
+        QCOMPARE(window.AnyListCommandEnabled(), !remaining.isEmpty());
+    }
+}
+
+void TestMainForm::popupMenuOffersDeleteAndAdd() {
+    Window window;
+    QMenu* menu = window.form.PopupMenu;
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions()[0], window.form.PopDelete);
+    QCOMPARE(menu->actions()[1], window.form.PopBmpAdd);
+    QCOMPARE(window.form.PopDelete->text(), QStringLiteral("削除"));
+    QCOMPARE(window.form.PopBmpAdd->text(), QStringLiteral("Bmp追加"));
+
+    QWidget* viewport = window.form.FileListBoxScroll->viewport();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(10, 10), viewport->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(viewport, &rightClick);
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+
+    window.dialogAnswer = "/nowhere/a.bmp";
+    window.form.PopBmpAdd->trigger();
+    QCOMPARE(Paths(window.Entries()), Paths({"/nowhere/a.bmp"}));
+}
+
+void TestMainForm::trackBarLabelFollowsEveryStep() {
+    Window window;
+    QSlider* track = window.form.TrackBar;
+    QLabel* label = window.form.TrackBarPositionLabel;
+    track->setFocus();
+    const std::pair<Qt::Key, QString> steps[] = {
+        {Qt::Key_Right, "81"}, {Qt::Key_PageUp, "83"}, {Qt::Key_Left, "82"}, {Qt::Key_PageDown, "80"},
+        {Qt::Key_Home, "1"}, {Qt::Key_End, "100"}};
+    for (auto [key, shown] : steps) {
+        QTest::keyClick(track, key);
+        QCOMPARE(label->text(), shown);
+        QCOMPARE(label->width(), label->fontMetrics().horizontalAdvance(shown));
+    }
+}
+
+void TestMainForm::exitAndCloseBoxBothCloseTheWindow() {
+    for (bool closeBox : {false, true}) {
+        Window window;
+        QVERIFY(window.form.isVisible());
+        if (closeBox)
+            window.form.close();
+        else
+            window.form.ExitButton->click();
+        QVERIFY(!window.form.isVisible());
+        QVERIFY(window.messages.messages().empty());
+    }
+}
+
+void TestMainForm::batchRefusesEmptyListOrDestination() {
+    TempDir dir;
+    WriteBitmap(dir.file("a.bmp"), 3, 3, Qt::blue);
+    Window window;
+    const std::string missing = dir.file("gone.bmp");
+
+    // A batch with a refusal leaves a list of errors that the refused batches below must keep.
+    window.Add(missing);
+    window.SetDestination(dir.str());
+    window.Convert();
+    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({missing}));
+
+    window.SetDestination("");
+    window.Convert();
+    QCOMPARE(Texts(window.messages), QStringList({Error(kNoDestination)}));
+    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({missing}));
+
+    window.ClickRow(0, false);
+    window.form.DeleteButton->click();
+    for (const std::string& destination : {std::string(), dir.str()}) {
+        window.SetDestination(destination);
+        window.messages.clear();
+        // The button is disabled now; the handler refuses on its own all the same.
+        window.form.ChangeButtonClick(window.form.ChangeButton);
+        QCOMPARE(Texts(window.messages), QStringList({Error(kNoFiles)}));
+        QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({missing}));
+    }
+
+    // Blanks are a destination: the batch gets past the check and meets the missing file.
+    window.Add(missing);
+    window.SetDestination("   ");
+    window.Convert();
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing),
+                                                         Info(kSomeRefused)}));
+}
+
+void TestMainForm::batchConvertsEveryFileInOrder() {
+    TempDir dir;
+    fs::create_directory(dir.path() / "in");
+    fs::create_directory(dir.path() / "other");
+    fs::create_directory(dir.path() / "out");
+    WriteBitmap(dir.file("in/a.bmp"), 4, 3, Qt::red);
+    WriteBitmap(dir.file("in/UPPER.BMP"), 5, 2, Qt::green);
+    WriteBitmap(dir.file("in/same.bmp"), 6, 6, Qt::blue);
+    WriteBitmap(dir.file("other/same.bmp"), 7, 1, Qt::yellow);
+    Window window;
+    for (const char* name : {"in/a.bmp", "in/UPPER.BMP", "in/same.bmp", "other/same.bmp"})
+        window.Add(dir.file(name));
+    window.SetDestination(dir.file("out"));
+    window.Convert();
+
+    QCOMPARE(Texts(window.messages), QStringList({Info(kAllDone)}));
+    QVERIFY(window.messages.messages()[0].details.isEmpty());
+    QVERIFY(window.form.ErrorListPaths().empty());
+    QCOMPARE(JpegSize(dir.file("out/a.jpg")), QSize(4, 3));
+    QCOMPARE(JpegSize(dir.file("out/UPPER.jpg")), QSize(5, 2));
+    // Two sources of one name write one output: the later in the list wins.
+    QCOMPARE(JpegSize(dir.file("out/same.jpg")), QSize(7, 1));
+    // Converted files stay listed.
+    QCOMPARE(window.Entries().size(), std::size_t(4));
+}
+
+void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
+    TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    fs::create_directory(dir.path() / "folder.bmp");
+    WriteBitmap(dir.file("first.bmp"), 2, 2, Qt::red);
+    WriteBitmap(dir.file("last.bmp"), 2, 2, Qt::red);
+    WriteText(dir.file("photo.jpg"), "not looked at");
+    WriteText(dir.file("notes.txt"), "not looked at");
+    const std::vector<std::string> listed = {dir.file("first.bmp"), dir.file("gone.bmp"), dir.file("photo.jpg"),
+                                             dir.file("folder.bmp"), dir.file("notes.txt"), dir.file("last.bmp")};
+    Window window;
+    for (const std::string& path : listed)
+        window.Add(path);
+    window.SetDestination(dir.file("out"));
+
+    // Each refusal is shown when its file is reached: after the first output, before the last.
+    QStringList outputsWhileShown;
+    window.messages.onMessage = [&](const RecordedMessage& message) {
+        if (message.kind == MessageKind::Error)
+            outputsWhileShown << QStringLiteral("first %1, last %2")
+                                     .arg(fs::exists(dir.file("out/first.jpg")) ? "written" : "not yet",
+                                          fs::exists(dir.file("out/last.jpg")) ? "written" : "not yet");
+    };
+    window.Convert();
+
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing),
+                                                         Error(kOnlyBitmaps),
+                                                         Error(kMissing),
+                                                         Error(kOnlyBitmaps),
+                                                         Info(kSomeRefused)}));
+    QCOMPARE(outputsWhileShown, QStringList(4, QStringLiteral("first written, last not yet")));
+    QVERIFY(fs::exists(dir.file("out/last.jpg")));
+    const std::vector<std::string> refused = {listed[1], listed[2], listed[3], listed[4]};
+    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths(refused));
+    // The summary offers the error list: the refused paths, in list order.
+    QStringList shown;
+    for (const std::string& path : refused)
+        shown << PathDisplayText(path);
+    QCOMPARE(window.messages.messages().back().details, shown);
+    for (const RecordedMessage& message : window.messages.messages())
+        QCOMPARE(message.caption, message.kind == MessageKind::Error ? QStringLiteral("ｴﾗｰ") : QStringLiteral("情報"));
+
+    // The next batch starts a new list.
+    window.ClickRow(4, false);
+    window.form.DeleteButton->click();
+    WriteBitmap(dir.file("gone.bmp"), 2, 2, Qt::red);
+    window.Convert();
+    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({listed[2], listed[3]}));
+}
+
+void TestMainForm::batchEndsAtAFileThatCannotBeConverted() {
+    TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    for (const char* name : {"1.bmp", "2.bmp", "4.bmp", "5.bmp"})
+        WriteBitmap(dir.file(name), 3, 3, Qt::red);
+    WriteText(dir.file("3.bmp"), "this is no bitmap at all");
+    std::string expectedReport;
+    try {
+        ConvertBmpToJpeg(dir.file("3.bmp"), dir.file("out"), 80);
+    } catch (const std::exception& error) {
+        expectedReport = ErrorReportText(error.what());
+    }
+    QVERIFY(!expectedReport.empty());
+    Window window;
+    window.Add(dir.file("gone.bmp"));
+    for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"})
+        window.Add(dir.file(name));
+    window.SetDestination(dir.file("out"));
+    window.Convert();
+
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing),
+                                                         Report(QString::fromStdString(expectedReport))}));
+    QCOMPARE(window.messages.messages().back().caption, ApplicationTitle());
+    QVERIFY(fs::exists(dir.file("out/1.jpg")) && fs::exists(dir.file("out/2.jpg")));
+    QVERIFY(!fs::exists(dir.file("out/3.jpg")) && !fs::exists(dir.file("out/4.jpg")) && !fs::exists(dir.file("out/5.jpg")));
+    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({dir.file("gone.bmp")}));
+    // The window goes on.
+    QVERIFY(window.form.isVisible() && window.form.ChangeButton->isEnabled());
+}
+
+void TestMainForm::batchConvertsARepeatedPathEachTime() {
+    TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    WriteBitmap(dir.file("a.bmp"), 3, 3, Qt::red);
+    const std::string output = dir.file("out/a.jpg");
+    Window window;
+    for (const char* name : {"a.bmp", "gone.bmp", "a.bmp"})
+        window.Add(dir.file(name));
+    window.SetDestination(dir.file("out"));
+    // Taking the first output away while the message for the middle entry is open shows that
+    // the third entry is converted again.
+    window.messages.onMessage = [&](const RecordedMessage& message) {
+        if (message.kind == MessageKind::Error && fs::exists(output))
+            fs::remove(output);
+    };
+    window.Convert();
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing),
+                                                         Info(kSomeRefused)}));
+    QCOMPARE(JpegSize(output), QSize(3, 3));
+}
+
+void TestMainForm::batchQualityReachesTheConversion_data() {
+    QTest::addColumn<int>("quality");
+    QTest::newRow("lowest") << 1;
+    QTest::newRow("start") << 80;
+    QTest::newRow("highest") << 100;
+}
+
+void TestMainForm::batchQualityReachesTheConversion() {
+    QFETCH(int, quality);
+    TempDir dir;
+    fs::create_directory(dir.path() / "batch");
+    fs::create_directory(dir.path() / "direct");
+    QImage picture(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture.setPixelColor(x, y, QColor(x * 16, y * 16, (x * y) % 256));
+    QVERIFY(picture.save(QString::fromStdString(dir.file("p.bmp")), "BMP"));
+
+    Window window;
+    window.Add(dir.file("p.bmp"));
+    window.form.TrackBar->setValue(quality);
+    window.SetDestination(dir.file("batch"));
+    window.Convert();
+    ConvertBmpToJpeg(dir.file("p.bmp"), dir.file("direct"), static_cast<std::uint8_t>(quality));
+    const std::string batch = ReadBytes(dir.file("batch/p.jpg"));
+    QVERIFY(!batch.empty());
+    QVERIFY(batch == ReadBytes(dir.file("direct/p.jpg")));
+}
+
+void TestMainForm::batchIntoMissingFolderReportsTheCreateError() {
+    TempDir dir;
+    WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
+    WriteBitmap(dir.file("b.bmp"), 2, 2, Qt::red);
+    Window window;
+    window.Add(dir.file("a.bmp"));
+    window.Add(dir.file("b.bmp"));
+    window.SetDestination(dir.file("no such folder"));
+    window.Convert();
+    QCOMPARE(window.messages.messages().size(), std::size_t(1));
+    const RecordedMessage& report = window.messages.messages()[0];
+    QCOMPARE(report.kind, MessageKind::ErrorReport);
+    QVERIFY2(report.text.startsWith(QStringLiteral("ﾌｧｲﾙ ")) && report.text.endsWith(QStringLiteral(" を作成できません.")),
+             qPrintable(report.text));
+    QVERIFY(report.text.contains(QStringLiteral("a.jpg")));
+    QVERIFY(!fs::exists(dir.path() / "no such folder"));
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_MainForm.moc"

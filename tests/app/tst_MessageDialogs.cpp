@@ -1,0 +1,175 @@
+// The message boxes, the default error report with its "." rule, and the handler wrapper that
+// keeps every exception away from the event loop.
+#include "platform/Exceptions.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/HandlerGuard.h"
+#include "platform/qt/MessageDialogs.h"
+#include "platform/qt/RecordedMessages.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// What a box looked like while it was open; it is closed with its one button afterwards.
+struct ShownBox {
+    QString caption;
+    QString text;
+    QString details;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;  // those that close the box; the details switch is not one of them
+    Qt::WindowModality modality = Qt::NonModal;
+    QPoint centre;
+};
+
+// Runs `show` (which opens one box and waits for it) and reads the box while it is open.
+ShownBox WatchBox(const std::function<void()>& show) {
+    ShownBox seen;
+    // Should the test's hand fail, the dialog must not wait for ever.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    rescue.start(10000);
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.details = box->detailedText();
+        seen.icon = box->icon();
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) != QMessageBox::ActionRole)
+                seen.buttons << button->text();
+        seen.modality = box->windowModality();
+        seen.centre = box->frameGeometry().center();
+        box->defaultButton()->click();
+    });
+    show();
+    return seen;
+}
+
+} // namespace
+
+class TestMessageDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fullStopRule_data();
+    void fullStopRule();
+    void boxesShowAsTheirKindSays_data();
+    void boxesShowAsTheirKindSays();
+    void handlerErrorsBecomeOneReport_data();
+    void handlerErrorsBecomeOneReport();
+};
+
+void TestMessageDialogs::fullStopRule_data() {
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("");
+    QTest::newRow("ends in a letter") << QByteArray("abc") << QByteArray("abc.");
+    QTest::newRow("ends in a full stop") << QByteArray("abc.") << QByteArray("abc.");
+    QTest::newRow("ends in '/', just after '.'") << QByteArray("dir/") << QByteArray("dir/.");
+    QTest::newRow("ends in '-', just before '.'") << QByteArray("a-") << QByteArray("a-");
+    QTest::newRow("ends in '!'") << QByteArray("done!") << QByteArray("done!");
+    QTest::newRow("ends in a blank") << QByteArray("x ") << QByteArray("x ");
+    QTest::newRow("Japanese") << QByteArray("ﾌｧｲﾙ a.jpg を作成できません") << QByteArray("ﾌｧｲﾙ a.jpg を作成できません.");
+    QTest::newRow("Japanese full stop") << QByteArray("終了しました。") << QByteArray("終了しました。.");
+}
+
+void TestMessageDialogs::fullStopRule() {
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(QByteArray::fromStdString(ErrorReportText(message.toStdString())), shown);
+}
+
+void TestMessageDialogs::boxesShowAsTheirKindSays_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QStringList>("details");
+    QTest::newRow("error") << int(MessageKind::Error) << QStringLiteral("ｴﾗｰ") << int(QMessageBox::Critical)
+                           << QStringList();
+    QTest::newRow("information") << int(MessageKind::Information) << QStringLiteral("情報")
+                                 << int(QMessageBox::Information) << QStringList();
+    QTest::newRow("information with details") << int(MessageKind::Information) << QStringLiteral("情報")
+                                              << int(QMessageBox::Information)
+                                              << QStringList{"/b/second.txt", "/a/first.jpg", "/b/second.txt"};
+    // The test program's own file name is its title.
+    QTest::newRow("error report") << int(MessageKind::ErrorReport) << QStringLiteral("tst_MessageDialogs")
+                                  << int(QMessageBox::Critical) << QStringList();
+}
+
+void TestMessageDialogs::boxesShowAsTheirKindSays() {
+    QFETCH(int, kind);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    QFETCH(QStringList, details);
+    const QString text = QStringLiteral("変換できないﾌｧｲﾙが存在しました。");
+    MessageBoxDialogs dialogs;
+    const ShownBox seen = WatchBox([&] {
+        switch (MessageKind(kind)) {
+        case MessageKind::Error: dialogs.Error(text); break;
+        case MessageKind::Information: dialogs.Information(text, details); break;
+        case MessageKind::ErrorReport: dialogs.ErrorReport(text); break;
+        }
+    });
+    QCOMPARE(seen.caption, caption);
+    QCOMPARE(seen.caption, MessageCaption(MessageKind(kind)));
+    QCOMPARE(seen.text, text);
+    QCOMPARE(int(seen.icon), icon);
+    QCOMPARE(seen.buttons, QStringList{"OK"});
+    QCOMPARE(seen.details, details.join('\n'));
+    QCOMPARE(seen.modality, Qt::ApplicationModal);
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
+    QVERIFY2((seen.centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box centre %1,%2").arg(seen.centre.x()).arg(seen.centre.y())));
+}
+
+void TestMessageDialogs::handlerErrorsBecomeOneReport_data() {
+    QTest::addColumn<int>("thrown");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("program error") << 0 << QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です.");
+    QTest::newRow("program error ending in a stop") << 1 << QStringLiteral("ﾌｧｲﾙ x を作成できません.");
+    QTest::newRow("standard library error") << 2 << QStringLiteral("vector.");
+    QTest::newRow("anything else") << 3 << QStringLiteral("Unknown error.");
+}
+
+void TestMessageDialogs::handlerErrorsBecomeOneReport() {
+    QFETCH(int, thrown);
+    QFETCH(QString, report);
+    RecordedMessages messages;
+    bool after = false;
+    RunHandler(messages, [&] {
+        switch (thrown) {
+        case 0: throw EInvalidGraphic("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
+        case 1: throw EFCreateError("ﾌｧｲﾙ x を作成できません.");
+        case 2: throw std::length_error("vector");
+        default: throw 42;
+        }
+        after = true;
+    });
+    QVERIFY(!after);
+    QCOMPARE(messages.messages().size(), std::size_t(1));
+    QCOMPARE(int(messages.messages()[0].kind), int(MessageKind::ErrorReport));
+    QCOMPARE(messages.messages()[0].caption, ApplicationTitle());
+    QCOMPARE(messages.messages()[0].text, report);
+
+    // A handler that ends normally reports nothing.
+    RunHandler(messages, [&] { after = true; });
+    QVERIFY(after);
+    QCOMPARE(messages.messages().size(), std::size_t(1));
+}
+
+QTEST_MAIN(TestMessageDialogs)
+#include "tst_MessageDialogs.moc"

@@ -1,0 +1,139 @@
+// The open-picture dialog as the user meets it: Qt's own file dialog with the bitmap filter, a
+// preview of the selected picture, typed names taken as they are, and cancelling.
+#include "platform/qt/OpenPictureDialog.h"
+#include "platform/qt/PathText.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+// Runs `user` against the dialog once it is open, while `execute` waits for it.
+bool WithDialog(TOpenPictureDialog& dialog, const std::function<void(QFileDialog&)>& user) {
+    // Should the test's hand fail, the dialog must not wait for ever.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    rescue.start(10000);
+    QTimer::singleShot(0, [&] {
+        auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(fileDialog);
+        user(*fileDialog);
+    });
+    return dialog.Execute();
+}
+
+void TypeNameAndAccept(QFileDialog& dialog, const QString& name) {
+    auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameBox);
+    nameBox->setFocus();
+    nameBox->clear();
+    // One key event per character, with the character as its text (Japanese ones included).
+    for (QChar character : name)
+        QTest::sendKeyEvent(QTest::Click, nameBox, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    QTest::keyClick(nameBox, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestOpenPictureDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typedNamesAreTakenAsTheyAre_data();
+    void typedNamesAreTakenAsTheyAre();
+    void showsTheBitmapFilterAndAPreview();
+    void cancelKeepsTheLastName();
+};
+
+void TestOpenPictureDialog::typedNamesAreTakenAsTheyAre_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("existing bitmap") << "pic.bmp";
+    QTest::newRow("no such file") << "ghost.bmp";
+    QTest::newRow("not a bitmap") << "notes.txt";
+    QTest::newRow("Japanese name") << "写真.bmp";
+}
+
+void TestOpenPictureDialog::typedNamesAreTakenAsTheyAre() {
+    QFETCH(QString, typed);
+    TempDir dir;
+    QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(dir.file("pic.bmp")), "BMP"));
+    QWidget owner;
+    TOpenPictureDialog dialog(&owner);
+    dialog.SetFilter(QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
+    const QString folder = QString::fromStdString(dir.str());
+    const bool chosen = WithDialog(dialog, [&](QFileDialog& fileDialog) {
+        fileDialog.setDirectory(folder);
+        TypeNameAndAccept(fileDialog, typed);
+    });
+    QVERIFY(chosen);
+    QCOMPARE(dialog.FileName(), PathFromText(folder + '/' + typed));
+}
+
+void TestOpenPictureDialog::showsTheBitmapFilterAndAPreview() {
+    TempDir dir;
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = QString::fromStdString(dir.file("wide.bmp"));
+    QVERIFY(picture.save(path, "BMP"));
+    QWidget owner;
+    TOpenPictureDialog dialog(&owner);
+    dialog.SetFilter(QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
+
+    QStringList filters;
+    QFileDialog::FileMode mode = QFileDialog::Directory;
+    bool native = true;
+    QString sizeShown;
+    QSize previewSize;
+    const bool chosen = WithDialog(dialog, [&](QFileDialog& fileDialog) {
+        filters = fileDialog.nameFilters();
+        mode = fileDialog.fileMode();
+        native = !fileDialog.testOption(QFileDialog::DontUseNativeDialog);
+        fileDialog.setDirectory(QString::fromStdString(dir.str()));
+        fileDialog.selectFile(path);
+        emit fileDialog.currentChanged(path);
+        auto* preview = fileDialog.findChild<QWidget*>(QStringLiteral("PicturePreview"));
+        auto* shown = fileDialog.findChild<QLabel*>(QStringLiteral("PreviewPicture"));
+        if (preview && shown) {
+            for (auto* label : preview->findChildren<QLabel*>())
+                if (label != shown && !label->text().isEmpty())
+                    sizeShown = label->text();
+            previewSize = shown->pixmap().size();
+        }
+        fileDialog.reject();
+    });
+    QVERIFY(!chosen);
+    QCOMPARE(filters, QStringList{"ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"});
+    QCOMPARE(mode, QFileDialog::AnyFile);
+    QVERIFY(!native);
+    QCOMPARE(sizeShown, QStringLiteral("(40 x 20)"));
+    QCOMPARE(previewSize, QSize(40, 20));
+}
+
+void TestOpenPictureDialog::cancelKeepsTheLastName() {
+    TempDir dir;
+    QWidget owner;
+    TOpenPictureDialog dialog(&owner);
+    QVERIFY(WithDialog(dialog, [&](QFileDialog& fileDialog) {
+        fileDialog.setDirectory(QString::fromStdString(dir.str()));
+        TypeNameAndAccept(fileDialog, QStringLiteral("first.bmp"));
+    }));
+    const std::string first = dialog.FileName();
+    QVERIFY(!WithDialog(dialog, [](QFileDialog& fileDialog) { fileDialog.reject(); }));
+    QCOMPARE(dialog.FileName(), first);
+}
+
+QTEST_MAIN(TestOpenPictureDialog)
+#include "tst_OpenPictureDialog.moc"
