@@ -11,11 +11,21 @@ using bmp::Rgb;
 
 namespace {
 
-struct FormCase {
-    std::string name;
+struct Form {
     Fields fields;
     Picture expected;
 };
+
+// Cases are built only when their test runs: every test runs in a process of its own, and the
+// larger pictures would otherwise be made over and over.
+struct FormCase {
+    std::string name;
+    std::function<Form()> make;
+};
+
+FormCase Ready(std::string name, const Fields& fields, const Picture& expected) {
+    return {std::move(name), [=] { return Form{fields, expected}; }};
+}
 
 using IndexFunction = std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>;
 
@@ -37,18 +47,24 @@ Picture Lookup(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>
 }
 
 FormCase Indexed(std::string name, Header header, std::uint32_t w, std::uint32_t h, unsigned bits, bool topDown = false) {
-    const auto palette = Colours(1u << bits);
-    const IndexFunction index = [bits](std::uint32_t x, std::uint32_t y) { return (x * 7 + y * 3) % (1u << bits); };
-    Fields f = bmp::BitmapIndexed(w, h, bits, palette, index, topDown);
-    f.header = header;
-    return {std::move(name), f, Lookup(w, h, palette, index)};
+    return {std::move(name), [=] {
+                const auto palette = Colours(1u << bits);
+                const IndexFunction index = [bits](std::uint32_t x, std::uint32_t y) {
+                    return (x * 7 + y * 3) % (1u << bits);
+                };
+                Fields f = bmp::BitmapIndexed(w, h, bits, palette, index, topDown);
+                f.header = header;
+                return Form{f, Lookup(w, h, palette, index)};
+            }};
 }
 
 FormCase Direct24(std::string name, Header header, std::uint32_t w, std::uint32_t h, bool topDown = false) {
-    const Picture p = bmp::Pattern(w, h);
-    Fields f = bmp::Bitmap24(p, topDown);
-    f.header = header;
-    return {std::move(name), f, p};
+    return {std::move(name), [=] {
+                const Picture p = bmp::Pattern(w, h);
+                Fields f = bmp::Bitmap24(p, topDown);
+                f.header = header;
+                return Form{f, p};
+            }};
 }
 
 // 16-bit words with the colours they stand for, two rows of four.
@@ -67,7 +83,7 @@ FormCase Words16(std::string name, Header header, std::optional<bmp::Masks> mask
         f.masks = masks;
     }
     f.pixels = bmp::PackRows(4, 2, 16, false, [&](std::uint32_t x, std::uint32_t y) { return words[y * 4 + x].first; });
-    return {std::move(name), f, p};
+    return {std::move(name), [=] { return Form{f, p}; }};
 }
 
 // 32-bit pixels through masks: each channel placed where its mask says, with `bits` bits whose
@@ -89,7 +105,7 @@ FormCase Masked32(std::string name, Header header, std::uint32_t redAt, std::uin
         auto channel = [&](std::uint8_t v, std::uint32_t at) { return ((std::uint32_t(v) << (bits - 8)) | ones) << at; };
         return channel(c.r, redAt) | channel(c.g, greenAt) | channel(c.b, blueAt);
     });
-    return {std::move(name), f, p};
+    return {std::move(name), [=] { return Form{f, p}; }};
 }
 
 std::vector<FormCase> UncompressedCases() {
@@ -128,7 +144,7 @@ std::vector<FormCase> UncompressedCases() {
         for (std::uint32_t y = 0; y < 2; ++y)
             for (std::uint32_t x = 0; x < 5; ++x)
                 p.at(x, y) = palette[x];
-        cases.push_back({"Info8ShortTable", f, p});
+        cases.push_back(Ready("Info8ShortTable", f, p));
     }
 
     const std::vector<std::pair<std::uint16_t, Rgb>> words555 = {
@@ -147,10 +163,8 @@ std::vector<FormCase> UncompressedCases() {
 
     {
         const Picture p = bmp::Pattern(5, 3);
-        FormCase plain{"Info32Plain", bmp::Bitmap32(p, false, 0xAB), p};
-        cases.push_back(plain);
-        FormCase topDown{"Info32PlainTopDown", bmp::Bitmap32(p, true, 0x5C), p};
-        cases.push_back(topDown);
+        cases.push_back(Ready("Info32Plain", bmp::Bitmap32(p, false, 0xAB), p));
+        cases.push_back(Ready("Info32PlainTopDown", bmp::Bitmap32(p, true, 0x5C), p));
     }
     cases.push_back(Masked32("Info32BitFieldsBgrx", Header::Info, 16, 8, 0, 8));
     cases.push_back(Masked32("Info32BitFieldsRgbx", Header::Info, 0, 8, 16, 8));
@@ -178,7 +192,7 @@ FormCase Rle(std::string name, std::uint32_t w, std::uint32_t h, std::vector<std
         for (std::uint32_t x = 0; x < w; ++x)
             if (expectedIndices[y][x] >= 0)
                 p.at(x, y) = kRlePalette[expectedIndices[y][x]];
-    return {std::move(name), f, p};
+    return {std::move(name), [=] { return Form{f, p}; }};
 }
 
 std::vector<FormCase> RunLengthCases() {
@@ -194,7 +208,7 @@ std::vector<FormCase> RunLengthCases() {
         f.palette = kRlePalette;
         f.colorsUsed = 16;
         f.pixels = fourBit ? bmp::EncodeRle4(w, h, bands) : bmp::EncodeRle8(w, h, bands);
-        cases.push_back({fourBit ? "Rle4Runs" : "Rle8Runs", f, Lookup(w, h, kRlePalette, bands)});
+        cases.push_back(Ready(fourBit ? "Rle4Runs" : "Rle8Runs", f, Lookup(w, h, kRlePalette, bands)));
     }
 
     // Bottom row: a run, an absolute run of three (padded), a run of five cut at the right edge,
@@ -236,7 +250,7 @@ std::vector<FormCase> CutShortCases() {
         }
         expected.at(0, 1) = p.at(0, 1);
         expected.at(1, 1) = p.at(1, 1);
-        cases.push_back({"Info24CutShort", f, expected});
+        cases.push_back(Ready("Info24CutShort", f, expected));
     }
     {
         const Picture p = bmp::Pattern(5, 4);
@@ -246,7 +260,7 @@ std::vector<FormCase> CutShortCases() {
         for (std::uint32_t x = 0; x < 5; ++x)
             expected.at(x, 0) = p.at(x, 0);
         expected.at(0, 1) = p.at(0, 1);
-        cases.push_back({"Info24TopDownCutShort", f, expected});
+        cases.push_back(Ready("Info24TopDownCutShort", f, expected));
     }
     {
         // The missing pixels are black, not the colour of index 0.
@@ -259,7 +273,7 @@ std::vector<FormCase> CutShortCases() {
             expected.at(x, 2) = palette[index(x, 2)];
         for (std::uint32_t x = 0; x < 3; ++x)
             expected.at(x, 1) = palette[index(x, 1)];
-        cases.push_back({"Info8CutShort", f, expected});
+        cases.push_back(Ready("Info8CutShort", f, expected));
     }
     {
         // The header's image size is taken even where the file holds more.
@@ -269,19 +283,19 @@ std::vector<FormCase> CutShortCases() {
         Picture expected = p;
         for (std::uint32_t x = 0; x < 5; ++x)
             expected.at(x, 0) = Rgb{};
-        cases.push_back({"Info24ImageSizeSmaller", f, expected});
+        cases.push_back(Ready("Info24ImageSizeSmaller", f, expected));
     }
     {
         // A larger image size than the picture needs takes no more than the picture.
         const Picture p = bmp::Pattern(5, 4);
         Fields f = bmp::Bitmap24(p, false);
         f.imageSize = 1000000;
-        cases.push_back({"Info24ImageSizeLarger", f, p});
+        cases.push_back(Ready("Info24ImageSizeLarger", f, p));
     }
     {
         Fields f = bmp::Bitmap24(bmp::Pattern(5, 4), false);
         f.pixels.clear();
-        cases.push_back({"Info24NoPixelData", f, Picture(5, 4)});
+        cases.push_back(Ready("Info24NoPixelData", f, Picture(5, 4)));
     }
     return cases;
 }
@@ -293,34 +307,37 @@ std::vector<FormCase> LayoutCases() {
         // A gap after the colour table, with the file header's offset pointing past it.
         Fields f = bmp::Bitmap24(p, false);
         f.gapBeforePixels = 6;
-        cases.push_back({"OffsetPastGap", f, p});
+        cases.push_back(Ready("OffsetPastGap", f, p));
     }
     {
         // An offset inside the headers cannot be right: the data follows the table.
         Fields f = bmp::Bitmap24(p, false);
         f.dataOffset = 20;
-        cases.push_back({"OffsetInsideHeader", f, p});
+        cases.push_back(Ready("OffsetInsideHeader", f, p));
     }
     {
         Fields f = bmp::Bitmap24(p, false);
         f.dataOffset = 1000000;
-        cases.push_back({"OffsetPastFileEnd", f, p});
+        cases.push_back(Ready("OffsetPastFileEnd", f, p));
     }
     {
         // A colour table in a 24-bit file is skipped.
         Fields f = bmp::Bitmap24(p, false);
         f.palette = Colours(3);
         f.colorsUsed = 3;
-        cases.push_back({"Info24WithColourTable", f, p});
+        cases.push_back(Ready("Info24WithColourTable", f, p));
     }
     {
         // The masks after a 40-byte header and a colour table share the 1024 bytes: 253 entries fit.
         FormCase c = Words16("Info16MasksAndTable", Header::Info, bmp::Masks{0xF800, 0x07E0, 0x001F, 0},
                              {{0xF800, {255, 0, 0}}, {0x07E0, {0, 255, 0}}, {0x001F, {0, 0, 255}}, {0, {}},
                               {0, {}}, {0, {}}, {0, {}}, {0xFFFF, {255, 255, 255}}});
-        c.fields.palette = Colours(253);
-        c.fields.colorsUsed = 253;
-        cases.push_back(c);
+        cases.push_back({c.name, [make = c.make] {
+                             Form form = make();
+                             form.fields.palette = Colours(253);
+                             form.fields.colorsUsed = 253;
+                             return form;
+                         }});
     }
     return cases;
 }
@@ -341,7 +358,7 @@ void PrintTo(const FormCase& c, std::ostream* os) {
 class BitmapForms : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(BitmapForms, EncodeExactlyTheExpectedPicture) {
-    const FormCase& c = GetParam();
+    const Form c = GetParam().make();
     const std::vector<std::uint8_t> produced = ConvertToBytes(bmp::Build(c.fields), 90);
     const std::vector<std::uint8_t> reference = jpeg::Reference(c.expected, 90);
     if (produced != reference) {
