@@ -23,7 +23,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -373,8 +372,11 @@ bool TBrowseDialog::MainWindowHook(QObject*, QEvent*)
 
 bool TBrowseDialog::Execute()
 {
-    // A root that names no folder is no restriction: the dialog then starts at the top.
-    const QString root = DirectoryExists(FRoot.toStdString()) ? QFile::decodeName(FRoot) : QString();
+    // A root that names no folder, or one that Qt cannot open (a name that is not UTF-8), is no
+    // restriction: the dialog then starts at the top.
+    const QString shownRoot = QFile::decodeName(FRoot);
+    const bool rootUsable = DirectoryExists(FRoot.toStdString()) && QFile::encodeName(shownRoot) == FRoot;
+    const QString root = rootUsable ? shownRoot : QString();
     QPointer<QWidget> previouslyActive = QApplication::activeWindow();
 
     FolderBrowser browser(*this, root, BrowseFlags(FOptions));
