@@ -5,10 +5,22 @@
 #
 #   bench/run.sh                  uses build/ (or $PICTOVERT_BUILD_DIR), builds pictovert-cli if needed
 #   BENCH_RUNS=20 bench/run.sh    more timed runs per command (default 10; the batch gets a third)
+#   BENCH_PRIORITY=1 bench/run.sh on a machine shared with other work (needs root): runs in a
+#                                 session of its own at the highest priority, so the measured
+#                                 processes get their cores nearly as if the machine were idle
 #
 # Inputs are made once with ImageMagick (photo-like: a plasma fractal with a little sensor noise)
 # and kept in $PICTOVERT_BENCH_DIR (default /tmp/pictovert-bench) for later runs.
 set -euo pipefail
+
+# Plain niceness does nothing against other sessions while the kernel groups tasks by session
+# (autogroup), so the priority goes to a fresh session's group as well.
+if [ "${BENCH_PRIORITY:-0}" = 1 ] && [ -z "${PICTOVERT_BENCH_PRIORITIZED:-}" ]; then
+  export PICTOVERT_BENCH_PRIORITIZED=1
+  exec setsid -w nice -n -20 bash -c \
+    'echo -20 2>/dev/null >/proc/self/autogroup || echo "bench: cannot raise the session priority" >&2; exec bash "$0" "$@"' \
+    "$0" "$@"
+fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PICTOVERT_BUILD_DIR:-$root/build}
@@ -81,20 +93,24 @@ EOF
 batch_files=("$work"/batch/*.bmp)
 
 # ---- measuring ----
-declare -A median stddev rss
-# measure KEY RUNS COMMAND... : median and standard deviation of the wall time, in ms.
+declare -A median stddev cpu rss
+# measure KEY RUNS COMMAND... : median and standard deviation of the wall time, in ms, and the
+# processor time (user + system, all threads) with hyperfine: on a busy machine the wall time of a
+# parallel run says little, the processor time still does. $warmup runs (default 2) go first.
 measure() {
   local key=$1 count=$2
   shift 2
   if ((have_hyperfine)); then
     local csv=$work/hyperfine.csv
-    hyperfine -N --style none --warmup 2 --runs "$count" --export-csv "$csv" "$(printf '%q ' "$@")" >/dev/null
+    hyperfine -N --style none --warmup "${warmup:-2}" --runs "$count" --export-csv "$csv" "$(printf '%q ' "$@")" >/dev/null
     # command,mean,stddev,median,user,system,min,max (seconds)
     median[$key]=$(awk -F, 'NR==2 { printf "%.1f", $4 * 1000 }' "$csv")
     stddev[$key]=$(awk -F, 'NR==2 { printf "%.1f", $3 * 1000 }' "$csv")
+    cpu[$key]=$(awk -F, 'NR==2 { printf "%.1f", ($5 + $6) * 1000 }' "$csv")
   else
+    cpu[$key]=-
     local times=() i start
-    "$@" >/dev/null 2>&1; "$@" >/dev/null 2>&1  # warm the page cache
+    for ((i = 0; i < ${warmup:-2}; i++)); do "$@" >/dev/null 2>&1; done  # warm the page cache
     for ((i = 0; i < count; i++)); do
       start=$(date +%s%N)
       "$@" >/dev/null 2>&1
@@ -116,6 +132,7 @@ peak() {
   rss[$key]=$(printf '%s\n' "${kb[@]}" | sort -n | awk 'NR == 2 { printf "%.1f", $1 / 1024 }')
 }
 
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 echo "bench: timing ($runs runs each, $batch_runs for the batches; $(nproc) cores)..." >&2
 for depth in 24 8; do
   bmp=$work/big$depth.bmp
@@ -135,7 +152,8 @@ measure batch1 "$batch_runs" "$cli" -j 1 -o "$out/batch1" "${batch_files[@]}"
 measure batch2 "$batch_runs" "$cli" -j 2 -o "$out/batch2" "${batch_files[@]}"
 measure batchall "$batch_runs" "$cli" -o "$out/batchall" "${batch_files[@]}"
 measure batchcjpeg "$batch_runs" bash "$work/batch_cjpeg.sh"
-measure batchim "$batch_runs" bash "$work/batch_im.sh"
+# ImageMagick needs some 20 s for the batch: one run, on inputs the other tools left in the cache.
+warmup=0 measure batchim 1 bash "$work/batch_im.sh"
 
 # ---- report ----
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -143,13 +161,15 @@ verdict() { awk -v v="$1" -v goal="$2" -v dir="$3" 'BEGIN { ok = dir == "min" ? 
 same() { cmp -s "$1" "$2" && echo "identical" || echo "DIFFERENT"; }
 
 echo
-echo "Pictovert benchmark: $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(uname -r)"
-echo "quality 80; median wall time of $runs runs (batch: $batch_runs) after 2 warm-up runs; peak RSS median of 3"
+echo "Pictovert benchmark: $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(uname -r), niceness $(nice), $(cat /proc/self/autogroup 2>/dev/null || echo "no autogroup")"
+echo "quality 80; median wall time of $runs runs (batches: $batch_runs, ImageMagick's: 1) after 2 warm-up runs;"
+echo "peak RSS median of 3; load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after (wall times"
+echo "and the -j 2 ratio only mean something when the machine is otherwise idle; cpu ms still do)"
 for depth in 24 8; do
   echo
   if [ "$depth" = 24 ]; then echo "12-megapixel 24-bit bitmap (4000x3000, bottom-up, $(($(stat -c %s "$work/big24.bmp") / 1000000)) MB)"
   else echo "12-megapixel 8-bit palette bitmap (4000x3000, bottom-up, $(($(stat -c %s "$work/big8.bmp") / 1000000)) MB)"; fi
-  printf '  %-44s %9s %8s %11s %12s\n' "" "ms" "+-" "peak MB" "vs cjpeg"
+  printf '  %-44s %9s %8s %9s %11s %12s\n' "" "ms" "+-" "cpu ms" "peak MB" "vs cjpeg"
   for tool in cli cjpeg im floor; do
     case $tool in
       cli) name="pictovert-cli -j 1" ;;
@@ -157,8 +177,8 @@ for depth in 24 8; do
       im) name="ImageMagick ${im[0]} -quality 80" ;;
       floor) name="floor: libjpeg-turbo, streaming process" ;;
     esac
-    printf '  %-44s %9s %8s %11s %11sx\n' "$name" "${median[$tool$depth]}" "${stddev[$tool$depth]}" \
-      "${rss[$tool$depth]}" "$(ratio "${median[cjpeg$depth]}" "${median[$tool$depth]}")"
+    printf '  %-44s %9s %8s %9s %11s %11sx\n' "$name" "${median[$tool$depth]}" "${stddev[$tool$depth]}" \
+      "${cpu[$tool$depth]}" "${rss[$tool$depth]}" "$(ratio "${median[cjpeg$depth]}" "${median[$tool$depth]}")"
   done
   printf '  %-44s %9s\n' "floor: encode from memory, in process" "${median[encode$depth]}"
   printf '  %-44s %9s\n' "floor: read the file into warm memory" "${median[read$depth]}"
@@ -168,7 +188,7 @@ done
 
 echo
 echo "batch of ${#batch_files[@]} bitmaps of 640x480, 24-bit"
-printf '  %-44s %9s %8s %12s %12s\n' "" "ms" "+-" "files/s" "vs cjpeg"
+printf '  %-44s %9s %8s %9s %12s %12s\n' "" "ms" "+-" "cpu ms" "files/s" "vs cjpeg"
 for key in batch1 batch2 batchall batchcjpeg batchim; do
   case $key in
     batch1) name="pictovert-cli -j 1" ;;
@@ -177,7 +197,7 @@ for key in batch1 batch2 batchall batchcjpeg batchim; do
     batchcjpeg) name="cjpeg loop, one process per file" ;;
     batchim) name="ImageMagick loop, one process per file" ;;
   esac
-  printf '  %-44s %9s %8s %12s %11sx\n' "$name" "${median[$key]}" "${stddev[$key]}" \
+  printf '  %-44s %9s %8s %9s %12s %11sx\n' "$name" "${median[$key]}" "${stddev[$key]}" "${cpu[$key]}" \
     "$(awk -v n=${#batch_files[@]} -v ms="${median[$key]}" 'BEGIN { printf "%.0f", n * 1000 / ms }')" \
     "$(ratio "${median[batchcjpeg]}" "${median[$key]}")"
 done
