@@ -495,13 +495,17 @@ void tst_BrowsDlg::errorClosesDialogAndLeavesExecute()
 
     bool stillOpen = false;
     QTimer::singleShot(0, [&] { QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User)); });
-    // Should nothing fail, this closes the dialog after a while and the test fails below.
-    QTimer::singleShot(5000, [&] {
+    // Should nothing fail, this closes the dialog after a while and the test fails below. A timer
+    // of this scope, so that it can never fire into a later test.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [&] {
         if (auto* open = QApplication::activeModalWidget()) {
             stillOpen = true;
             open->close();
         }
     });
+    watchdog.start(5000);
     QString message;
     try {
         dialog.Execute();
