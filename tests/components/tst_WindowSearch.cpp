@@ -127,6 +127,8 @@ private slots:
         QVERIFY(!xcb_connection_has_error(FOther.c));
     }
 
+    void cleanupTestCase() { xcb_disconnect(FOther.c); }
+
     void cutToBuffer_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("capacity");
