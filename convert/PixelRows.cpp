@@ -47,7 +47,8 @@ unsigned RowsPerChunk(std::size_t bytesPerRow, std::uint32_t height) {
 }  // namespace
 
 PixelRows::PixelRows(const SourceFile& file, const BitmapLayout& layout, PixelBuffers& buffers)
-    : file_(file), layout_(layout), buffers_(buffers) {}
+    : file_(file), layout_(layout), buffers_(buffers),
+      coded_(file, layout.dataOffset, layout.dataLength, buffers.stored) {}
 
 unsigned PixelRows::BytesPerPixel() const {
     return layout_.encoding == PixelEncoding::Bgrx32 ? 4 : 3;
@@ -72,8 +73,7 @@ unsigned PixelRows::Next(std::uint8_t**& rows, unsigned wanted) noexcept {
 
 void PixelRows::Prepare() {
     // The encoder has accepted the size by now, so width and height are at most 65500 and these
-    // products are small; the only buffer sized by the file, the coded stream, is bounded by the
-    // file's real length.
+    // products are small.
     const std::uint32_t width = layout_.width;
     const std::uint32_t height = layout_.height;
     expandedStride_ = static_cast<std::size_t>(width) * 3 + 1;
@@ -83,14 +83,8 @@ void PixelRows::Prepare() {
         rowsPerChunk_ = RowsPerChunk(stride, height);
         buffers_.stored.Reserve(static_cast<std::size_t>(rowsPerChunk_) * stride);
     } else if (IsRunLength(layout_.encoding)) {
-        const std::size_t length = static_cast<std::size_t>(layout_.dataLength);
-        std::uint8_t* coded = buffers_.stored.Reserve(std::max<std::size_t>(length, 1));
-        const long long got = file_.ReadAt(layout_.dataOffset, length, coded);
-        if (got < 0)
-            ReadFailed();
-        codedLength_ = static_cast<std::size_t>(got);
-        const RleDecoder decoder(coded, codedLength_, width, height, layout_.encoding == PixelEncoding::Rle4);
-        decoder.FindRowStarts(buffers_.rowStarts.Reserve(height));
+        RleDecoder decoder(coded_, width, height, layout_.encoding == PixelEncoding::Rle4);
+        decoder.FindRows(buffers_.codedRows.Reserve(height));
         rowsPerChunk_ = RowsPerChunk(expandedStride_, height);
         buffers_.expanded.Reserve(static_cast<std::size_t>(rowsPerChunk_) * expandedStride_);
     } else {
@@ -107,13 +101,24 @@ unsigned PixelRows::Produce(std::uint8_t** rows, unsigned n) {
     const std::uint32_t height = layout_.height;
 
     if (IsRunLength(layout_.encoding)) {
-        const RleDecoder decoder(buffers_.stored.data(), codedLength_, width, height,
-                                 layout_.encoding == PixelEncoding::Rle4);
+        // The chunk's rows, lowest first, have their commands side by side in the coded bytes:
+        // read that stretch in once and decode in the order the bytes come.
+        const RleRow* coded = buffers_.codedRows.data() + (height - nextRow_ - n);
+        std::uint64_t begin = RleRow::kNone, end = 0;
+        for (unsigned i = 0; i < n; ++i)
+            if (coded[i].begin != RleRow::kNone) {
+                begin = std::min(begin, coded[i].begin);
+                end = std::max(end, coded[i].end);
+            }
+        if (begin != RleRow::kNone)
+            coded_.Prefetch(begin, end);
+        RleDecoder decoder(coded_, width, height, layout_.encoding == PixelEncoding::Rle4);
         for (unsigned i = 0; i < n; ++i) {
-            std::uint8_t* out = buffers_.expanded.data() + i * expandedStride_;
+            // coded[i] is picture row nextRow_ + n - 1 - i, counted from the top.
+            std::uint8_t* out = buffers_.expanded.data() + (n - 1 - i) * expandedStride_;
             std::memset(out, 0, static_cast<std::size_t>(width) * 3);
-            decoder.DecodeRow(buffers_.rowStarts.data()[height - 1 - (nextRow_ + i)], layout_.palette, out);
-            rows[i] = out;
+            decoder.DecodeRow(coded[i], layout_.palette, out);
+            rows[n - 1 - i] = out;
         }
         return n;
     }

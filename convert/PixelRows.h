@@ -5,6 +5,7 @@
 #pragma once
 
 #include "convert/BitmapLayout.h"
+#include "convert/CodedBytes.h"
 #include "convert/RleDecoder.h"
 #include "convert/ReusableBuffer.h"
 #include "convert/RowExpand.h"
@@ -16,10 +17,10 @@ class SourceFile;
 
 // Working memory kept from one file to the next.
 struct PixelBuffers {
-    ReusableBuffer stored;                // rows as the file stores them, or the whole coded stream
-    ReusableBuffer expanded;              // rows expanded to blue-green-red
-    ReusableArray<std::uint8_t*> rows;    // the row pointers handed to the encoder
-    ReusableArray<RleRowStart> rowStarts; // where each coded row begins
+    ReusableBuffer stored;              // rows as the file stores them, or a window of coded bytes
+    ReusableBuffer expanded;            // rows expanded to blue-green-red
+    ReusableArray<std::uint8_t*> rows;  // the row pointers handed to the encoder
+    ReusableArray<RleRow> codedRows;    // where each coded row's commands lie
 };
 
 class PixelRows {
@@ -50,7 +51,7 @@ private:
     bool prepared_ = false;
     std::uint32_t nextRow_ = 0;  // the next picture row, counted from the top
     unsigned rowsPerChunk_ = 1;
-    std::size_t codedLength_ = 0;
+    CodedBytes coded_;
     std::size_t expandedStride_ = 0;
     MaskedChannels masks_;
     std::exception_ptr failure_;

@@ -12,49 +12,58 @@ constexpr std::uint8_t kEndOfBitmap = 1;
 constexpr std::uint8_t kDelta = 2;
 
 inline void Put(const Palette& palette, unsigned index, std::uint8_t* out) {
-    std::memcpy(out, palette[index], 3);
+    std::memcpy(out, palette[index], 4);  // the fourth byte is overwritten by the next pixel
 }
 
 }  // namespace
 
-void RleDecoder::FindRowStarts(RleRowStart* starts) const {
-    std::fill(starts, starts + height_, RleRowStart{});
+void RleDecoder::FindRows(RleRow* rows) {
+    std::fill(rows, rows + height_, RleRow{});
     std::uint64_t y = 0;
-    RleRowStart at{0, 0};
+    std::uint64_t begin = 0;
+    std::uint32_t x = 0;
     while (y < height_) {
-        starts[y] = at;
-        const RowExit exit = Walk(at.offset, at.x, nullptr, nullptr);
+        const RowExit exit = fourBit_ ? Walk<true, false>(begin, x, nullptr, nullptr)
+                                      : Walk<false, false>(begin, x, nullptr, nullptr);
+        rows[y] = RleRow{begin, exit.offset, x};
         if (exit.end == RowEnd::Finished)
             break;
         y += exit.rowsDown;
-        at = RleRowStart{exit.offset, exit.x};
+        begin = exit.offset;
+        x = exit.x;
     }
 }
 
-void RleDecoder::DecodeRow(RleRowStart start, const Palette& palette, std::uint8_t* out) const {
-    if (start.offset != RleRowStart::kNone)
-        Walk(start.offset, start.x, &palette, out);
+void RleDecoder::DecodeRow(const RleRow& row, const Palette& palette, std::uint8_t* out) {
+    if (row.begin == RleRow::kNone)
+        return;
+    if (fourBit_)
+        Walk<true, true>(row.begin, row.x, &palette, out);
+    else
+        Walk<false, true>(row.begin, row.x, &palette, out);
 }
 
+template <bool kFourBit, bool kWrite>
 RleDecoder::RowExit RleDecoder::Walk(std::uint64_t pos, std::uint32_t x, const Palette* palette,
-                                     std::uint8_t* out) const {
-    const std::uint8_t* in = coded_;
-    const std::uint64_t end = length_;
+                                     std::uint8_t* out) {
+    const std::uint64_t end = coded_.length();
     for (;;) {
         if (end - pos < 2)
-            return {RowEnd::Finished, pos, x, 0};  // the data ends without an end-of-bitmap
-        const std::uint32_t count = in[pos];
-        const std::uint8_t value = in[pos + 1];
+            return {RowEnd::Finished, end, x, 0};  // the data ends without an end-of-bitmap
+        const std::uint8_t* command = coded_.At(pos, 2);
+        const std::uint32_t count = command[0];
+        const std::uint8_t value = command[1];
         pos += 2;
         const std::uint32_t room = width_ - x;  // x never passes the width
         if (count > 0) {
             // A run: `count` pixels of one index, or for 4 bits two indices taking turns.
             const std::uint32_t n = std::min(count, room);
-            if (out) {
-                for (std::uint32_t i = 0; i < n; ++i) {
-                    const unsigned index = !fourBit_ ? value : (i & 1) ? value & 0x0F : value >> 4;
-                    Put(*palette, index, out + static_cast<std::size_t>(x + i) * 3);
-                }
+            if constexpr (kWrite) {
+                std::uint8_t* p = out + static_cast<std::size_t>(x) * 3;
+                const unsigned first = kFourBit ? value >> 4 : value;
+                const unsigned second = kFourBit ? value & 0x0F : value;
+                for (std::uint32_t i = 0; i < n; ++i, p += 3)
+                    Put(*palette, (i & 1) ? second : first, p);
             }
             x += n;
             continue;
@@ -66,9 +75,10 @@ RleDecoder::RowExit RleDecoder::Walk(std::uint64_t pos, std::uint32_t x, const P
             return {RowEnd::Finished, pos, x, 0};
         case kDelta: {
             if (end - pos < 2)
-                return {RowEnd::Finished, pos, x, 0};
-            const std::uint32_t right = in[pos];
-            const std::uint32_t up = in[pos + 1];
+                return {RowEnd::Finished, end, x, 0};
+            const std::uint8_t* delta = coded_.At(pos, 2);
+            const std::uint32_t right = delta[0];
+            const std::uint32_t up = delta[1];
             pos += 2;
             x += std::min(right, width_ - x);
             if (up > 0)
@@ -77,24 +87,27 @@ RleDecoder::RowExit RleDecoder::Walk(std::uint64_t pos, std::uint32_t x, const P
         }
         default: {
             // Absolute mode: `value` pixels given one by one, padded to a 16-bit boundary.
-            const std::uint64_t bytes = fourBit_ ? (value + 1u) / 2 : value;
+            const std::uint64_t bytes = kFourBit ? (value + 1u) / 2 : value;
             const std::uint64_t present = std::min<std::uint64_t>(bytes, end - pos);
-            const std::uint32_t given = fourBit_ ? static_cast<std::uint32_t>(std::min<std::uint64_t>(present * 2, value))
-                                                 : static_cast<std::uint32_t>(present);
+            const std::uint32_t given =
+                static_cast<std::uint32_t>(kFourBit ? std::min<std::uint64_t>(present * 2, value) : present);
             const std::uint32_t n = std::min(given, room);
-            if (out) {
-                for (std::uint32_t i = 0; i < n; ++i) {
-                    const std::uint8_t byte = in[pos + (fourBit_ ? i / 2 : i)];
-                    const unsigned index = !fourBit_ ? byte : (i & 1) ? byte & 0x0F : byte >> 4;
-                    Put(*palette, index, out + static_cast<std::size_t>(x + i) * 3);
+            if constexpr (kWrite) {
+                const std::uint8_t* in = coded_.At(pos, static_cast<std::size_t>(present));
+                std::uint8_t* p = out + static_cast<std::size_t>(x) * 3;
+                for (std::uint32_t i = 0; i < n; ++i, p += 3) {
+                    if constexpr (kFourBit) {
+                        const std::uint8_t byte = in[i / 2];
+                        Put(*palette, (i & 1) ? byte & 0x0F : byte >> 4, p);
+                    } else {
+                        Put(*palette, in[i], p);
+                    }
                 }
             }
             x += n;
             if (present < bytes)
                 return {RowEnd::Finished, end, x, 0};
-            pos += bytes + (bytes & 1);
-            if (pos > end)
-                pos = end;
+            pos = std::min(pos + bytes + (bytes & 1), end);
             continue;
         }
         }

@@ -211,6 +211,66 @@ std::vector<FormCase> RunLengthCases() {
         cases.push_back(Ready(fourBit ? "Rle4Runs" : "Rle8Runs", f, Lookup(w, h, kRlePalette, bands)));
     }
 
+    // Streams longer than the window the decoder reads them through: runs of one pixel, and
+    // absolute runs of every length from 3 to 255 (odd ones padded) mixed with runs.
+    cases.push_back({"Rle8LongStream", [bands] {
+                         const std::uint32_t w = 2000, h = 150;
+                         const IndexFunction index = [](std::uint32_t x, std::uint32_t y) { return (x + y) % 16; };
+                         Fields f;
+                         f.width = w;
+                         f.height = h;
+                         f.bitCount = 8;
+                         f.compression = bmp::kCompressionRle8;
+                         f.palette = kRlePalette;
+                         f.colorsUsed = 16;
+                         f.pixels = bmp::EncodeRle8(w, h, index);
+                         return Form{f, Lookup(w, h, kRlePalette, index)};
+                     }});
+    for (bool fourBit : {false, true})
+        cases.push_back({fourBit ? "Rle4LongAbsoluteRuns" : "Rle8LongAbsoluteRuns", [fourBit] {
+                             const std::uint32_t w = 3001, h = 120;
+                             const IndexFunction index = [](std::uint32_t x, std::uint32_t y) {
+                                 return (x * 7 + y * 3 + x / 9) % 16;
+                             };
+                             std::vector<std::uint8_t> coded;
+                             for (std::uint32_t stored = 0; stored < h; ++stored) {
+                                 const std::uint32_t y = h - 1 - stored;
+                                 std::uint32_t x = 0;
+                                 for (std::uint32_t length = 3 + stored % 7; x < w; length = length % 253 + 3) {
+                                     const std::uint32_t n = std::min(length, w - x);
+                                     if (n < 3) {
+                                         for (std::uint32_t i = 0; i < n; ++i)
+                                             coded.insert(coded.end(), {1, std::uint8_t(index(x + i, y) * (fourBit ? 17 : 1))});
+                                     } else {
+                                         coded.insert(coded.end(), {0, std::uint8_t(n)});
+                                         std::vector<std::uint8_t> bytes;
+                                         for (std::uint32_t i = 0; i < n; ++i)
+                                             if (!fourBit)
+                                                 bytes.push_back(std::uint8_t(index(x + i, y)));
+                                             else if (i % 2 == 0)
+                                                 bytes.push_back(std::uint8_t(index(x + i, y) << 4));
+                                             else
+                                                 bytes.back() |= std::uint8_t(index(x + i, y));
+                                         if (bytes.size() % 2)
+                                             bytes.push_back(0);
+                                         coded.insert(coded.end(), bytes.begin(), bytes.end());
+                                     }
+                                     x += n;
+                                 }
+                                 coded.insert(coded.end(), {0, 0});
+                             }
+                             coded.insert(coded.end(), {0, 1});
+                             Fields f;
+                             f.width = w;
+                             f.height = h;
+                             f.bitCount = fourBit ? 4 : 8;
+                             f.compression = fourBit ? bmp::kCompressionRle4 : bmp::kCompressionRle8;
+                             f.palette = kRlePalette;
+                             f.colorsUsed = 16;
+                             f.pixels = coded;
+                             return Form{f, Lookup(w, h, kRlePalette, index)};
+                         }});
+
     // Bottom row: a run, an absolute run of three (padded), a run of five cut at the right edge,
     // end of line. Then a delta of 2 right and 1 up skips a whole row; a run, a delta within the
     // row, one more pixel, and the end of the bitmap leaves the top row without data.
