@@ -87,6 +87,7 @@ private slots:
     void completion_data();
     void completion();
     void completionColour();
+    void shortAndRelativeTexts();
     void nestedCompletion_data();
     void nestedCompletion();
 
@@ -432,6 +433,22 @@ void TestHistoryCombo::completionColour() {
     combo.CompleteText();
     QCOMPARE(combo.currentText(), folder.path("album"));
     QCOMPARE(TextColor(combo), WindowText(combo));
+}
+
+void TestHistoryCombo::shortAndRelativeTexts() {
+    CompletionFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.dir.path());
+    QHistoryCombo combo;
+    QStringList results;
+    for (const char* typed : {"ph", "al", "pho", "alb"}) {
+        combo.setEditText(typed);
+        combo.CompleteText();
+        results << combo.currentText();
+    }
+    std::filesystem::current_path(previous);
+    // Two code units are too few to complete; names without a folder part complete in the current folder.
+    QCOMPARE(results, (QStringList{"ph", "al", "photo.bmp", "album"}));
 }
 
 void TestHistoryCombo::nestedCompletion_data() {
