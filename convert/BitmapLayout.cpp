@@ -5,7 +5,6 @@
 #include "convert/SourceFile.h"
 #include "platform/Exceptions.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
-#include <cstring>
+#include <exception>
 
 namespace {
 
