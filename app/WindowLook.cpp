@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 const QString kWindowFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
@@ -59,4 +61,14 @@ void ApplyStoredItemHeight(QComboBox& combo) {
 
 void FitLabelToText(QLabel& label) {
     label.resize(label.fontMetrics().horizontalAdvance(label.text()), label.height());
+}
+
+void NarrowLabelToFit(QLabel& label, const QString& widest, int room) {
+    const int width = label.fontMetrics().horizontalAdvance(widest);
+    if (width <= room || room <= 0)
+        return;
+    QFont font = label.font();
+    // Stretch below half a glyph's width would trade a clash for an unreadable number.
+    font.setStretch(std::max(50, 100 * room / width));
+    label.setFont(font);
 }

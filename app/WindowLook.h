@@ -2,6 +2,8 @@
 // size themselves to their text.
 #pragma once
 
+#include <QString>
+
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -16,3 +18,7 @@ void ApplyStoredItemHeight(QComboBox& combo);
 
 // Width of the label follows its text; place and height stay.
 void FitLabelToText(QLabel& label);
+
+// Narrows the label's font just enough that `widest` fits in `room` pixels: the window's places
+// were laid out for a font whose digits are narrower than the Linux fallbacks'.
+void NarrowLabelToFit(QLabel& label, const QString& widest, int room);

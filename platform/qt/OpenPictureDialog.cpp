@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -82,6 +83,11 @@ std::optional<std::string> TOpenPictureDialog::ShowFileDialog() {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::ShowFile);
+    // The dialog marks a file it completes from a typed name without making it current; the
+    // name box follows both, so the preview follows the name box as well.
+    if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QObject::connect(nameBox, &QLineEdit::textChanged, preview,
+                         [&dialog, preview] { preview->ShowFile(dialog.selectedFiles().value(0)); });
 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

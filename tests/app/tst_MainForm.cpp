@@ -385,6 +385,8 @@ void TestMainForm::trackBarLabelFollowsEveryStep() {
         QTest::keyClick(track, key);
         QCOMPARE(label->text(), shown);
         QCOMPARE(label->width(), label->fontMetrics().horizontalAdvance(shown));
+        // The number never runs into the "%" beside it.
+        QVERIFY2(label->geometry().right() < window.form.Label2->x(), qPrintable(shown));
     }
 }
 

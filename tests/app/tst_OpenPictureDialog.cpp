@@ -35,7 +35,7 @@ bool WithDialog(TOpenPictureDialog& dialog, const std::function<void(QFileDialog
     return dialog.Execute();
 }
 
-void TypeNameAndAccept(QFileDialog& dialog, const QString& name) {
+void TypeName(QFileDialog& dialog, const QString& name) {
     auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(nameBox);
     nameBox->setFocus();
@@ -43,7 +43,11 @@ void TypeNameAndAccept(QFileDialog& dialog, const QString& name) {
     // One key event per character, with the character as its text (Japanese ones included).
     for (QChar character : name)
         QTest::sendKeyEvent(QTest::Click, nameBox, Qt::Key_unknown, QString(character), Qt::NoModifier);
-    QTest::keyClick(nameBox, Qt::Key_Return);
+}
+
+void TypeNameAndAccept(QFileDialog& dialog, const QString& name) {
+    TypeName(dialog, name);
+    QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
 }
 
 } // namespace
@@ -102,8 +106,7 @@ void TestOpenPictureDialog::showsTheBitmapFilterAndAPreview() {
         mode = fileDialog.fileMode();
         native = !fileDialog.testOption(QFileDialog::DontUseNativeDialog);
         fileDialog.setDirectory(QString::fromStdString(dir.str()));
-        fileDialog.selectFile(path);
-        emit fileDialog.currentChanged(path);
+        TypeName(fileDialog, QStringLiteral("wide.bmp"));
         auto* preview = fileDialog.findChild<QWidget*>(QStringLiteral("PicturePreview"));
         auto* shown = fileDialog.findChild<QLabel*>(QStringLiteral("PreviewPicture"));
         if (preview && shown) {
