@@ -40,7 +40,6 @@ TMainForm::TMainForm(MessageDialogs& messages, QWidget* parent) : QWidget(parent
     DeleteButton->setIcon(DeletePicture());
     ExitButton->setIcon(ExitPicture());
     ApplyStoredItemHeight(*FileListBoxScroll);
-    ApplyStoredItemHeight(*QHistoryCombo);
     // The quality and its "%" stand side by side: the highest quality must not run into the sign.
     NarrowLabelToFit(*TrackBarPositionLabel, QString::number(TrackBar->maximum()), Label2->x() - TrackBarPositionLabel->x());
     for (QLabel* label : {Label5, Label4, Label3, TrackBarPositionLabel, Label2})

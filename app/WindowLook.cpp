@@ -2,7 +2,6 @@
 #include "app/WindowLook.h"
 
 #include <QAbstractItemView>
-#include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -52,11 +51,6 @@ void ApplyStoredItemHeight(QListWidget& list) {
         list.setUniformItemSizes(true);
         list.setItemDelegate(new FixedHeightDelegate(height, &list));
     }
-}
-
-void ApplyStoredItemHeight(QComboBox& combo) {
-    if (const int height = StoredItemHeight(combo))
-        combo.setItemDelegate(new FixedHeightDelegate(height, &combo));
 }
 
 void FitLabelToText(QLabel& label) {

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-class QComboBox;
 class QLabel;
 class QListWidget;
 class QWidget;
@@ -12,9 +11,8 @@ class QWidget;
 // "ＭＳ Ｐゴシック", 12 pixels, answered on Linux by a Japanese proportional gothic.
 void UseWindowFont(QWidget& window);
 
-// Rows as high as the list's or combo box's stored "ItemHeight" property says.
+// Rows as high as the list's stored "ItemHeight" property says.
 void ApplyStoredItemHeight(QListWidget& list);
-void ApplyStoredItemHeight(QComboBox& combo);
 
 // Width of the label follows its text; place and height stay.
 void FitLabelToText(QLabel& label);

@@ -221,7 +221,12 @@ void TestMainForm::windowAsStored() {
     QCOMPARE(form.FileListBoxScroll->count(), 0);
     QVERIFY(form.QHistoryCombo->isEditable());
     QCOMPARE(form.QHistoryCombo->currentText(), QString());
+    // The destination box is the history combo box with the window's settings for it.
+    QCOMPARE(form.QHistoryCombo->metaObject()->className(), "QHistoryCombo");
     QCOMPARE(form.QHistoryCombo->property("MaxCount").toInt(), 5);
+    QCOMPARE(form.QHistoryCombo->property("FileCheck").toBool(), false);
+    QCOMPARE(form.QHistoryCombo->property("AutoComplete").toBool(), false);
+    QCOMPARE(form.QHistoryCombo->property("ItemHeight").toInt(), 12);
     QCOMPARE(form.QHistoryCombo->property("Section").toString(), QStringLiteral("HistoryCombo"));
     QCOMPARE(form.QHistoryCombo->property("Entry").toString(), QStringLiteral("HistoryFile"));
 
