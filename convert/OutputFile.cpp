@@ -5,9 +5,11 @@
 #include "platform/Exceptions.h"
 #include "platform/Paths.h"
 
-#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +32,16 @@ bool CanReplace(const std::string& target) {
            ::access(target.c_str(), W_OK) == 0;
 }
 
-// Names unique within the process; O_EXCL settles the rare clash with another process's leftover.
-std::atomic<unsigned long> temporaryCounter{0};
+// A short hidden name beside the target, random so that threads and processes writing into one
+// folder do not meet; O_EXCL settles the rare clash all the same.
+std::string TemporaryName(const std::string& folder, int attempt) {
+    std::uint64_t nonce = 0;
+    if (::getrandom(&nonce, sizeof nonce, 0) != static_cast<ssize_t>(sizeof nonce))
+        nonce = (static_cast<std::uint64_t>(::getpid()) << 32 ^ reinterpret_cast<std::uintptr_t>(&nonce)) + attempt;
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(nonce));
+    return folder + ".pictovert-" + suffix + ".tmp";
+}
 
 }  // namespace
 
@@ -40,8 +50,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
         CannotCreate(target_);
     const std::string folder = ExtractFilePath(target_);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = folder + ".pictovert-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+        temporary_ = TemporaryName(folder, attempt);
         // 0666 leaves the final permissions to the user's umask, as for any new file.
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd_ < 0 && errno != EEXIST)
