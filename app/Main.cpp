@@ -50,6 +50,8 @@ TMainForm::TMainForm(MessageDialogs& messages, QWidget* parent) : QWidget(parent
     OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
     OpenPictureDialog->SetFilter(kBitmapFilter);
 
+    // Every part now exists with its stored settings: a component that must act once the whole
+    // window is set up (its Loaded step) does so here, and only then does FormCreate run.
     ConnectEvents();
     Run(&TMainForm::FormCreate, this);
 }
