@@ -13,6 +13,7 @@ add_through_dialog() {
     local main=$1 folder=$2 name=$3 shot=${4:-} dialog
     e2e_click "$main" $ADD_BUTTON
     dialog=$(e2e_wait_other_window "$main")
+    e2e_wait_focus "$dialog"
     # A folder typed and confirmed opens it; then the name is typed and confirmed.
     e2e_type "$folder/"
     xdotool key Return

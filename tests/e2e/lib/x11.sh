@@ -96,6 +96,15 @@ e2e_wait_other_window() {
     e2e_fail "no dialog appeared"
 }
 
+# Waits up to 2 s for window $1 to take the keyboard focus, so typing reaches it from the first key.
+e2e_wait_focus() {
+    for _ in $(seq 20); do
+        [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    e2e_note "window $1 did not report the focus; typing all the same"
+}
+
 # Waits until window $1 is gone (closed or unmapped).
 e2e_wait_closed() {
     for _ in $(seq 200); do
