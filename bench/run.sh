@@ -81,7 +81,13 @@ make_inputs() {
 make_inputs
 out=$work/out
 rm -rf "$out"
-mkdir -p "$out"/{cli24,cli8,batch1,batch2,batchall,batchcjpeg,batchim}
+mkdir -p "$out"
+# Every measured command writes into a folder of its own, emptied before each run: replacing a
+# file costs ext4 an immediate flush (its guard for programs that rewrite files in place), a
+# charge of the file system and not of the converter, and one that would vary with the run order.
+cat >"$work/fresh.sh" <<'EOF'
+rm -rf "$1" && mkdir -p "$1"
+EOF
 
 # The loops a user would write for the other tools: one process per file.
 cat >"$work/batch_cjpeg.sh" <<EOF
@@ -91,18 +97,31 @@ cat >"$work/batch_im.sh" <<EOF
 for f in "$work"/batch/*.bmp; do n=\${f##*/}; ${im[*]} "\$f" -quality 80 "$out/batchim/\${n%.bmp}.jpg"; done
 EOF
 batch_files=("$work"/batch/*.bmp)
+# Two independent single-threaded runs at once, half the files each: the most that two workers
+# can get from this machine at this moment, whatever the program does. When -j 2 falls short of
+# twice -j 1 but keeps up with this, the machine is short of cores, not the program of scaling.
+half=$(( ${#batch_files[@]} / 2 ))
+cat >"$work/batch_halves.sh" <<EOF
+"$cli" -j 1 -o "$out/batchhalves" ${batch_files[*]:0:half} &
+"$cli" -j 1 -o "$out/batchhalves" ${batch_files[*]:half}
+wait
+EOF
 
 # ---- measuring ----
 declare -A median stddev cpu rss
 # measure KEY RUNS COMMAND... : median and standard deviation of the wall time, in ms, and the
 # processor time (user + system, all threads) with hyperfine: on a busy machine the wall time of a
 # parallel run says little, the processor time still does. $warmup runs (default 2) go first.
+# The command writes into $out/KEY, which is emptied before every run.
 measure() {
   local key=$1 count=$2
   shift 2
+  local prepare=(bash "$work/fresh.sh" "$out/$key")
+  "${prepare[@]}"
   if ((have_hyperfine)); then
     local csv=$work/hyperfine.csv
-    hyperfine -N --style none --warmup "${warmup:-2}" --runs "$count" --export-csv "$csv" "$(printf '%q ' "$@")" >/dev/null
+    hyperfine -N --style none --warmup "${warmup:-2}" --runs "$count" --export-csv "$csv" \
+      --prepare "$(printf '%q ' "${prepare[@]}")" "$(printf '%q ' "$@")" >/dev/null
     # command,mean,stddev,median,user,system,min,max (seconds)
     median[$key]=$(awk -F, 'NR==2 { printf "%.1f", $4 * 1000 }' "$csv")
     stddev[$key]=$(awk -F, 'NR==2 { printf "%.1f", $3 * 1000 }' "$csv")
@@ -110,8 +129,9 @@ measure() {
   else
     cpu[$key]=-
     local times=() i start
-    for ((i = 0; i < ${warmup:-2}; i++)); do "$@" >/dev/null 2>&1; done  # warm the page cache
+    for ((i = 0; i < ${warmup:-2}; i++)); do "${prepare[@]}"; "$@" >/dev/null 2>&1; done  # warm the page cache
     for ((i = 0; i < count; i++)); do
+      "${prepare[@]}"
       start=$(date +%s%N)
       "$@" >/dev/null 2>&1
       times+=($(( $(date +%s%N) - start )))
@@ -137,13 +157,13 @@ echo "bench: timing ($runs runs each, $batch_runs for the batches; $(nproc) core
 for depth in 24 8; do
   bmp=$work/big$depth.bmp
   measure "cli$depth" "$runs" "$cli" -j 1 -o "$out/cli$depth" "$bmp"
-  measure "cjpeg$depth" "$runs" cjpeg -quality 80 -outfile "$out/cjpeg$depth.jpg" "$bmp"
-  measure "im$depth" "$runs" "${im[@]}" "$bmp" -quality 80 "$out/im$depth.jpg"
-  measure "floor$depth" "$runs" "$floor" --stream "$bmp" "$out/floor$depth.jpg"
+  measure "cjpeg$depth" "$runs" cjpeg -quality 80 -outfile "$out/cjpeg$depth/big$depth.jpg" "$bmp"
+  measure "im$depth" "$runs" "${im[@]}" "$bmp" -quality 80 "$out/im$depth/big$depth.jpg"
+  measure "floor$depth" "$runs" "$floor" --stream "$bmp" "$out/floor$depth/big$depth.jpg"
   peak "cli$depth" "$cli" -j 1 -o "$out/cli$depth" "$bmp"
-  peak "cjpeg$depth" cjpeg -quality 80 -outfile "$out/cjpeg$depth.jpg" "$bmp"
-  peak "im$depth" "${im[@]}" "$bmp" -quality 80 "$out/im$depth.jpg"
-  peak "floor$depth" "$floor" --stream "$bmp" "$out/floor$depth.jpg"
+  peak "cjpeg$depth" cjpeg -quality 80 -outfile "$out/cjpeg$depth/big$depth.jpg" "$bmp"
+  peak "im$depth" "${im[@]}" "$bmp" -quality 80 "$out/im$depth/big$depth.jpg"
+  peak "floor$depth" "$floor" --stream "$bmp" "$out/floor$depth/big$depth.jpg"
   read -r encode_ms read_ms < <("$floor" --memory "$bmp" "$runs" | sed 's/[a-z_]*=//g')
   median[encode$depth]=$encode_ms
   median[read$depth]=$read_ms
@@ -151,6 +171,7 @@ done
 measure batch1 "$batch_runs" "$cli" -j 1 -o "$out/batch1" "${batch_files[@]}"
 measure batch2 "$batch_runs" "$cli" -j 2 -o "$out/batch2" "${batch_files[@]}"
 measure batchall "$batch_runs" "$cli" -o "$out/batchall" "${batch_files[@]}"
+measure batchhalves "$batch_runs" bash "$work/batch_halves.sh"
 measure batchcjpeg "$batch_runs" bash "$work/batch_cjpeg.sh"
 # ImageMagick needs some 20 s for the batch: one run, on inputs the other tools left in the cache.
 warmup=0 measure batchim 1 bash "$work/batch_im.sh"
@@ -182,18 +203,19 @@ for depth in 24 8; do
   done
   printf '  %-44s %9s\n' "floor: encode from memory, in process" "${median[encode$depth]}"
   printf '  %-44s %9s\n' "floor: read the file into warm memory" "${median[read$depth]}"
-  echo "  pictovert-cli output vs libjpeg-turbo with the program's settings: $(same "$out/cli$depth/big$depth.jpg" "$out/floor$depth.jpg")"
-  echo "  pictovert-cli output vs cjpeg -quality 80: $(same "$out/cli$depth/big$depth.jpg" "$out/cjpeg$depth.jpg")"
+  echo "  pictovert-cli output vs libjpeg-turbo with the program's settings: $(same "$out/cli$depth/big$depth.jpg" "$out/floor$depth/big$depth.jpg")"
+  echo "  pictovert-cli output vs cjpeg -quality 80: $(same "$out/cli$depth/big$depth.jpg" "$out/cjpeg$depth/big$depth.jpg")"
 done
 
 echo
 echo "batch of ${#batch_files[@]} bitmaps of 640x480, 24-bit"
 printf '  %-44s %9s %8s %9s %12s %12s\n' "" "ms" "+-" "cpu ms" "files/s" "vs cjpeg"
-for key in batch1 batch2 batchall batchcjpeg batchim; do
+for key in batch1 batch2 batchall batchhalves batchcjpeg batchim; do
   case $key in
     batch1) name="pictovert-cli -j 1" ;;
     batch2) name="pictovert-cli -j 2" ;;
     batchall) name="pictovert-cli (all $(nproc) cores)" ;;
+    batchhalves) name="two pictovert-cli -j 1 at once, half each" ;;
     batchcjpeg) name="cjpeg loop, one process per file" ;;
     batchim) name="ImageMagick loop, one process per file" ;;
   esac
@@ -208,10 +230,12 @@ echo "  pictovert-cli outputs that differ from cjpeg's: $differing of ${#batch_f
 speed24=$(ratio "${median[cjpeg24]}" "${median[cli24]}")
 batch_speed=$(ratio "${median[batchcjpeg]}" "${median[batchall]}")
 scaling=$(ratio "${median[batch1]}" "${median[batch2]}")
+machine_scaling=$(ratio "${median[batch1]}" "${median[batchhalves]}")
 memory=$(ratio "${rss[cli24]}" "${rss[cjpeg24]}")
 echo
 echo "goals"
 printf '  %-58s %8s  %s\n' "12-MP 24-bit: times as fast as cjpeg (at least 4)" "$speed24" "$(verdict "$speed24" 4 min)"
 printf '  %-58s %8s  %s\n' "batch: throughput over a cjpeg loop (at least 8)" "$batch_speed" "$(verdict "$batch_speed" 8 min)"
 printf '  %-58s %8s  %s\n' "batch: -j 2 over -j 1 (at least 1.8)" "$scaling" "$(verdict "$scaling" 1.8 min)"
+printf '  %-58s %8s\n' "  (two separate processes over -j 1, for comparison)" "$machine_scaling"
 printf '  %-58s %8s  %s\n' "12-MP 24-bit: peak RSS as a share of cjpeg's (at most 0.25)" "$memory" "$(verdict "$memory" 0.25 max)"
