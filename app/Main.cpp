@@ -5,6 +5,8 @@
 #include "app/Pictures.h"
 #include "app/WindowLook.h"
 #include "convert/JImage.h"
+#include "platform/IniFile.h"
+#include "platform/ProfileNumbers.h"
 #include "platform/SourceCheck.h"
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/MessageDialogs.h"
@@ -13,8 +15,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalBlocker>
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -25,9 +29,17 @@ const QString kAllDoneMessage = QStringLiteral("処理は正常に終了しま�
 
 const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
 
+// The settings file's own section; the history's section is the destination box's setting.
+const char* const kSettingsSection = "HISTORY";
+const char* const kDestinationKey = "ACTIVE";
+const char* const kQualityKey = "TRACKBAR";
+constexpr std::int32_t kDefaultQuality = 80;
+
 } // namespace
 
-TMainForm::TMainForm(MessageDialogs& messages, QWidget* parent) : QWidget(parent), messages_(messages) {
+TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances, SettingsPathSource settingsPath,
+                     QWidget* parent)
+    : QWidget(parent), messages_(messages), settingsPath_(std::move(settingsPath)) {
     UseWindowFont(*this);
     setupUi(this);
     // A fixed single border: title, system menu, minimise and close, never maximise.
@@ -49,9 +61,18 @@ TMainForm::TMainForm(MessageDialogs& messages, QWidget* parent) : QWidget(parent
     OpenPictureDialog = new TOpenPictureDialog(this);
     OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
     OpenPictureDialog->SetFilter(kBitmapFilter);
+    SingleInstance1 = new TSingleInstance(this, instances);
+    SingleInstance1->setObjectName(QStringLiteral("SingleInstance1"));
+    SingleInstance1->SetDupInstAction(diActivateFirst);
+    SingleInstance1->SetErrorMessage(QStringLiteral("すでに起動されています"));
+    SingleInstance1->SetUniqueName(QStringLiteral("Ident9775"));
+    BrowseDialog = new TBrowseDialog(this);
+    BrowseDialog->setObjectName(QStringLiteral("BrowseDialog"));
 
     // Every part now exists with its stored settings: a component that must act once the whole
     // window is set up (its Loaded step) does so here, and only then does FormCreate run.
+    // A duplicate copy's guard only asks for the end: this copy still starts up and shuts down.
+    RunHandler(messages_, [this] { SingleInstance1->Loaded(); });
     ConnectEvents();
     Run(&TMainForm::FormCreate, this);
 }
@@ -73,6 +94,7 @@ void TMainForm::Run(Handler handler, QObject* sender) {
 
 void TMainForm::ConnectEvents() {
     connect(TrackBar, &QSlider::valueChanged, this, [this] { Run(&TMainForm::TrackBarChange, TrackBar); });
+    connect(SaveButton, &QPushButton::clicked, this, [this] { Run(&TMainForm::SaveButtonClick, SaveButton); });
     connect(ChangeButton, &QToolButton::clicked, this, [this] { Run(&TMainForm::ChangeButtonClick, ChangeButton); });
     connect(AddButton, &QToolButton::clicked, this, [this] { Run(&TMainForm::AddButtonClick, AddButton); });
     connect(PopBmpAdd, &QAction::triggered, this, [this] { Run(&TMainForm::AddButtonClick, PopBmpAdd); });
@@ -86,11 +108,59 @@ void TMainForm::ConnectEvents() {
 
 void TMainForm::FormCreate(QObject*) {
     ErrorList.clear();
+    QHistoryCombo->setIniFileName(QByteArray::fromStdString(settingsPath_()));
+    QHistoryCombo->LoadHistory();
+    LoadSettings();
     // Setting the track bar from code raises no change of its own; the label is brought in line here.
     TrackBarChange(TrackBar);
 }
 
-void TMainForm::FormDestroy(QObject*) { ErrorList = {}; }
+// A failing write ends the saving there: settings after a history that could not be written are
+// not written either.
+void TMainForm::FormDestroy(QObject*) {
+    ErrorList = {};
+    // A first save into the user's configuration folder needs that folder first.
+    CreateSettingsFolder(QHistoryCombo->IniFileName().toStdString());
+    QHistoryCombo->SaveHistory();
+    SaveSettings();
+}
+
+void TMainForm::LoadSettings() {
+    const IniFile ini(settingsPath_());
+    loadedDestination_ = ini.ReadString(kSettingsSection, kDestinationKey, "");
+    QHistoryCombo->setEditText(PathDisplayText(loadedDestination_));
+    // The track bar keeps the number within its range. A position set from code is no change of
+    // the user's: FormCreate brings the label in line afterwards.
+    const QSignalBlocker quiet(TrackBar);
+    TrackBar->setValue(ReadWholeNumber(ini, kSettingsSection, kQualityKey, kDefaultQuality));
+}
+
+// The section goes first, whole: nothing of an earlier run's settings stays behind.
+void TMainForm::SaveSettings() {
+    const std::string path = settingsPath_();
+    CreateSettingsFolder(path);
+    IniFile ini(path);
+    ini.EraseSection(kSettingsSection);
+    ini.WriteString(kSettingsSection, kDestinationKey, DestinationPath());
+    WriteWholeNumber(ini, kSettingsSection, kQualityKey, TrackBar->value());
+}
+
+std::string TMainForm::DestinationPath() const {
+    const QString text = QHistoryCombo->currentText();
+    if (!loadedDestination_.empty() && text == PathDisplayText(loadedDestination_))
+        return loadedDestination_;
+    return PathFromText(text);
+}
+
+void TMainForm::SaveButtonClick(QObject*) {
+    BrowseDialog->SetDirectory(QByteArray::fromStdString(DestinationPath()));
+    if (!BrowseDialog->Execute())
+        return;
+    // A choice without a file-system path empties the box; an empty text never enters the history.
+    const QString chosen = PathDisplayText(BrowseDialog->Directory().toStdString());
+    QHistoryCombo->setEditText(chosen);
+    QHistoryCombo->AddHistory(chosen);
+}
 
 void TMainForm::TrackBarChange(QObject*) {
     TrackBarPositionLabel->setText(QString::number(TrackBar->value()));
@@ -139,7 +209,7 @@ bool TMainForm::CheckFile(const std::string& FileName) {
 
 void TMainForm::ChangeButtonClick(QObject*) {
     // Taken exactly as typed: blanks are a folder name like any other.
-    const std::string destination = PathFromText(QHistoryCombo->currentText());
+    const std::string destination = DestinationPath();
     if (FileListBoxScroll->count() == 0) {
         messages_.Error(kNoFilesMessage);
         return;

@@ -4,13 +4,21 @@
 
 #include "ui_Main.h"
 
+#include "components/BrowsDlg.h"
+#include "components/SysCtrls.h"
+#include "platform/SettingsPath.h"
+
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class MessageDialogs;
 class TOpenPictureDialog;
+
+// Where the window finds its settings file; asked anew each time the file is needed.
+using SettingsPathSource = std::function<std::string()>;
 
 // The controls of the stored description (Main.ui) are public members under their own names,
 // as the window's parts; the non-visual components follow them.
@@ -19,8 +27,12 @@ class TMainForm : public QWidget, public Ui::TMainForm {
 
 public:
     // Builds the window from its stored description, then runs FormCreate. Every message of the
-    // window goes to `messages`, which must outlive the window.
-    explicit TMainForm(MessageDialogs& messages, QWidget* parent = nullptr);
+    // window goes to `messages`, which must outlive the window. The single-instance guard works on
+    // `instances` and the settings file is the one `settingsPath` names: the running program's own
+    // unless a test hands in others. Raises EMultiSingleInstance while another window's guard exists.
+    explicit TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances = RunningProgramSystem(),
+                       SettingsPathSource settingsPath = [] { return SettingsFilePath(); },
+                       QWidget* parent = nullptr);
     // Runs FormDestroy.
     ~TMainForm() override;
 
@@ -32,6 +44,7 @@ public:
     void FormCreate(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void TrackBarChange(QObject* Sender);
+    void SaveButtonClick(QObject* Sender);
     void ChangeButtonClick(QObject* Sender);
     void AddButtonClick(QObject* Sender);
     void DeleteButtonClick(QObject* Sender);
@@ -41,6 +54,8 @@ public:
     const std::vector<std::string>& ErrorListPaths() const { return ErrorList; }
 
     TOpenPictureDialog* OpenPictureDialog = nullptr;
+    TSingleInstance* SingleInstance1 = nullptr;
+    TBrowseDialog* BrowseDialog = nullptr;
 
 private:
     using Handler = void (TMainForm::*)(QObject*);
@@ -52,6 +67,16 @@ private:
     // The acceptance test of a source path; shows its own message when it refuses.
     bool CheckFile(const std::string& FileName);
 
+    // The destination and the quality, read from the settings file at start and written at exit.
+    void LoadSettings();
+    void SaveSettings();
+    // The destination box's text as a file name.
+    std::string DestinationPath() const;
+
     MessageDialogs& messages_;
+    SettingsPathSource settingsPath_;
+    // The destination as read from the settings file, byte for byte: a name that is not UTF-8 shows
+    // with replacement characters, and must not be saved or used as those.
+    std::string loadedDestination_;
     std::vector<std::string> ErrorList;
 };

@@ -7,6 +7,7 @@
 #include "platform/qt/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
+#include "tests/app/WindowServices.h"
 #include "tests/support/TestSupport.h"
 
 #include <QContextMenuEvent>
@@ -75,7 +76,8 @@ QStringList Paths(std::initializer_list<std::string> paths) { return Paths(std::
 // One window with its messages recorded and its open dialog answered by the test.
 struct Window {
     RecordedMessages messages;
-    TMainForm form{messages};
+    WindowServices services;
+    TMainForm form{messages, services.instances, services.SettingsPath()};
     std::optional<std::string> dialogAnswer;
     int dialogRuns = 0;
 

@@ -1,0 +1,53 @@
+// What a main window under test is handed in place of the running program's services: a settings
+// file in a folder of its own, and a single-instance system that records the guard's calls and can
+// play a first copy or a duplicate, with one other copy's window on its made-up screen.
+#pragma once
+
+#include "app/Main.h"
+#include "components/SysCtrls.h"
+#include "tests/support/TestSupport.h"
+
+#include <string>
+#include <vector>
+
+// One application window of another copy of the program, handle 7, under the program's key.
+class OtherCopyScreen final : public TopLevelWindows {
+public:
+    static constexpr WindowHandle kOtherCopy = 7;
+    std::vector<WindowHandle> activated;
+
+    void Enumerate(const std::function<bool(WindowHandle)>& visit) override { visit(kOtherCopy); }
+    WindowHandle LastActivePopup(WindowHandle window) override { return window; }
+    void Activate(WindowHandle window) override { activated.push_back(window); }
+
+protected:
+    std::string WholeClassName(WindowHandle) override { return "TApplication"; }
+    std::string WholeTitle(WindowHandle) override { return "pictovert"; }
+};
+
+class TestInstanceSystem final : public TSingleInstanceSystem {
+public:
+    bool heldElsewhere = false;      // a duplicate: another copy holds the name
+    std::vector<std::string> claims;
+    int terminations = 0;
+    OtherCopyScreen screen;
+
+    TNameClaim ClaimName(const std::string& name) override {
+        claims.push_back(name);
+        return heldElsewhere ? TNameClaim::HeldElsewhere : TNameClaim::Claimed;
+    }
+    std::string ExeName() override { return "/opt/pictovert/pictovert"; }
+    WindowHandle ApplicationWindow() override { return 0; }
+    TopLevelWindows& Windows() override { return screen; }
+    void Terminate() override { ++terminations; }
+};
+
+struct WindowServices {
+    TempDir settingsFolder;
+    TestInstanceSystem instances;
+
+    std::string SettingsFile() const { return settingsFolder.file("pictovert.ini"); }
+    SettingsPathSource SettingsPath() const {
+        return [file = SettingsFile()] { return file; };
+    }
+};
