@@ -1,7 +1,8 @@
 // pictovert-cli run as a process: usage errors, mixed batches, parallel runs, the progress line.
 #include "tests/cli/CliProcess.h"
 
-#include "convert/JImage.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/JpegInspect.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -20,48 +20,12 @@ const std::string kMissing = "ﾌｧｲﾙが存在しません。処理を中�
 const std::string kOnlyBitmaps = "Bmp形式しか、サポートしていません。";
 const std::string kInvalidBitmap = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
 
-void Put16(std::string& out, std::uint16_t v) {
-    out += char(v & 0xFF);
-    out += char(v >> 8);
-}
-void Put32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
-}
-
-// A bottom-up 24-bit bitmap of a smooth gradient with some noise, different for every `seed`,
-// so that outputs of different files never coincide by accident.
-void WriteBitmap(const std::string& path, int width, int height, std::uint32_t seed) {
-    const std::uint32_t rowSize = (std::uint32_t(width) * 3 + 3) / 4 * 4;
-    std::string bytes = "BM";
-    Put32(bytes, 54 + rowSize * height);
-    Put32(bytes, 0);
-    Put32(bytes, 54);
-    Put32(bytes, 40);
-    Put32(bytes, std::uint32_t(width));
-    Put32(bytes, std::uint32_t(height));
-    Put16(bytes, 1);
-    Put16(bytes, 24);
-    for (int i = 0; i < 6; ++i)
-        Put32(bytes, 0);
-    std::uint32_t noise = seed * 2654435761u + 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
-            bytes += char((x * 255 / width + (noise & 15)) & 0xFF);
-            bytes += char((y * 255 / height + seed * 40) & 0xFF);
-            bytes += char(((x + y) * 3 + (noise >> 8 & 31)) & 0xFF);
-        }
-        bytes.append(rowSize - std::uint32_t(width) * 3, '\0');
-    }
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// A bottom-up 24-bit bitmap of the shared test pattern; pictures of different sizes encode to
+// different files, so no two outputs of a test coincide by accident.
+bmp::Picture WriteBitmap(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    bmp::Picture picture = bmp::Pattern(width, height);
+    bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(picture)));
+    return picture;
 }
 
 std::set<std::string> FileNames(const std::string& folder) {
@@ -71,30 +35,12 @@ std::set<std::string> FileNames(const std::string& folder) {
     return names;
 }
 
-// What the engine itself writes for `source` at `quality`, made in-process for comparison.
-std::string ReferenceJpeg(const std::string& source, std::uint8_t quality = 80) {
-    TempDir folder;
-    ConvertBmpToJpeg(source, folder.str(), quality);
-    std::set<std::string> names = FileNames(folder.str());
-    if (names.size() != 1)
-        return {};
-    return ReadFile(folder.file(*names.begin()));
-}
-
-// The first entry of each quantisation table in a JPEG stream (luminance, then chrominance).
-std::vector<int> FirstQuantEntries(const std::string& jpeg) {
+// The first entry of each quantisation table in a JPEG file (luminance, then chrominance).
+std::vector<int> FirstQuantEntries(const std::vector<std::uint8_t>& file) {
     std::vector<int> entries;
-    for (std::size_t at = 2; at + 4 < jpeg.size();) {
-        if (std::uint8_t(jpeg[at]) != 0xFF)
-            break;
-        std::uint8_t marker = std::uint8_t(jpeg[at + 1]);
-        std::size_t length = std::uint8_t(jpeg[at + 2]) << 8 | std::uint8_t(jpeg[at + 3]);
-        if (marker == 0xDB && at + 5 < jpeg.size())
-            entries.push_back(std::uint8_t(jpeg[at + 5]));
-        if (marker == 0xDA)
-            break;
-        at += 2 + length;
-    }
+    for (const jpeg::Segment& segment : jpeg::Segments(file))
+        if (segment.marker == 0xDB)
+            entries.push_back(jpeg::QuantTable(segment)[0]);
     return entries;
 }
 
@@ -115,7 +61,7 @@ struct UsageCase {
 
 TEST_F(CliTest, UsageErrorsExitTwoAndConvertNothing) {
     const std::string bmp = dir.file("a.bmp");
-    WriteBitmap(bmp, 8, 8, 1);
+    WriteBitmap(bmp, 8, 8);
     const UsageCase cases[] = {
         {"quality 0", {"-q", "0", "-o", "{out}", "{bmp}"}, "not '0'"},
         {"quality 101", {"-q", "101", "-o", "{out}", "{bmp}"}, "not '101'"},
@@ -160,7 +106,7 @@ TEST_F(CliTest, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
 
 TEST_F(CliTest, QualityInEverySpellingReachesTheTables) {
     const std::string bmp = dir.file("q.bmp");
-    WriteBitmap(bmp, 16, 16, 2);
+    WriteBitmap(bmp, 16, 16);
     struct Case {
         std::vector<std::string> qualityArgs;
         int luminance, chrominance;  // first entries: the Annex K tables scaled by the quality
@@ -177,7 +123,7 @@ TEST_F(CliTest, QualityInEverySpellingReachesTheTables) {
         args.insert(args.end(), {"-o", out, bmp});
         CliResult run = RunCli(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(FirstQuantEntries(ReadFile(out + "/q.jpg")), (std::vector<int>{c.luminance, c.chrominance}));
+        EXPECT_EQ(FirstQuantEntries(bmp::ReadFile(out + "/q.jpg")), (std::vector<int>{c.luminance, c.chrominance}));
     }
 }
 
@@ -188,9 +134,9 @@ TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     const std::string sjis = dir.file("\x83\x5c\x83\x89.bmp");  // Shift-JIS bytes, not UTF-8
     const std::string missing = dir.file("missing.bmp"), notes = dir.file("notes.txt");
     const std::string broken = dir.file("broken.bmp"), folder = dir.file("folder.bmp");
-    WriteBitmap(a, 31, 17, 3);
-    WriteBitmap(c, 20, 9, 4);
-    WriteBitmap(sjis, 9, 20, 5);
+    const bmp::Picture pictureA = WriteBitmap(a, 31, 17);
+    const bmp::Picture pictureC = WriteBitmap(c, 20, 9);
+    const bmp::Picture pictureSjis = WriteBitmap(sjis, 9, 20);
     std::ofstream(notes) << "not a picture";
     std::ofstream(broken) << std::string(200, 'x');
     fs::create_directory(folder);
@@ -206,15 +152,15 @@ TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     // Every accepted bitmap after the failing one still converted, exactly as the engine does it,
     // and nothing else (no partial output, no temporary file) left in the folder.
     EXPECT_EQ(FileNames(out), (std::set<std::string>{"a.jpg", "c.jpg", "\x83\x5c\x83\x89.jpg"}));
-    EXPECT_EQ(ReadFile(out + "/a.jpg"), ReferenceJpeg(a));
-    EXPECT_EQ(ReadFile(out + "/c.jpg"), ReferenceJpeg(c));
-    EXPECT_EQ(ReadFile(out + "/\x83\x5c\x83\x89.jpg"), ReferenceJpeg(sjis));
+    EXPECT_EQ(bmp::ReadFile(out + "/a.jpg"), jpeg::Reference(pictureA, 80));
+    EXPECT_EQ(bmp::ReadFile(out + "/c.jpg"), jpeg::Reference(pictureC, 80));
+    EXPECT_EQ(bmp::ReadFile(out + "/\x83\x5c\x83\x89.jpg"), jpeg::Reference(pictureSjis, 80));
 }
 
 TEST_F(CliTest, AFolderThatDoesNotExistFailsEachFileWithItsOutputPath) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp");
-    WriteBitmap(a, 8, 8, 6);
-    WriteBitmap(b, 8, 8, 7);
+    WriteBitmap(a, 8, 8);
+    WriteBitmap(b, 8, 8);
     const std::string nowhere = dir.file("nowhere");
     CliResult run = RunCli({"-o", nowhere, a, b});
     EXPECT_EQ(run.exitCode, 1);
@@ -225,11 +171,12 @@ TEST_F(CliTest, AFolderThatDoesNotExistFailsEachFileWithItsOutputPath) {
 
 TEST_F(CliTest, OneTwoAndAllCoresWriteIdenticalFiles) {
     // Sizes with odd widths (row padding) and odd heights (chroma halving at the edge).
-    const int sizes[][2] = {{1, 1}, {37, 23}, {64, 48}, {255, 3}, {3, 101}, {160, 120}, {17, 17}, {2, 90}};
+    const std::uint32_t sizes[][2] = {{1, 1}, {37, 23}, {64, 48}, {255, 3}, {3, 101}, {160, 120}, {17, 17}, {2, 90}};
     std::vector<std::string> sources;
-    for (std::uint32_t i = 0; i < std::size(sizes); ++i) {
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
         sources.push_back(dir.file("p" + std::to_string(i) + ".bmp"));
-        WriteBitmap(sources.back(), sizes[i][0], sizes[i][1], 10 + i);
+        expected.push_back(jpeg::Reference(WriteBitmap(sources.back(), sizes[i][0], sizes[i][1]), 80));
     }
 
     for (const std::vector<std::string>& jobs : {std::vector<std::string>{"-j", "1"}, {"-j", "2"}, {"--jobs=8"}, {}}) {
@@ -243,38 +190,38 @@ TEST_F(CliTest, OneTwoAndAllCoresWriteIdenticalFiles) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(FileNames(folder.str()).size(), sources.size());
         for (std::size_t i = 0; i < sources.size(); ++i)
-            EXPECT_EQ(ReadFile(folder.file("p" + std::to_string(i) + ".jpg")), ReferenceJpeg(sources[i])) << i;
+            EXPECT_EQ(bmp::ReadFile(folder.file("p" + std::to_string(i) + ".jpg")), expected[i]) << i;
     }
 }
 
 TEST_F(CliTest, OneFileGivenManyTimesStillEndsAsOneWholeJpeg) {
     const std::string a = dir.file("a.bmp");
-    WriteBitmap(a, 300, 200, 20);
+    const bmp::Picture picture = WriteBitmap(a, 300, 200);
     std::vector<std::string> args = {"-j", "2", "-o", out};
     args.insert(args.end(), 24, a);
     CliResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(FileNames(out), (std::set<std::string>{"a.jpg"}));
-    EXPECT_EQ(ReadFile(out + "/a.jpg"), ReferenceJpeg(a));
+    EXPECT_EQ(bmp::ReadFile(out + "/a.jpg"), jpeg::Reference(picture, 80));
 }
 
 TEST_F(CliTest, FileNamesAfterDoubleDashMayLookLikeOptions) {
     const std::string odd = dir.file("-q.bmp");
-    WriteBitmap(odd, 8, 8, 21);
+    const bmp::Picture picture = WriteBitmap(odd, 8, 8);
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.path());
     CliResult run = RunCli({"-o", out, "--", "-q.bmp"});
     fs::current_path(cwd);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadFile(out + "/-q.jpg"), ReferenceJpeg(odd));
+    EXPECT_EQ(bmp::ReadFile(out + "/-q.jpg"), jpeg::Reference(picture, 80));
 }
 
 // ---- the progress line ----
 
 TEST_F(CliTest, ProgressLineOnlyOnATerminalAndNeverInsideAMessage) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp"), missing = dir.file("missing.bmp");
-    WriteBitmap(a, 40, 30, 30);
-    WriteBitmap(b, 40, 30, 31);
+    WriteBitmap(a, 40, 30);
+    WriteBitmap(b, 40, 30);
 
     CliResult run = RunCliOnTerminal({"-o", out, a, missing, b});
     EXPECT_EQ(run.exitCode, 1);
