@@ -1,0 +1,167 @@
+// libFuzzer target: arbitrary bytes as a bitmap file through the whole conversion, reader and
+// encoder together. Whatever the bytes, the conversion must end in a JPEG file of the size the
+// header claims or in one of the reader's messages, with nothing left behind; anything else (a
+// crash, a sanitizer report, a foreign exception, a stray file, a differing result) is a finding.
+#include "convert/ConvertMessages.h"
+#include "convert/JImage.h"
+#include "convert/JpegError.h"
+#include "platform/Exceptions.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/JpegInspect.h"
+
+#include <jerror.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Pictures with more pixels than this are left out so that each run stays in milliseconds: the
+// time of a large picture goes to encoding, which says nothing new about the reader. A size the
+// encoder refuses outright (a side above 65500) is still run, since that refusal is quick.
+constexpr std::uint64_t kMostPixels = std::uint64_t(1) << 20;
+constexpr std::uint64_t kEncoderLargestSide = 65500;
+
+[[noreturn]] void Finding(const std::string& what) {
+    std::fprintf(stderr, "FINDING: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+// The picture size the header claims, read here on its own so the check does not lean on the
+// reader under test. Empty when the header is too short to say.
+struct Claimed {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    bool negativeWidth = false;
+};
+
+std::optional<Claimed> ClaimedSize(const std::uint8_t* data, std::size_t size) {
+    auto u16 = [&](std::size_t at) { return std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8; };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (size < 18)
+        return std::nullopt;
+    if (u32(14) == 12) {
+        if (size < 22)
+            return std::nullopt;
+        return Claimed{u16(18), u16(20), false};
+    }
+    if (size < 26)
+        return std::nullopt;
+    const auto width = static_cast<std::int32_t>(u32(18));
+    const auto height = static_cast<std::int32_t>(u32(22));
+    const std::int64_t absHeight = height < 0 ? -std::int64_t(height) : height;
+    return Claimed{width < 0 ? 0 : std::uint64_t(width), std::uint64_t(absHeight), width < 0};
+}
+
+// One working folder for the whole run, on a memory file system where there is one.
+const std::filesystem::path& WorkFolder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "pictovert-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            Finding("cannot make a working folder");
+        return std::filesystem::path(pattern);
+    }();
+    return folder;
+}
+
+struct Outcome {
+    std::string error;               // the raised message, empty when converted
+    std::vector<std::uint8_t> jpeg;  // the file written
+};
+
+template <class Convert>
+Outcome Run(const std::string& source, const std::string& target, Convert convert) {
+    Outcome outcome;
+    try {
+        convert();
+    } catch (const EJPEG& e) {
+        if (e.code() != JERR_IMAGE_TOO_BIG)
+            Finding(std::string("encoder error other than a refused size: ") + e.what());
+        outcome.error = e.what();
+    } catch (const Exception& e) {
+        outcome.error = e.what();
+        if (outcome.error != kMessageStreamRead && outcome.error != kMessageInvalidBitmap)
+            Finding("unexpected message: " + outcome.error);
+    } catch (const std::exception& e) {
+        Finding(std::string("foreign exception: ") + e.what());
+    } catch (...) {
+        Finding("an exception that is no std::exception");
+    }
+
+    // Only the source, and the target when converted, may be in the folder now.
+    for (const auto& entry : std::filesystem::directory_iterator(WorkFolder())) {
+        const std::string name = entry.path().string();
+        if (name != source && !(name == target && outcome.error.empty()))
+            Finding("left behind: " + name);
+    }
+    if (outcome.error.empty()) {
+        if (!std::filesystem::exists(target))
+            Finding("converted without writing the target");
+        outcome.jpeg = bmp::ReadFile(target);
+        std::filesystem::remove(target);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::optional<Claimed> claimed = ClaimedSize(data, size);
+    const bool encoderRefuses =
+        claimed && (claimed->width > kEncoderLargestSide || claimed->height > kEncoderLargestSide);
+    if (claimed && !encoderRefuses && claimed->width * claimed->height > kMostPixels)
+        return -1;  // keeps such inputs out of the corpus too
+
+    const std::string source = (WorkFolder() / "input.bmp").string();
+    const std::string target = (WorkFolder() / "input.jpg").string();
+    const std::string folder = WorkFolder().string();
+    bmp::WriteFile(source, std::vector<std::uint8_t>(data, data + size));
+
+    // Once with buffers kept from every earlier input, once with fresh ones: the sanitizer sees
+    // exact allocations only in the fresh run, and the two must give the same bytes, so nothing
+    // left in a reused buffer ever reaches a picture.
+    static JpegConverter reused;
+    const Outcome first = Run(source, target, [&] { reused.Convert(source, folder, 75); });
+    const Outcome fresh = Run(source, target, [&] { ConvertBmpToJpeg(source, folder, 75); });
+    if (first.error != fresh.error)
+        Finding("reused buffers raised \"" + first.error + "\", fresh ones \"" + fresh.error + "\"");
+    if (first.jpeg != fresh.jpeg)
+        Finding("reused buffers wrote other bytes than fresh ones");
+
+    if (fresh.error.empty()) {
+        // A picture was made: its size is the one the header claims, which the encoder accepts.
+        if (!claimed || claimed->negativeWidth || claimed->width == 0 || claimed->height == 0 || encoderRefuses)
+            Finding("converted a header that claims no acceptable size");
+        std::vector<jpeg::Segment> segments;
+        try {
+            segments = jpeg::Segments(fresh.jpeg);
+        } catch (const std::exception& e) {
+            Finding(std::string("malformed JPEG: ") + e.what());
+        }
+        int frames = 0;
+        for (const jpeg::Segment& s : segments)
+            if (s.marker == 0xC0) {
+                ++frames;
+                if (s.payload.size() < 5)
+                    Finding("short frame header");
+                const std::uint64_t height = s.payload[1] << 8 | s.payload[2];
+                const std::uint64_t width = s.payload[3] << 8 | s.payload[4];
+                if (width != claimed->width || height != claimed->height)
+                    Finding("JPEG size differs from the claimed size");
+            }
+        if (frames != 1)
+            Finding("the JPEG has " + std::to_string(frames) + " baseline frame headers");
+    } else if (fresh.error.rfind("JPEG", 0) == 0 && !encoderRefuses) {
+        Finding("the encoder refused a size it takes: " + fresh.error);
+    }
+    return 0;
+}
