@@ -1,0 +1,432 @@
+// The destination folder and the settings file on the offscreen platform: the "..." button with the
+// folder browser, loading at start, saving at exit (order, kept keys, other content), the quality's
+// number rule, and writes that fail on a read-only file or folder.
+#include "app/Main.h"
+#include "platform/IniFile.h"
+#include "platform/qt/PathText.h"
+#include "platform/qt/RecordedMessages.h"
+#include "tests/app/WindowServices.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Unprivileged.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The file's bytes; "<none>" when there is no such file.
+QByteArray ReadFile(const std::string& path) {
+    if (!fs::exists(path))
+        return "<none>";
+    std::ifstream in(path, std::ios::binary);
+    return QByteArray::fromStdString({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
+
+QStringList History(const QComboBox& box) {
+    QStringList entries;
+    for (int i = 0; i < box.count(); ++i)
+        entries << box.itemText(i);
+    return entries;
+}
+
+// A window on one settings file, started and ended as the program starts and ends it.
+class Session {
+public:
+    WindowServices services;
+    std::string settingsFile = services.SettingsFile();
+    RecordedMessages messages;
+    std::unique_ptr<TMainForm> form;
+
+    void Start() {
+        messages.clear();
+        form = std::make_unique<TMainForm>(messages, services.instances, [this] { return settingsFile; });
+    }
+    // Ends the window, which saves; the messages it showed stay readable.
+    void End() { form.reset(); }
+
+    QStringList Reports() const {
+        QStringList texts;
+        for (const RecordedMessage& message : messages.messages())
+            texts << (message.kind == MessageKind::ErrorReport ? QStringLiteral("report: ") : QStringLiteral("other: ")) +
+                         message.text;
+        return texts;
+    }
+};
+
+QAbstractButton* OKButton(QFileDialog& browser) {
+    auto* buttons = browser.findChild<QDialogButtonBox*>();
+    for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            return button;
+    return nullptr;
+}
+
+// Clicks `folder` in the browser's list, as a user picks it; the list must show its parent.
+void ClickFolder(QFileDialog& browser, const QString& folder) {
+    auto* list = browser.findChild<QListView*>("listView");
+    QVERIFY(list);
+    auto* model = qobject_cast<QFileSystemModel*>(list->model());
+    QVERIFY(model);
+    auto shownRow = [&] {
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex index = model->index(row, 0, list->rootIndex());
+            if (model->filePath(index) == folder && list->visualRect(index).isValid())
+                return index;
+        }
+        return QModelIndex();
+    };
+    QModelIndex index;
+    QTRY_VERIFY((index = shownRow()).isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+// Presses "..." while `user` plays the user in the folder browser; whatever the script leaves open
+// (a failed check returns early) is cancelled, so that a failure never hangs the test. False when
+// no browser opened.
+bool Browse(TMainForm& form, const std::function<void(QFileDialog&)>& user) {
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!browser)
+            return;
+        opened = true;
+        user(*browser);
+        if (browser->isVisible())
+            browser->reject();
+    });
+    form.SaveButton->click();
+    return opened;
+}
+
+}  // namespace
+
+class tst_Settings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void firstStartWithoutFile();
+    void qualityFromTheFile_data();
+    void qualityFromTheFile();
+    void roundTripWithHistoryAndTypedText();
+    void folderButton_data();
+    void folderButton();
+    void handEditedHistory_data();
+    void handEditedHistory();
+    void savingKeepsOtherContentAndErasesOldSettings();
+    void destinationThatIsNotUtf8KeepsItsBytes();
+    void firstSaveCreatesTheConfigurationFolder();
+    void failingWriteIsReportedAndEndsTheSaving_data();
+    void failingWriteIsReportedAndEndsTheSaving();
+
+private:
+    bool unprivileged_ = false;
+};
+
+void tst_Settings::initTestCase() {
+    // Root passes every permission check: the read-only cases need an ordinary user, and temporary
+    // folders made from here on belong to that user.
+    unprivileged_ = DropRootPrivileges();
+}
+
+void tst_Settings::firstStartWithoutFile() {
+    Session session;
+    session.Start();
+    TMainForm& form = *session.form;
+    QCOMPARE(form.QHistoryCombo->IniFileName(), QByteArray::fromStdString(session.settingsFile));
+    QCOMPARE(form.QHistoryCombo->count(), 0);
+    QCOMPARE(form.QHistoryCombo->currentText(), QString());
+    QCOMPARE(form.TrackBar->value(), 80);
+    QCOMPARE(form.TrackBarPositionLabel->text(), QStringLiteral("80"));
+    QCOMPARE(ReadFile(session.settingsFile), QByteArray("<none>"));
+
+    // A run that ends without any history entry writes only the window's own section.
+    form.QHistoryCombo->setEditText(QStringLiteral("/tmp/出力 先"));
+    form.TrackBar->setValue(75);
+    session.End();
+    QCOMPARE(session.Reports(), QStringList());
+    QCOMPARE(ReadFile(session.settingsFile), QByteArray("[HISTORY]\nACTIVE=/tmp/出力 先\nTRACKBAR=75\n"));
+}
+
+void tst_Settings::qualityFromTheFile_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("decimal") << QByteArray("TRACKBAR=35") << 35;
+    QTest::newRow("0x form") << QByteArray("TRACKBAR=0x32") << 50;
+    QTest::newRow("$ form") << QByteArray("TRACKBAR=$32") << 50;
+    QTest::newRow("letters after digits") << QByteArray("TRACKBAR=7a") << 80;
+    QTest::newRow("letters") << QByteArray("TRACKBAR=abc") << 80;
+    QTest::newRow("empty") << QByteArray("TRACKBAR=") << 80;
+    QTest::newRow("missing") << QByteArray("OTHER=20") << 80;
+    QTest::newRow("above the range") << QByteArray("TRACKBAR=500") << 100;
+    QTest::newRow("below the range") << QByteArray("TRACKBAR=-3") << 1;
+    QTest::newRow("zero") << QByteArray("TRACKBAR=0") << 1;
+    QTest::newRow("overflow") << QByteArray("TRACKBAR=2147483648") << 80;
+    QTest::newRow("key in other case") << QByteArray("trackbar=42") << 42;
+}
+
+// The number comes to the track bar and its label, and goes back to the file in range.
+void tst_Settings::qualityFromTheFile() {
+    QFETCH(QByteArray, line);
+    QFETCH(int, quality);
+    Session session;
+    WriteFile(session.settingsFile, "[HISTORY]\n" + line.toStdString() + "\n");
+    session.Start();
+    QCOMPARE(session.form->TrackBar->value(), quality);
+    QCOMPARE(session.form->TrackBarPositionLabel->text(), QString::number(quality));
+    session.End();
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "TRACKBAR", ""), std::to_string(quality));
+}
+
+// History chosen with "...", a typed destination that never entered the history, and the quality
+// come back at the next start; the file holds the history first, then the window's section.
+void tst_Settings::roundTripWithHistoryAndTypedText() {
+    TempDir folders;
+    const QString first = QString::fromStdString(folders.file("first"));
+    const QString second = QString::fromStdString(folders.file("second"));
+    fs::create_directory(first.toStdString());
+    fs::create_directory(second.toStdString());
+
+    Session session;
+    session.Start();
+    for (const QString& folder : {first, second}) {
+        session.form->QHistoryCombo->setEditText(folder);
+        QVERIFY(Browse(*session.form, [&](QFileDialog& browser) {
+            QTRY_COMPARE(browser.selectedFiles().value(0), folder);
+            QTest::mouseClick(OKButton(browser), Qt::LeftButton);
+        }));
+    }
+    QCOMPARE(History(*session.form->QHistoryCombo), (QStringList{second, first}));
+    session.form->QHistoryCombo->lineEdit()->selectAll();
+    QTest::keyClicks(session.form->QHistoryCombo, QStringLiteral("/typed/not kept"));
+    QTest::keyClick(session.form->TrackBar, Qt::Key_PageDown);  // 80 - 2
+    QCOMPARE(session.form->TrackBarPositionLabel->text(), QStringLiteral("78"));
+    session.End();
+    QCOMPARE(session.Reports(), QStringList());
+    QCOMPARE(ReadFile(session.settingsFile),
+             QByteArray("[HistoryCombo]\nHistoryFile[0]=" + second.toUtf8() + "\nHistoryFile[1]=" + first.toUtf8() +
+                        "\n\n[HISTORY]\nACTIVE=/typed/not kept\nTRACKBAR=78\n"));
+
+    session.Start();
+    QCOMPARE(History(*session.form->QHistoryCombo), (QStringList{second, first}));
+    QCOMPARE(session.form->QHistoryCombo->currentText(), QStringLiteral("/typed/not kept"));
+    QCOMPARE(session.form->TrackBar->value(), 78);
+    QCOMPARE(session.form->TrackBarPositionLabel->text(), QStringLiteral("78"));
+
+    // Enter in the box takes its text into the history, which the next exit saves.
+    QTest::keyClick(session.form->QHistoryCombo, Qt::Key_Return);
+    QCOMPARE(History(*session.form->QHistoryCombo), (QStringList{"/typed/not kept", second, first}));
+    session.End();
+    session.Start();
+    QCOMPARE(History(*session.form->QHistoryCombo), (QStringList{"/typed/not kept", second, first}));
+    QCOMPARE(session.form->QHistoryCombo->currentText(), QStringLiteral("/typed/not kept"));
+}
+
+void tst_Settings::folderButton_data() {
+    // Folders are relative to a base holding alpha/inner and beta; "-" stands for none.
+    QTest::addColumn<QString>("text");        // the box's text when "..." is pressed
+    QTest::addColumn<QStringList>("history"); // the box's list before
+    QTest::addColumn<QString>("preselected"); // what the browser shows selected first
+    QTest::addColumn<QString>("click");       // folder clicked in the browser
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<QStringList>("historyAfter");
+    QTest::newRow("the box's folder confirmed")
+        << "alpha/" << QStringList{"beta"} << "alpha" << "-" << true << "alpha" << QStringList{"alpha", "beta"};
+    QTest::newRow("another folder picked")
+        << "alpha" << QStringList{} << "alpha" << "alpha/inner" << true << "alpha/inner" << QStringList{"alpha/inner"};
+    QTest::newRow("a folder of the history moves to the top")
+        << "beta" << QStringList{"alpha", "beta", "alpha/inner"} << "beta" << "-" << true << "beta"
+        << QStringList{"beta", "alpha", "alpha/inner"};
+    QTest::newRow("cancelled") << "alpha" << QStringList{"beta"} << "alpha" << "alpha/inner" << false << "alpha"
+                               << QStringList{"beta"};
+}
+
+void tst_Settings::folderButton() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, history);
+    QFETCH(QString, preselected);
+    QFETCH(QString, click);
+    QFETCH(bool, confirm);
+    QFETCH(QString, textAfter);
+    QFETCH(QStringList, historyAfter);
+    TempDir base;
+    fs::create_directories(base.file("alpha/inner"));
+    fs::create_directory(base.file("beta"));
+    const QString root = QString::fromStdString(base.str()) + '/';
+    auto absolute = [&](QStringList names) {
+        for (QString& name : names)
+            name.prepend(root);
+        return names;
+    };
+
+    Session session;
+    session.Start();
+    QHistoryCombo& box = *session.form->QHistoryCombo;
+    for (const QString& entry : absolute(history))
+        box.addItem(entry);
+    box.setEditText(root + text);
+    const bool opened = Browse(*session.form, [&](QFileDialog& browser) {
+        QTRY_COMPARE(browser.selectedFiles().value(0), root + preselected);
+        if (click != "-") {
+            ClickFolder(browser, root + click);
+            QTRY_COMPARE(browser.selectedFiles().value(0), root + click);
+        }
+        if (confirm)
+            QTest::mouseClick(OKButton(browser), Qt::LeftButton);
+        else
+            browser.reject();
+    });
+    QVERIFY(opened);
+    QCOMPARE(box.currentText(), root + textAfter);
+    QCOMPARE(History(box), absolute(historyAfter));
+    QCOMPARE(session.Reports(), QStringList());
+    // The file is written at exit only.
+    QCOMPARE(ReadFile(session.settingsFile), QByteArray("<none>"));
+}
+
+void tst_Settings::handEditedHistory_data() {
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QStringList>("loaded");
+    QTest::newRow("gap after two keys")
+        << QByteArray("[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/b\nHistoryFile[3]=/d\n")
+        << QStringList{"/a", "/b"};
+    QTest::newRow("seven keys")
+        << QByteArray("[HistoryCombo]\nHistoryFile[6]=/g\nHistoryFile[0]=/a\nHistoryFile[1]=/b\nHistoryFile[2]=/c\n"
+                      "HistoryFile[3]=/d\nHistoryFile[4]=/e\nHistoryFile[5]=/f\n")
+        << QStringList{"/a", "/b", "/c", "/d", "/e"};
+    QTest::newRow("empty first key")
+        << QByteArray("[HistoryCombo]\nHistoryFile[0]=\nHistoryFile[1]=/b\n") << QStringList{};
+    QTest::newRow("names in other case")
+        << QByteArray("[historycombo]\nHISTORYFILE[0]=/a\nhistoryfile[1]=/b\n") << QStringList{"/a", "/b"};
+}
+
+// Only the leading unbroken keys up to five are loaded; saving rewrites those and keeps every other
+// key of the section as it was.
+void tst_Settings::handEditedHistory() {
+    QFETCH(QByteArray, section);
+    QFETCH(QStringList, loaded);
+    Session session;
+    const std::string original = session.services.settingsFolder.file("original.ini");
+    WriteFile(original, section.toStdString());
+    WriteFile(session.settingsFile, section.toStdString());
+    session.Start();
+    QCOMPARE(History(*session.form->QHistoryCombo), loaded);
+    session.End();
+    QCOMPARE(session.Reports(), QStringList());
+    for (int i = 0; i < 8; ++i) {
+        const std::string key = "HistoryFile[" + std::to_string(i) + "]";
+        QCOMPARE(IniFile(session.settingsFile).ReadString("HistoryCombo", key, "<none>"),
+                 IniFile(original).ReadString("HistoryCombo", key, "<none>"));
+    }
+    const QByteArray saved = ReadFile(session.settingsFile);
+    QVERIFY2(saved.endsWith("[HISTORY]\nACTIVE=\nTRACKBAR=80\n"), saved.constData());
+}
+
+void tst_Settings::savingKeepsOtherContentAndErasesOldSettings() {
+    Session session;
+    const std::string before =
+        "; kept as it is\n[Other]\nkey = value\n\n[history]\nACTIVE=/old\nSTALE=1\nTRACKBAR=20\n"
+        "[HistoryCombo]\nHistoryFile[0]=/old\n";
+    WriteFile(session.settingsFile, before);
+    session.Start();
+    QCOMPARE(session.form->QHistoryCombo->currentText(), QStringLiteral("/old"));
+    QCOMPARE(session.form->TrackBar->value(), 20);
+    session.form->QHistoryCombo->setEditText(QStringLiteral("/new"));
+    session.End();
+    QCOMPARE(ReadFile(session.settingsFile),
+             QByteArray("; kept as it is\n[Other]\nkey = value\n\n[HistoryCombo]\nHistoryFile[0]=/old\n"
+                        "\n[HISTORY]\nACTIVE=/new\nTRACKBAR=20\n"));
+}
+
+// A destination read from the file that is not UTF-8 (a Shift-JIS folder name) shows with
+// replacement characters; it goes back to the file with its own bytes unless the user changes it.
+void tst_Settings::destinationThatIsNotUtf8KeepsItsBytes() {
+    const std::string shiftJis = "/data/\x83\x65\x83\x58\x83\x67";
+    Session session;
+    WriteFile(session.settingsFile, "[HISTORY]\nACTIVE=" + shiftJis + "\nTRACKBAR=80\n");
+    session.Start();
+    QCOMPARE(session.form->QHistoryCombo->currentText(), PathDisplayText(shiftJis));
+    session.End();
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), shiftJis);
+
+    session.Start();
+    session.form->QHistoryCombo->setEditText(QStringLiteral("/data/テスト"));
+    session.End();
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), std::string("/data/テスト"));
+}
+
+// An installed copy saves into the user's configuration folder, which need not exist yet.
+void tst_Settings::firstSaveCreatesTheConfigurationFolder() {
+    Session session;
+    session.settingsFile = session.services.settingsFolder.file("config/pictovert/pictovert.ini");
+    session.Start();
+    session.form->QHistoryCombo->setEditText(QStringLiteral("/out"));
+    session.form->QHistoryCombo->AddHistory(QStringLiteral("/out"));
+    session.End();
+    QCOMPARE(session.Reports(), QStringList());
+    QCOMPARE(ReadFile(session.settingsFile),
+             QByteArray("[HistoryCombo]\nHistoryFile[0]=/out\n\n[HISTORY]\nACTIVE=/out\nTRACKBAR=80\n"));
+}
+
+void tst_Settings::failingWriteIsReportedAndEndsTheSaving_data() {
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("withHistory");
+    // With history the first failing write is the history's; without, the erase of "HISTORY".
+    QTest::newRow("read-only file, history") << 0444 << 0755 << true;
+    QTest::newRow("read-only file, no history") << 0444 << 0755 << false;
+    QTest::newRow("read-only folder, history") << 0644 << 0555 << true;
+    QTest::newRow("read-only folder, no history") << 0644 << 0555 << false;
+}
+
+// One report with the file's path, nothing written after the failure (a second report would show a
+// later write), the file as it was, and no temporary file left behind.
+void tst_Settings::failingWriteIsReportedAndEndsTheSaving() {
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(bool, withHistory);
+    if (!unprivileged_)
+        QSKIP("running as root, which writes anywhere");
+    Session session;
+    const std::string folder = session.services.settingsFolder.str();
+    const std::string before = "[HISTORY]\nACTIVE=/before\nTRACKBAR=40\n";
+    WriteFile(session.settingsFile, before);
+    session.Start();
+    if (withHistory)
+        session.form->QHistoryCombo->AddHistory(QStringLiteral("/chosen"));
+    session.form->QHistoryCombo->setEditText(QStringLiteral("/typed"));
+    session.form->TrackBar->setValue(90);
+    ::chmod(session.settingsFile.c_str(), mode_t(fileMode));
+    ::chmod(folder.c_str(), mode_t(folderMode));
+    session.End();
+    ::chmod(folder.c_str(), 0700);
+    QCOMPARE(session.Reports(),
+             QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
+    QCOMPARE(ReadFile(session.settingsFile), QByteArray::fromStdString(before));
+    QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+QTEST_MAIN(tst_Settings)
+#include "tst_Settings.moc"
