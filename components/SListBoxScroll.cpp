@@ -1,0 +1,70 @@
+// The scrolling list box: AddItem and the horizontal range it sets.
+#include "components/SListBoxScroll.h"
+
+#include <QFontMetrics>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
+
+// The box's horizontal bar. Qt's item view sets the bar's range from its contents each time it lays
+// out, and lays out the scroll bars at once from that range; this bar answers every such setting
+// with the box's own range, so the view never sees (or shows a bar for) any other.
+class QListBoxScroll::ExtentScrollBar : public QScrollBar {
+public:
+    ExtentScrollBar(QWidget* viewport, QWidget* parent) : QScrollBar(Qt::Horizontal, parent), viewport_(viewport) {}
+
+    void SetExtent(int extent) {
+        extent_ = extent;
+        ApplyRange();
+    }
+
+    void ApplyRange() {
+        const int visible = viewport_ ? viewport_->width() : 0;
+        setRange(0, std::max(0, extent_ - visible));
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (change == SliderRangeChange && !applying_) {
+            applying_ = true;
+            ApplyRange();
+            applying_ = false;
+        }
+        QScrollBar::sliderChange(change);
+    }
+
+private:
+    QPointer<QWidget> viewport_;
+    int extent_ = 0;
+    bool applying_ = false;
+};
+
+QListBoxScroll::QListBoxScroll(QWidget* parent) : QListWidget(parent) {
+    FExtentBar = new ExtentScrollBar(viewport(), this);
+    setHorizontalScrollBar(FExtentBar);
+    // The range is counted in pixels, so the scroll bar must move by pixels too.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void QListBoxScroll::AddItem(const QString& S) { AddItem(new QListWidgetItem(S)); }
+
+void QListBoxScroll::AddItem(QListWidgetItem* item) {
+    addItem(item);
+    // Every entry is measured on every call and no maximum is kept between calls, so the range
+    // follows what other code added or deleted since the call before.
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(this->item(i)->text()));
+    FHorizontalExtent = widest + FScrollBarWidth;
+    FExtentBar->SetExtent(FHorizontalExtent);
+}
+
+void QListBoxScroll::updateGeometries() {
+    QListWidget::updateGeometries();
+    // The visible width may have changed while Qt's own range came out as before. (Before the
+    // constructor has put the box's own bar in place there is nothing to correct.)
+    if (FExtentBar)
+        FExtentBar->ApplyRange();
+}

@@ -1,0 +1,42 @@
+// QListBoxScroll: a list box whose AddItem appends an entry and then sets the horizontal scrolling
+// range so that the widest entry can be scrolled fully into view.
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+
+// The scrolling range is the box's own, set only by AddItem: entries that other code appends or
+// deletes through the item list leave it as it is until the next AddItem measures every entry
+// again. Qt's own sizing of the horizontal range from the contents is replaced by it; the
+// horizontal scroll bar shows once the range exceeds the width of the visible area.
+class QListBoxScroll : public QListWidget {
+    Q_OBJECT
+    // No reset and no default: a stored description always carries the value.
+    Q_PROPERTY(int ScrollBarWidth READ ScrollBarWidth WRITE setScrollBarWidth)
+
+public:
+    explicit QListBoxScroll(QWidget* parent = nullptr);
+
+    // Slack in pixels added to the widest entry's width when the range is set.
+    int ScrollBarWidth() const { return FScrollBarWidth; }
+    void setScrollBarWidth(int width) { FScrollBarWidth = width; }
+
+    // Appends `S` (duplicates and empty texts included), then sets the range from all entries.
+    void AddItem(const QString& S);
+    // The same for an entry made by the caller, which may carry data beside its text; the box
+    // takes ownership of it.
+    void AddItem(QListWidgetItem* item);
+
+    // The range in pixels as the last AddItem set it; 0 before the first.
+    int HorizontalExtent() const { return FHorizontalExtent; }
+
+protected:
+    void updateGeometries() override;
+
+private:
+    class ExtentScrollBar;
+
+    int FScrollBarWidth = 20;
+    int FHorizontalExtent = 0;
+    ExtentScrollBar* FExtentBar = nullptr;
+};
