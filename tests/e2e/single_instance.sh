@@ -6,9 +6,8 @@
 set -euo pipefail
 
 bin=${PICTOVERT_BINARY_DIR:?PICTOVERT_BINARY_DIR must name the build folder}
-# The programs whose start-up holds the guard: the stand-in, and the program itself once its main
-# window creates the guard (then add "$bin/app/pictovert" here).
-programs=("$bin/tests/GuardedWindow")
+# The programs whose start-up holds the guard: the stand-in, and the program itself.
+programs=("$bin/tests/GuardedWindow" "$bin/app/pictovert")
 [[ -n ${SINGLE_INSTANCE_PROGRAM:-} ]] && programs=("$SINGLE_INSTANCE_PROGRAM")
 
 work=$(mktemp -d)
@@ -38,6 +37,10 @@ export QT_QPA_PLATFORM=xcb
 # Claims go to a folder of this test, away from any copy the user runs.
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The program keeps a settings file beside its executable: each program runs from a copy in a
+# folder of this test, so no file is left in the build folder.
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$work/bin"
 
 # start NAME: starts a copy, its output in $work/NAME.out; sets $started to its pid.
 start() {
@@ -153,9 +156,11 @@ run_scenarios() {
     wait "$a" "$b" 2>/dev/null || true
 }
 
-for program in "${programs[@]}"; do
-    [[ -x $program ]] || fail "$program is not built"
-    echo "single instance: $program"
+for built in "${programs[@]}"; do
+    [[ -x $built ]] || fail "$built is not built"
+    echo "single instance: $built"
+    program=$work/bin/$(basename "$built")
+    cp "$built" "$program"
     run_scenarios
 done
 echo "single instance: all scenarios passed"
