@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The destination folder and the settings file end to end, on a display without a window manager:
+# folders picked with "...", a typed destination and a quality survive a restart (a conversion after
+# the restart lands in that folder at that quality), the file holds what the user left, and a
+# settings file that cannot be written is reported at exit while the program still ends well.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.sh"
+source "$here/lib/main_window.sh"
+
+readonly SAVE_BUTTON="319 149"
+readonly DESTINATION_ARROW="296 149"
+
+# Picks folder $2 in the folder browser of window $1 by typing it into the browser's name box.
+pick_folder() {
+    local main=$1 folder=$2 shot=${3:-} dialog
+    e2e_click "$main" $SAVE_BUTTON
+    dialog=$(e2e_wait_other_window "$main")
+    e2e_wait_focus "$dialog"
+    sleep 0.3
+    xdotool key ctrl+a
+    e2e_type "$folder"
+    sleep 0.3
+    [ -z "$shot" ] || e2e_screenshot "$shot"
+    xdotool key Return
+    e2e_wait_closed "$dialog"
+}
+
+# The settings file beside the running copy.
+settings_file() { echo "$E2E_TMP/bin/pictovert.ini"; }
+
+e2e_setup settings
+e2e_start_display
+# Message boxes are checked to be centred on the screen.
+read -r SCREEN_W SCREEN_H < <(xwininfo -root | awk '/^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print w, h}')
+CENTRE_SLACK=1
+
+in=$E2E_TMP/in
+out=$E2E_TMP/out
+mkdir -p "$in" "$out/first" "$out/second" "$out/typed"
+convert -size 32x24 xc:green "bmp3:$in/green.bmp"
+
+# 1. First start: no file. Two folders through "...", then a destination typed over them, never
+#    confirmed with Enter, and the quality moved to 90 with the keyboard.
+e2e_start_program
+main=$(e2e_wait_window "Pictovert - Ver0\\.06")
+sleep 0.3
+[ ! -e "$(settings_file)" ] || e2e_fail "a settings file exists before the first exit"
+pick_folder "$main" "$out/first" browser
+pick_folder "$main" "$out/second"
+e2e_click "$main" $DESTINATION_BOX
+xdotool key ctrl+a
+e2e_type "$out/typed"
+xdotool key Tab Tab End Page_Down Page_Down Page_Down Page_Down Page_Down
+sleep 0.3
+e2e_screenshot before-exit
+e2e_click "$main" $EXIT_BUTTON
+e2e_wait_program_end
+
+expected="[HistoryCombo]
+HistoryFile[0]=$out/second
+HistoryFile[1]=$out/first
+
+[HISTORY]
+ACTIVE=$out/typed
+TRACKBAR=90"
+[ "$(cat "$(settings_file)")" = "$expected" ] ||
+    e2e_fail "settings file after the first exit:
+$(cat "$(settings_file)")"
+e2e_note "history, typed destination and quality written at exit"
+
+# 2. Restart: the history is back in the drop-down list, and a conversion goes to the typed folder
+#    at the saved quality.
+e2e_start_program
+main=$(e2e_wait_window "Pictovert - Ver0\\.06")
+sleep 0.3
+e2e_screenshot restored
+e2e_click "$main" $DESTINATION_ARROW
+sleep 0.5
+e2e_screenshot history-list
+xdotool key Escape
+sleep 0.3
+add_through_dialog "$main" "$in" green.bmp
+e2e_click "$main" $CHANGE_BUTTON
+box=$(wait_message "情報" converted)
+xdotool key Return
+e2e_wait_closed "$box"
+[ "$(identify -format '%m %wx%h %Q' "$out/typed/green.jpg")" = "JPEG 32x24 90" ] ||
+    e2e_fail "green.jpg: $(identify -format '%m %wx%h %Q' "$out/typed/green.jpg" 2>&1)"
+e2e_click "$main" $EXIT_BUTTON
+e2e_wait_program_end
+grep -qx "ACTIVE=$out/typed" "$(settings_file)" && grep -qx "TRACKBAR=90" "$(settings_file)" ||
+    e2e_fail "settings after the second exit: $(cat "$(settings_file)")"
+e2e_note "destination and quality restored: the conversion used them"
+
+# 3. A settings file that cannot be written (a folder stands in its place): the exit shows the
+#    default error report with the file's path, and the program ends well once it is closed.
+rm "$(settings_file)"
+mkdir "$(settings_file)"
+e2e_start_program
+main=$(e2e_wait_window "Pictovert - Ver0\\.06")
+sleep 0.3
+e2e_click "$main" $EXIT_BUTTON
+box=$(e2e_wait_window "Pictovert")
+sleep 0.3
+e2e_screenshot write-error
+xdotool key Return
+e2e_wait_program_end
+e2e_note "a failing save is reported and the program ends with status 0"
