@@ -5,14 +5,18 @@
 #include "app/Pictures.h"
 #include "app/WindowLook.h"
 #include "convert/JImage.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/LongFileName.h"
 #include "platform/ProfileNumbers.h"
 #include "platform/SourceCheck.h"
+#include "platform/qt/FileDrops.h"
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/MessageDialogs.h"
 #include "platform/qt/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -38,8 +42,8 @@ constexpr std::int32_t kDefaultQuality = 80;
 } // namespace
 
 TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances, SettingsPathSource settingsPath,
-                     QWidget* parent)
-    : QWidget(parent), messages_(messages), settingsPath_(std::move(settingsPath)) {
+                     std::vector<std::string> commandLine, QWidget* parent)
+    : QWidget(parent), messages_(messages), settingsPath_(std::move(settingsPath)), commandLine_(std::move(commandLine)) {
     UseWindowFont(*this);
     setupUi(this);
     // A fixed single border: title, system menu, minimise and close, never maximise.
@@ -77,7 +81,11 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     Run(&TMainForm::FormCreate, this);
 }
 
-TMainForm::~TMainForm() { Run(&TMainForm::FormDestroy, this); }
+TMainForm::~TMainForm() {
+    Run(&TMainForm::FormDestroy, this);
+    // The hook goes with the window: no event of the teardown is offered to a half-destroyed one.
+    QCoreApplication::instance()->removeEventFilter(this);
+}
 
 void TMainForm::ShowAtScreenCentre() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -107,12 +115,53 @@ void TMainForm::ConnectEvents() {
 }
 
 void TMainForm::FormCreate(QObject*) {
+    QCoreApplication::instance()->installEventFilter(this);
+    DragAcceptFiles(*FileListBoxScroll->viewport(), true);
     ErrorList.clear();
     QHistoryCombo->setIniFileName(QByteArray::fromStdString(settingsPath_()));
     QHistoryCombo->LoadHistory();
     LoadSettings();
     // Setting the track bar from code raises no change of its own; the label is brought in line here.
     TrackBarChange(TrackBar);
+    AddCommandLineFiles();
+}
+
+// Names of nothing (a folder is no file either) are passed over without a word; a refused file's
+// message shows before the window does.
+void TMainForm::AddCommandLineFiles() {
+    if (commandLine_.empty())
+        return;
+    for (const std::string& argument : commandLine_) {
+        if (!FileExists(argument))
+            continue;
+        const std::string longName = GetLongFileName(argument);
+        if (CheckFile(longName))
+            FileListBoxScroll->AddItem(NewPathItem(longName));
+    }
+    UpdateButtons();
+}
+
+bool TMainForm::eventFilter(QObject*, QEvent* event) {
+    bool handled = false;
+    AppMessage(*event, handled);
+    return handled;
+}
+
+// Dropped names are taken as the file manager gave them, not in a long form. The drop is finished
+// whatever happens while its names are taken; an error ends the intake and is reported.
+void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
+    if (Msg.type() != DropFilesEvent::Type()) {
+        Handled = false;
+        return;
+    }
+    Handled = true;
+    RunHandler(messages_, [&] {
+        for (const std::string& name : static_cast<const DropFilesEvent&>(Msg).Names()) {
+            if (CheckFile(name))
+                FileListBoxScroll->AddItem(NewPathItem(name));
+        }
+        UpdateButtons();
+    });
 }
 
 // A failing write ends the saving there: settings after a history that could not be written are

@@ -30,9 +30,11 @@ public:
     // window goes to `messages`, which must outlive the window. The single-instance guard works on
     // `instances` and the settings file is the one `settingsPath` names: the running program's own
     // unless a test hands in others. Raises EMultiSingleInstance while another window's guard exists.
+    // `commandLine` holds the arguments the program was started with (its own path not among
+    // them), byte for byte: FormCreate takes the files they name into the list.
     explicit TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances = RunningProgramSystem(),
                        SettingsPathSource settingsPath = [] { return SettingsFilePath(); },
-                       QWidget* parent = nullptr);
+                       std::vector<std::string> commandLine = {}, QWidget* parent = nullptr);
     // Runs FormDestroy.
     ~TMainForm() override;
 
@@ -57,6 +59,10 @@ public:
     TSingleInstance* SingleInstance1 = nullptr;
     TBrowseDialog* BrowseDialog = nullptr;
 
+protected:
+    // The application's message hook, installed by FormCreate, sees every event of the program.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     using Handler = void (TMainForm::*)(QObject*);
     void ConnectEvents();
@@ -67,6 +73,11 @@ private:
     // The acceptance test of a source path; shows its own message when it refuses.
     bool CheckFile(const std::string& FileName);
 
+    // Takes files dropped onto the list; every other event goes on as if there were no hook.
+    void AppMessage(QEvent& Msg, bool& Handled);
+    // The last step of FormCreate: the files named on the command line.
+    void AddCommandLineFiles();
+
     // The destination and the quality, read from the settings file at start and written at exit.
     void LoadSettings();
     void SaveSettings();
@@ -75,6 +86,7 @@ private:
 
     MessageDialogs& messages_;
     SettingsPathSource settingsPath_;
+    std::vector<std::string> commandLine_;
     // The destination as read from the settings file, byte for byte: a name that is not UTF-8 shows
     // with replacement characters, and must not be saved or used as those.
     std::string loadedDestination_;

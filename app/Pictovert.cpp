@@ -6,7 +6,15 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 int main(int argc, char** argv) {
+    // Every argument is a file name: the bytes as handed over, copied before Qt takes out what it
+    // reads as options of its own. (Qt's text copy of the arguments would spoil names that are not
+    // UTF-8.)
+    const std::vector<std::string> commandLine(argv + std::min(argc, 1), argv + argc);
     QApplication application(argc, argv);
 
     // Qt's own dialogs (the open dialog, the details of a message) speak the window's language.
@@ -15,7 +23,7 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTexts);
 
     MessageBoxDialogs messages;
-    TMainForm mainForm(messages);
+    TMainForm mainForm(messages, RunningProgramSystem(), [] { return SettingsFilePath(); }, commandLine);
     mainForm.ShowAtScreenCentre();
     return QApplication::exec();
 }
