@@ -1,0 +1,143 @@
+// Files named on the command line, taken by the window as it starts, on the offscreen platform:
+// long forms in argument order, names of nothing passed over without a word, refused files'
+// messages before the window shows. (Whole program starts are in tests/e2e/command_line_and_drop.sh.)
+#include "app/Main.h"
+#include "platform/qt/PathText.h"
+#include "platform/qt/RecordedMessages.h"
+#include "tests/app/WindowServices.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include <climits>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
+const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
+
+void WriteBitmap(const fs::path& path) {
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(image.save(&buffer, "BMP"));
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
+// The folder the program is started in: bitmaps (one in a folder with a blank in its name, one
+// whose name is not UTF-8, one reached through a link), a text file, and folders.
+struct StartFolder {
+    TempDir dir;
+    fs::path previous = fs::current_path();
+
+    StartFolder() {
+        fs::create_directories(dir.path() / "my pictures");
+        fs::create_directory(dir.path() / "pics.bmp");
+        WriteBitmap(dir.path() / "b.bmp");
+        WriteBitmap(dir.path() / "my pictures" / "summer trip.bmp");
+        WriteBitmap(dir.path() / kShiftJisName);
+        std::ofstream(dir.path() / "notes.txt") << "text";
+        fs::create_symlink("b.bmp", dir.path() / "link.bmp");
+        fs::current_path(dir.path());
+    }
+    ~StartFolder() { fs::current_path(previous); }
+
+    // The current folder as the system reports it.
+    static std::string Here() {
+        char buffer[PATH_MAX];
+        return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+    }
+};
+
+QStringList Printable(const std::vector<std::string>& paths) {
+    QStringList list;
+    for (const std::string& path : paths)
+        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
+    return list;
+}
+
+bool AnyWindowShown() {
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
+
+class tst_CommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filesTakenAtStart_data();
+    void filesTakenAtStart();
+};
+
+void tst_CommandLine::filesTakenAtStart_data() {
+    QTest::addColumn<QStringList>("arguments");  // Latin-1 stands for bytes here
+    QTest::addColumn<QStringList>("entries");    // relative to the start folder
+    QTest::addColumn<QStringList>("messages");
+
+    const QString sjis = QString::fromLatin1(kShiftJisName.data(), qsizetype(kShiftJisName.size()));
+    QTest::newRow("no arguments") << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("two bitmaps in argument order, long forms")
+        << QStringList{"./my pictures/../b.bmp", "my pictures//summer trip.bmp"}
+        << QStringList{"my pictures/../b.bmp", "my pictures/summer trip.bmp"} << QStringList{};
+    QTest::newRow("a name with blanks, whole") << QStringList{"my pictures/summer trip.bmp"}
+                                               << QStringList{"my pictures/summer trip.bmp"} << QStringList{};
+    QTest::newRow("names of nothing and folders, without a word")
+        << QStringList{"gone.bmp", "pics.bmp", "my pictures", ""} << QStringList{} << QStringList{};
+    QTest::newRow("a text file's message") << QStringList{"notes.txt", "b.bmp"} << QStringList{"b.bmp"}
+                                           << QStringList{kOnlyBitmaps};
+    QTest::newRow("a name that is not UTF-8") << QStringList{sjis} << QStringList{sjis} << QStringList{};
+    QTest::newRow("a link keeps its own name") << QStringList{"link.bmp"} << QStringList{"link.bmp"} << QStringList{};
+}
+
+void tst_CommandLine::filesTakenAtStart() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, messages);
+
+    StartFolder folder;
+    const std::string here = StartFolder::Here();
+    std::vector<std::string> commandLine;
+    for (const QString& argument : arguments)
+        commandLine.push_back(argument.toLatin1().toStdString());
+    std::vector<std::string> expected;
+    for (const QString& entry : entries)
+        expected.push_back(here + "/" + entry.toLatin1().toStdString());
+
+    RecordedMessages recorded;
+    QStringList seen;
+    bool shownBeforeMessage = false;
+    recorded.onMessage = [&](const RecordedMessage& message) {
+        seen << message.text;
+        shownBeforeMessage = shownBeforeMessage || AnyWindowShown() || message.kind != MessageKind::Error;
+    };
+    WindowServices services;
+    TMainForm form(recorded, services.instances, services.SettingsPath(), commandLine);
+
+    QCOMPARE(seen, messages);
+    QVERIFY2(!shownBeforeMessage, "a message came after a window was shown, or was no error box");
+    QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable(expected));
+    const bool enabled = !expected.empty();
+    QCOMPARE(form.ChangeButton->isEnabled(), enabled);
+    QCOMPARE(form.DeleteButton->isEnabled(), enabled);
+    QCOMPARE(form.PopDelete->isEnabled(), enabled);
+    // Taken with the list's own AddItem, which sets the range; none without entries.
+    QCOMPARE(form.FileListBoxScroll->HorizontalExtent() > 0, enabled);
+}
+
+QTEST_MAIN(tst_CommandLine)
+#include "tst_CommandLine.moc"
