@@ -2,6 +2,7 @@
 #include "tests/support/Unprivileged.h"
 
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +10,13 @@ bool DropRootPrivileges() {
     if (::geteuid() != 0)
         return true;
     // The group first: once the user id is dropped, the group can no longer be changed.
-    return ::setgroups(0, nullptr) == 0 && ::setgid(kUnprivilegedId) == 0 && ::setuid(kUnprivilegedId) == 0 &&
-           ::geteuid() != 0;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0 ||
+        ::geteuid() == 0)
+        return false;
+    // A change of user makes the process undumpable, which keeps a leak checker from inspecting it
+    // at exit; the test process has nothing to hide.
+    ::prctl(PR_SET_DUMPABLE, 1);
+    return true;
 }
 
 int RunInChild(const std::function<int()>& body, bool unprivileged) {
