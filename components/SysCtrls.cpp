@@ -3,6 +3,7 @@
 
 #include "platform/NamedLock.h"
 #include "platform/Paths.h"
+#include "platform/SettingsPath.h"
 #include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/ProgramEnd.h"
 
@@ -34,7 +35,7 @@ public:
         }
         return TNameClaim::Failed;
     }
-    std::string ExeName() override { return ExecutablePath(); }
+    std::string ExeName() override { return RunningExecutablePath(); }
     WindowHandle ApplicationWindow() override { return OwnApplicationWindow(); }
     TopLevelWindows& Windows() override { return FWindows; }
     void Terminate() override { RequestProgramEnd(); }

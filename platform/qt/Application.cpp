@@ -1,9 +1,10 @@
-// The application's title.
+// The application's title: the one its application window carries, so that error boxes and the
+// window search agree on it.
 #include "platform/qt/Application.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include "platform/SettingsPath.h"
+#include "platform/qt/ApplicationWindow.h"
 
 QString ApplicationTitle() {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return QString::fromStdString(ApplicationWindowTitle(RunningExecutablePath()));
 }

@@ -3,6 +3,6 @@
 
 #include <QString>
 
-// The executable's file name without its extension, as the program has always called itself
-// (caption of the default error report). Needs a QCoreApplication.
+// The name the program calls itself by (caption of the default error report), derived from the
+// executable's file name as its application window's title is.
 QString ApplicationTitle();

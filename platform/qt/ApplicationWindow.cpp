@@ -2,6 +2,7 @@
 #include "platform/qt/ApplicationWindow.h"
 
 #include "platform/Paths.h"
+#include "platform/SettingsPath.h"
 #include "platform/qt/X11Connection.h"
 
 #include <QString>
@@ -29,7 +30,7 @@ WindowHandle MakeApplicationWindow() {
     X11Display* x = TheX11Display();
     if (!x)
         return 0;
-    const std::string title = ApplicationWindowTitle(ExecutablePath());
+    const std::string title = ApplicationWindowTitle(RunningExecutablePath());
     const xcb_window_t window = xcb_generate_id(x->connection);
     xcb_create_window(x->connection, XCB_COPY_FROM_PARENT, window, x->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -57,20 +58,6 @@ WindowHandle MakeApplicationWindow() {
 }
 
 }  // namespace
-
-std::string ExecutablePath() {
-    std::string path(PATH_MAX, '\0');
-    for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0)
-            return {};
-        if (std::size_t(length) < path.size()) {
-            path.resize(std::size_t(length));
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 std::string ApplicationWindowTitle(const std::string& executablePath) {
     std::string name = ExtractFileName(executablePath);

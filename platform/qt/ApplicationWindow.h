@@ -9,16 +9,13 @@
 // The class name every program's application window carries.
 inline constexpr const char* kApplicationWindowClass = "TApplication";
 
-// The running executable's full path, as the bytes the file system has for it.
-std::string ExecutablePath();
-
 // The title a program's application window carries, derived from its executable's path: the file
 // name up to its first '.', with the ASCII letters after its first character in lower case
 // ("/opt/TOOL.EXE" gives "Tool", "my.tool.exe" gives "my").
 std::string ApplicationWindowTitle(const std::string& executablePath);
 
 // This copy's application window, made on the first call: never shown, class kApplicationWindowClass,
-// title ApplicationWindowTitle(ExecutablePath()), marked with this process's id (_NET_WM_PID and
+// title ApplicationWindowTitle(RunningExecutablePath()), marked with this process's id (_NET_WM_PID and
 // WM_CLIENT_MACHINE, as the program's other windows are) so that the search can go from it to them.
 // It lasts until the process ends, then the display removes it. 0 without an X11 display.
 WindowHandle OwnApplicationWindow();

@@ -105,8 +105,9 @@ void TestMessageDialogs::boxesShowAsTheirKindSays_data() {
     QTest::newRow("information with details") << int(MessageKind::Information) << QStringLiteral("情報")
                                               << int(QMessageBox::Information)
                                               << QStringList{"/b/second.txt", "/a/first.jpg", "/b/second.txt"};
-    // The test program's own file name is its title.
-    QTest::newRow("error report") << int(MessageKind::ErrorReport) << QStringLiteral("tst_MessageDialogs")
+    // The title comes from the test program's file name: up to its first '.', the letters after
+    // the first one in lower case.
+    QTest::newRow("error report") << int(MessageKind::ErrorReport) << QStringLiteral("tst_messagedialogs")
                                   << int(QMessageBox::Critical) << QStringList();
 }
 

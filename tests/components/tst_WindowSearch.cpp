@@ -1,6 +1,7 @@
 // The X11 window search and the application window, on a private Xvfb display: what a search reads
 // of a window, which window of a program counts as its last active one, and how one is activated
 // with and without a window manager.
+#include "platform/SettingsPath.h"
 #include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/WindowSearch.h"
 
@@ -175,7 +176,7 @@ private slots:
         FWindows.Enumerate([&](WindowHandle w) { return !(listed = w == own); });
         QVERIFY(listed);
         QCOMPARE(FWindows.ClassName(own, 79), std::string("TApplication"));
-        QCOMPARE(FWindows.Title(own, 79), ApplicationWindowTitle(ExecutablePath()));
+        QCOMPARE(FWindows.Title(own, 79), ApplicationWindowTitle(RunningExecutablePath()));
         QCOMPARE(FWindows.Title(own, 79), std::string("tst_windowsearch"));
 
         auto* attributes = xcb_get_window_attributes_reply(FOther.c, xcb_get_window_attributes(FOther.c, own), nullptr);
