@@ -27,6 +27,9 @@ namespace {
 // encoder refuses outright (a side above 65500) is still run, since that refusal is quick.
 constexpr std::uint64_t kMostPixels = std::uint64_t(1) << 20;
 constexpr std::uint64_t kEncoderLargestSide = 65500;
+// A file ends inside its headers, masks or colour table only if it is shorter than the file header,
+// the longest bitmap header and the 1024 bytes that masks and colour table share.
+constexpr std::size_t kLongestBeforePixels = 14 + 124 + 1024;
 
 [[noreturn]] void Finding(const std::string& what) {
     std::fprintf(stderr, "FINDING: %s\n", what.c_str());
@@ -60,17 +63,31 @@ std::optional<Claimed> ClaimedSize(const std::uint8_t* data, std::size_t size) {
     return Claimed{width < 0 ? 0 : std::uint64_t(width), std::uint64_t(absHeight), width < 0};
 }
 
-// One working folder for the whole run, on a memory file system where there is one.
-const std::filesystem::path& WorkFolder() {
-    static const std::filesystem::path folder = [] {
+// One working folder for the whole run, on a memory file system where there is one, removed when
+// the fuzzer ends normally (after a finding it stays, with the input in it).
+class WorkFolderHolder {
+public:
+    WorkFolderHolder() {
         const std::filesystem::path base =
             std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         std::string pattern = (base / "pictovert-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             Finding("cannot make a working folder");
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+        path_ = pattern;
+    }
+    ~WorkFolderHolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& WorkFolder() {
+    static const WorkFolderHolder folder;
+    return folder.path();
 }
 
 struct Outcome {
@@ -162,6 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Finding("the JPEG has " + std::to_string(frames) + " baseline frame headers");
     } else if (fresh.error.rfind("JPEG", 0) == 0 && !encoderRefuses) {
         Finding("the encoder refused a size it takes: " + fresh.error);
+    } else if (fresh.error == kMessageStreamRead && size > kLongestBeforePixels) {
+        Finding("a read error for a file longer than any header and colour table");
     }
     return 0;
 }

@@ -27,6 +27,7 @@ rm -f "$out/seeds"/*.bmp
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "== $(date -u +%FT%TZ) fuzzing for ${seconds}s" >>"$out/fuzz.log"
+logStart=$(($(wc -l <"$out/fuzz.log") + 1))
 marker=$(mktemp)
 trap 'rm -f "$marker"' EXIT
 status=0
@@ -38,8 +39,8 @@ status=0
   -artifact_prefix="$out/findings/" >>"$out/fuzz.log" 2>&1 || status=$?
 
 # The closing figures: the last status line and the final statistics.
-grep -E '^#[0-9]+' "$out/fuzz.log" | tail -n 1
-grep -E '^stat::' "$out/fuzz.log" | tail -n 7
+tail -n +"$logStart" "$out/fuzz.log" | grep -E '^#[0-9]+' | tail -n 1 || true
+tail -n +"$logStart" "$out/fuzz.log" | grep -E '^stat::' || true
 findings=$(find "$out/findings" -type f -newer "$marker" | wc -l)
 echo "new findings: $findings in $out/findings (fuzzer status $status)"
 [ "$status" -eq 0 ] && [ "$findings" -eq 0 ]
