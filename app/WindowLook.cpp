@@ -47,10 +47,10 @@ void UseWindowFont(QWidget& window) {
 }
 
 void ApplyStoredItemHeight(QListWidget& list) {
-    if (const int height = StoredItemHeight(list)) {
-        list.setUniformItemSizes(true);
+    // Rows are not declared all of one size: Qt would then give every row the width of the first
+    // it laid out, and cut a wider entry off where the list lets it be scrolled into view.
+    if (const int height = StoredItemHeight(list))
         list.setItemDelegate(new FixedHeightDelegate(height, &list));
-    }
 }
 
 void FitLabelToText(QLabel& label) {

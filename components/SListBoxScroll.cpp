@@ -45,6 +45,7 @@ QListBoxScroll::QListBoxScroll(QWidget* parent) : QListWidget(parent) {
     setHorizontalScrollBar(FExtentBar);
     // The range is counted in pixels, so the scroll bar must move by pixels too.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTextElideMode(Qt::ElideNone);
 }
 
 void QListBoxScroll::AddItem(const QString& S) { AddItem(new QListWidgetItem(S)); }

@@ -8,7 +8,10 @@
 // The scrolling range is the box's own, set only by AddItem: entries that other code appends or
 // deletes through the item list leave it as it is until the next AddItem measures every entry
 // again. Qt's own sizing of the horizontal range from the contents is replaced by it; the
-// horizontal scroll bar shows once the range exceeds the width of the visible area.
+// horizontal scroll bar shows once the range exceeds the width of the visible area. Entries are
+// cut off at the end of their row, never shortened with an ellipsis. Rows must be sized one by one
+// (uniformItemSizes off): rows of one size take the width of the first, and wider entries would be
+// cut off where the range lets them be scrolled to.
 class QListBoxScroll : public QListWidget {
     Q_OBJECT
     // No reset and no default: a stored description always carries the value.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <filesystem>
@@ -82,6 +83,7 @@ class tst_CommandLine : public QObject {
 private slots:
     void filesTakenAtStart_data();
     void filesTakenAtStart();
+    void wideNameScrollsIntoView();
 };
 
 void tst_CommandLine::filesTakenAtStart_data() {
@@ -137,6 +139,44 @@ void tst_CommandLine::filesTakenAtStart() {
     QCOMPARE(form.PopDelete->isEnabled(), enabled);
     // Taken with the list's own AddItem, which sets the range; none without entries.
     QCOMPARE(form.FileListBoxScroll->HorizontalExtent() > 0, enabled);
+}
+
+void tst_CommandLine::wideNameScrollsIntoView() {
+    StartFolder folder;
+    fs::path deep = "my pictures";
+    for (int i = 0; i < 12; ++i)
+        deep /= "holiday " + std::to_string(i);
+    fs::create_directories(deep);
+    WriteBitmap(deep / "beach.bmp");
+
+    RecordedMessages recorded;
+    // A message box runs its own event loop: the list lays out its first rows while it is open.
+    recorded.onMessage = [](const RecordedMessage&) { QTest::qWait(50); };
+    WindowServices services;
+    TMainForm form(recorded, services.instances, services.SettingsPath(),
+                   {"b.bmp", (deep / "beach.bmp").string(), "notes.txt", "b.bmp"});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QListBoxScroll& list = *form.FileListBoxScroll;
+    QCOMPARE(list.count(), 3);
+    QTRY_VERIFY(list.horizontalScrollBar()->isVisible());
+    list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+
+    // Scrolled to the end, the long name's last characters are in view, drawn, and pick its entry.
+    const QRect row = list.visualItemRect(list.item(1));
+    const QString shown = list.item(1)->text();
+    const QFontMetrics metrics(list.font());
+    const int textEnd = row.left() + metrics.horizontalAdvance(shown);
+    QVERIFY2(textEnd < list.viewport()->width(), qPrintable(QString("text ends at %1").arg(textEnd)));
+    QCOMPARE(list.itemAt(QPoint(textEnd - 5, row.center().y())), list.item(1));
+    const QImage drawn = list.viewport()->grab().toImage();
+    const QColor background = list.viewport()->palette().color(QPalette::Base);
+    int inked = 0;
+    for (int x = textEnd - metrics.horizontalAdvance(QStringLiteral("bmp")); x < textEnd; ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            inked += drawn.pixelColor(x, y) != background;
+    QVERIFY2(inked > 10, "the end of the long name is not drawn");
 }
 
 QTEST_MAIN(tst_CommandLine)

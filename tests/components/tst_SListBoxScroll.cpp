@@ -37,6 +37,19 @@ void Apply(QListBoxScroll& list, const QString& step) {
 
 const QString kWide = QStringLiteral("WWWWWWWWWWWWWWWW");
 
+// Pixels drawn in row `row` under the last three characters of `text`, as the list shows it now.
+int InkBeforeTextEnd(QListWidget& list, const QRect& row, const QString& text) {
+    const QFontMetrics metrics(list.font());
+    const int textEnd = row.left() + metrics.horizontalAdvance(text);
+    const QImage drawn = list.viewport()->grab().toImage();
+    const QColor background = list.viewport()->palette().color(QPalette::Base);
+    int inked = 0;
+    for (int x = std::max(0, textEnd - metrics.horizontalAdvance(text.right(3))); x < std::min(textEnd, drawn.width()); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            inked += drawn.pixelColor(x, y) != background;
+    return inked;
+}
+
 } // namespace
 
 class tst_SListBoxScroll : public QObject {
@@ -48,6 +61,7 @@ private slots:
     void extentFollowsLastAddItem();
     void scrollBarShowsWidestEntryWhole();
     void plainAppendLeavesScrollBarAlone();
+    void scrolledEntriesDrawnWhole();
 };
 
 void tst_SListBoxScroll::storedSlackStartsAt20() {
@@ -137,6 +151,28 @@ void tst_SListBoxScroll::plainAppendLeavesScrollBarAlone() {
     list.AddItem(QStringLiteral("x"));
     QTRY_VERIFY(list.horizontalScrollBar()->isVisible());
     QCOMPARE(list.horizontalScrollBar()->maximum(), list.HorizontalExtent() - list.viewport()->width());
+}
+
+void tst_SListBoxScroll::scrolledEntriesDrawnWhole() {
+    QListBoxScroll list;
+    list.resize(120, 80);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.AddItem(QStringLiteral("a"));
+    const QString wide = QStringLiteral("/home/user/pictures/a rather long folder name/summer.bmp");
+    list.AddItem(wide);
+    QTRY_VERIFY(list.horizontalScrollBar()->isVisible());
+    list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+
+    // The wide entry's row holds its whole text, and a click at the text's end finds it.
+    const QRect row = list.visualItemRect(list.item(1));
+    const int visible = list.viewport()->width();
+    const int textEnd = row.left() + TextWidth(list, wide);
+    QVERIFY2(row.right() >= textEnd && textEnd < visible,
+             qPrintable(QString("row %1 to %2, text ends at %3 of %4").arg(row.left()).arg(row.right()).arg(textEnd).arg(visible)));
+    QCOMPARE(list.itemAt(QPoint(textEnd - 5, row.center().y())), list.item(1));
+    QVERIFY2(InkBeforeTextEnd(list, row, wide) > 10, "the end of the wide entry is not drawn");
 }
 
 QTEST_MAIN(tst_SListBoxScroll)

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# End to end on a display without a window manager: the program started with files on its command
+# line (relative names, a name with blanks, one that is not UTF-8, a missing name, a folder and a
+# text file), then files dragged onto its list from another program with a real drag and drop, and
+# last a start without arguments. What the list holds shows in what "変換" writes.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.sh"
+
+# Client pixels of the places the user clicks, from the window's layout.
+readonly CHANGE_BUTTON="116 230"
+readonly EXIT_BUTTON="300 230"
+readonly DESTINATION_BOX="150 149"
+readonly MAIN_TITLE="Pictovert - Ver0\\.06"
+
+# Shift-JIS names ("テスト.bmp", "あ.bmp"), which are no valid UTF-8, and their outputs.
+readonly SJIS_START=$'\x83\x65\x83X\x83g'
+readonly SJIS_DROP=$'\x82\xa0'
+
+# A 2 x 2 bitmap, 24 bits a pixel.
+write_bitmap() {
+    printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0' >"$1"
+    printf '\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0' >>"$1"
+    printf '\0\0\xff\0\xff\0\0\0\xff\0\0\xff\xff\xff\0\0' >>"$1"
+}
+
+# Starts the program from the private folder with the files given, in the folder $WORK; its settings
+# file (beside the executable) and its lock are the run's own.
+start_with() {
+    mkdir -p "$E2E_TMP/bin" "$E2E_TMP/run" "$E2E_TMP/config"
+    chmod 700 "$E2E_TMP/run"
+    cp "$PICTOVERT_BINARY_DIR/app/pictovert" "$E2E_TMP/bin/pictovert"
+    (cd "$WORK" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
+        "$E2E_TMP/bin/pictovert" "$@" >"$E2E_TMP/program.log" 2>&1) &
+    E2E_PROGRAM=$!
+    E2E_PIDS+=($E2E_PROGRAM)
+}
+
+# Closes message box $1 with its "OK".
+close_box() {
+    e2e_wait_focus "$1"
+    xdotool key Return
+    e2e_wait_closed "$1"
+}
+
+# Types folder $2 as the destination of window $1, presses "変換" and closes the summary.
+convert_into() {
+    local box
+    mkdir -p "$2"
+    e2e_click "$1" $DESTINATION_BOX
+    xdotool key ctrl+a
+    e2e_type "$2"
+    e2e_click "$1" $CHANGE_BUTTON
+    box=$(e2e_wait_window "情報")
+    sleep 0.3
+    close_box "$box"
+}
+
+# Fails unless folder $1 holds exactly the JPEG files named after it.
+check_outputs() {
+    local folder=$1 name count
+    shift
+    for name in "$@"; do
+        [ -f "$folder/$name" ] || e2e_fail "no $(printf %q "$name") in $folder: $(ls "$folder" | od -c | head)"
+        [ "$(head -c 3 "$folder/$name" | od -An -tx1 | tr -d ' ')" = ffd8ff ] || e2e_fail "$name is no JPEG"
+    done
+    count=$(find "$folder" -type f | wc -l)
+    [ "$count" -eq $# ] || e2e_fail "$folder holds $count files, not $#"
+}
+
+# Fails when a window of the program other than $1 is showing.
+check_no_other_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --class pictovert 2>/dev/null || true); do
+        [ "$id" = "$1" ] || [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] ||
+            e2e_fail "a window \"$(xdotool getwindowname "$id")\" is showing"
+    done
+}
+
+e2e_setup command_line_and_drop
+e2e_start_display
+WORK=$E2E_TMP/work
+mkdir -p "$WORK/my pictures" "$WORK/pics.bmp"
+write_bitmap "$WORK/a.bmp"
+write_bitmap "$WORK/my pictures/summer trip.bmp"
+write_bitmap "$WORK/$SJIS_START.bmp"
+write_bitmap "$WORK/c.bmp"
+write_bitmap "$WORK/$SJIS_DROP.bmp"
+echo "no picture" >"$WORK/notes.txt"
+
+# The text file's message shows while the window is not there yet; the other names of nothing are
+# passed over without one.
+start_with a.bmp "my pictures/summer trip.bmp" gone.bmp pics.bmp notes.txt "$SJIS_START.bmp"
+box=$(e2e_wait_window "ｴﾗｰ")
+[ -z "$(xdotool search --onlyvisible --name "^$MAIN_TITLE\$" 2>/dev/null || true)" ] ||
+    e2e_fail "the window showed before the message"
+e2e_screenshot refused-at-start
+close_box "$box"
+main=$(e2e_wait_window "$MAIN_TITLE")
+sleep 0.5
+check_no_other_window "$main"
+e2e_screenshot started-with-files
+# Scrolled to the right end of the horizontal range (the bar's right arrow held down): the longest
+# name shows to its end.
+xdotool mousemove --window "$main" 320 110 mousedown 1
+sleep 1.5
+xdotool mouseup 1
+sleep 0.3
+e2e_screenshot scrolled-to-the-end
+convert_into "$main" "$E2E_TMP/out1"
+check_outputs "$E2E_TMP/out1" a.jpg "summer trip.jpg" "$SJIS_START.jpg"
+e2e_note "command-line files taken, the text file refused before the window showed"
+
+# A real drag from another program onto the list: two bitmaps (one not UTF-8) and the text file.
+"$PICTOVERT_BINARY_DIR/tests/DragSource" "$WORK/c.bmp" "$WORK/notes.txt" "$WORK/$SJIS_DROP.bmp" \
+    >"$E2E_TMP/drag.out" 2>"$E2E_TMP/drag.log" &
+source_pid=$!
+E2E_PIDS+=($source_pid)
+for _ in $(seq 100); do
+    source_window=$(xdotool search --onlyvisible --name '^drag source$' 2>/dev/null | head -n1 || true)
+    [ -n "$source_window" ] && break
+    sleep 0.1
+done
+[ -n "$source_window" ] || e2e_fail "the drag source did not show: $(cat "$E2E_TMP/drag.log")"
+sleep 0.3
+xdotool mousemove --window "$source_window" 60 60 mousedown 1
+sleep 0.3
+for step in 0 1 2 3 4 5 6 7; do
+    xdotool mousemove --window "$main" $((120 + 10 * step)) 60
+    sleep 0.1
+done
+xdotool mouseup 1
+box=$(e2e_wait_window "ｴﾗｰ")
+e2e_screenshot refused-drop
+# Taken as a copy: a file manager moving the files would remove them from their folder.
+[ "$(cat "$E2E_TMP/drag.out")" = copy ] || e2e_fail "the drop was taken as \"$(cat "$E2E_TMP/drag.out")\", not as a copy"
+close_box "$box"
+sleep 0.3
+check_no_other_window "$main"
+[ -f "$WORK/c.bmp" ] && [ -f "$WORK/$SJIS_DROP.bmp" ] || e2e_fail "a dragged file is gone from its folder"
+convert_into "$main" "$E2E_TMP/out2"
+check_outputs "$E2E_TMP/out2" a.jpg "summer trip.jpg" "$SJIS_START.jpg" c.jpg "$SJIS_DROP.jpg"
+e2e_note "dropped files taken by a real drag and drop, the text file refused after the drag ended"
+e2e_click "$main" $EXIT_BUTTON
+e2e_wait_program_end
+
+# Without arguments: no message, and "変換" stays disabled, so a click on it shows nothing.
+start_with
+main=$(e2e_wait_window "$MAIN_TITLE")
+sleep 0.5
+check_no_other_window "$main"
+e2e_click "$main" $CHANGE_BUTTON
+sleep 1
+check_no_other_window "$main"
+e2e_screenshot started-empty
+e2e_click "$main" $EXIT_BUTTON
+e2e_wait_program_end
+e2e_note "a start without arguments leaves the list empty"
