@@ -83,6 +83,7 @@ class tst_CommandLine : public QObject {
 private slots:
     void filesTakenAtStart_data();
     void filesTakenAtStart();
+    void duplicateCopyTakesFilesIntoItsOwnList();
     void wideNameScrollsIntoView();
 };
 
@@ -139,6 +140,19 @@ void tst_CommandLine::filesTakenAtStart() {
     QCOMPARE(form.PopDelete->isEnabled(), enabled);
     // Taken with the list's own AddItem, which sets the range; none without entries.
     QCOMPARE(form.FileListBoxScroll->HorizontalExtent() > 0, enabled);
+}
+
+void tst_CommandLine::duplicateCopyTakesFilesIntoItsOwnList() {
+    StartFolder folder;
+    RecordedMessages recorded;
+    WindowServices services;
+    // Another copy runs: this one has only asked for its end when its files are taken.
+    services.instances.heldElsewhere = true;
+    TMainForm form(recorded, services.instances, services.SettingsPath(), {"b.bmp", "notes.txt"});
+    QCOMPARE(services.instances.terminations, 1);
+    QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable({StartFolder::Here() + "/b.bmp"}));
+    QCOMPARE(recorded.messages().size(), std::size_t(1));
+    QCOMPARE(recorded.messages().front().text, kOnlyBitmaps);
 }
 
 void tst_CommandLine::wideNameScrollsIntoView() {
