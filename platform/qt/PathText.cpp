@@ -4,13 +4,28 @@
 #include <QByteArray>
 #include <QFile>
 #include <QListWidget>
+#include <QStringDecoder>
 
 namespace {
 constexpr int kPathRole = Qt::UserRole;
 }
 
 QString PathDisplayText(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    // Stateless: a sequence cut off at the end counts as an error, not as input still to come.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Names that are not UTF-8 mostly come from old Japanese archives: show them as Shift-JIS
+    // when they read as such, so the user sees the name rather than a row of replacement marks.
+    QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
+    if (shiftJis.isValid()) {
+        const QString japanese = shiftJis(bytes);
+        if (!shiftJis.hasError())
+            return japanese;
+    }
+    return QFile::decodeName(bytes);
 }
 
 std::string PathFromText(const QString& text) { return QFile::encodeName(text).toStdString(); }

@@ -11,7 +11,8 @@
 class QListWidget;
 class QListWidgetItem;
 
-// Readable text of a file name; bytes that are not UTF-8 show as replacement characters.
+// Readable text of a file name: UTF-8 as it is, else Shift-JIS where the bytes read as such,
+// else with replacement characters for what cannot be read. For display only.
 QString PathDisplayText(const std::string& path);
 
 // The bytes of a name the user typed or a dialog returned.

@@ -360,8 +360,8 @@ void tst_Settings::savingKeepsOtherContentAndErasesOldSettings() {
                         "\n[HISTORY]\nACTIVE=/new\nTRACKBAR=20\n"));
 }
 
-// A destination read from the file that is not UTF-8 (a Shift-JIS folder name) shows with
-// replacement characters; it goes back to the file with its own bytes unless the user changes it.
+// A destination read from the file that is not UTF-8 (a Shift-JIS folder name) shows as the
+// Japanese it is; it goes back to the file with its own bytes unless the user changes it.
 void tst_Settings::destinationThatIsNotUtf8KeepsItsBytes() {
     const std::string shiftJis = "/data/\x83\x65\x83\x58\x83\x67";
     Session session;
@@ -372,9 +372,10 @@ void tst_Settings::destinationThatIsNotUtf8KeepsItsBytes() {
     QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), shiftJis);
 
     session.Start();
-    session.form->QHistoryCombo->setEditText(QStringLiteral("/data/テスト"));
+    QCOMPARE(session.form->QHistoryCombo->currentText(), QStringLiteral("/data/テスト"));
+    session.form->QHistoryCombo->setEditText(QStringLiteral("/data/別"));
     session.End();
-    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), std::string("/data/テスト"));
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), std::string("/data/別"));
 }
 
 // An installed copy saves into the user's configuration folder, which need not exist yet.

@@ -1,0 +1,44 @@
+// The readable text of file names that are UTF-8, Shift-JIS, or neither, and that a list entry
+// keeps the exact bytes whatever it shows.
+#include "platform/qt/PathText.h"
+
+#include <QListWidget>
+#include <QtTest>
+
+class TestPathText : public QObject {
+    Q_OBJECT
+private slots:
+    void displayText_data();
+    void displayText();
+    void entryKeepsBytes();
+};
+
+void TestPathText::displayText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ascii") << QByteArray("/tmp/a.bmp") << QStringLiteral("/tmp/a.bmp");
+    QTest::newRow("utf-8 japanese") << QByteArray("/tmp/\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88.bmp")
+                                    << QStringLiteral("/tmp/テスト.bmp");
+    // "テスト" in Shift-JIS: not UTF-8, read as the Japanese it is.
+    QTest::newRow("shift-jis") << QByteArray("/tmp/\x83\x65\x83\x58\x83\x67.bmp") << QStringLiteral("/tmp/テスト.bmp");
+    // A lone lead byte at the end is neither: the readable part stays, the rest is marked.
+    QTest::newRow("neither") << QByteArray("/tmp/x\x83") << QStringLiteral("/tmp/x\uFFFD");
+}
+
+void TestPathText::displayText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(PathDisplayText(bytes.toStdString()), shown);
+}
+
+void TestPathText::entryKeepsBytes() {
+    QListWidget list;
+    const std::string shiftJis = "/tmp/\x83\x65\x83\x58\x83\x67.bmp";
+    list.addItem(NewPathItem(shiftJis));
+    QCOMPARE(list.item(0)->text(), QStringLiteral("/tmp/テスト.bmp"));
+    QCOMPARE(ItemPath(*list.item(0)), shiftJis);
+    QCOMPARE(ListPaths(list), std::vector<std::string>{shiftJis});
+}
+
+QTEST_MAIN(TestPathText)
+#include "tst_PathText.moc"
