@@ -5,12 +5,14 @@
 #   seeds/     the seed corpus, written afresh each time by the test suite's bitmap builder
 #   findings/  one file per crash, sanitizer report, leak, hang or oversized allocation
 #   fuzz.log   libFuzzer's output of every run, appended
-# Usage: tests/fuzz/run.sh SECONDS [OUTDIR]      (OUTDIR defaults to build-fuzz/out)
+# Usage: tests/fuzz/run.sh SECONDS [OUTDIR [LIBFUZZER-OPTION...]]   (OUTDIR defaults to build-fuzz/out)
+#   e.g. tests/fuzz/run.sh 600 build-fuzz/out -len_control=0 -max_len=400000   for long inputs at once
 # Replay one finding: build-fuzz/tests/fuzz/pictovert-fuzz-convert FILE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:?usage: tests/fuzz/run.sh SECONDS [OUTDIR]}
 out=$(mkdir -p "${2:-$root/build-fuzz/out}" && cd "${2:-$root/build-fuzz/out}" && pwd)
+shift $(($# < 2 ? $# : 2))
 build=${PICTOVERT_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -36,7 +38,7 @@ status=0
   -max_total_time="$seconds" -max_len=65536 -timeout=30 \
   -rss_limit_mb=2048 -malloc_limit_mb=64 \
   -use_value_profile=1 -print_final_stats=1 \
-  -artifact_prefix="$out/findings/" >>"$out/fuzz.log" 2>&1 || status=$?
+  -artifact_prefix="$out/findings/" "$@" >>"$out/fuzz.log" 2>&1 || status=$?
 
 # The closing figures: the last status line and the final statistics.
 tail -n +"$logStart" "$out/fuzz.log" | grep -E '^#[0-9]+' | tail -n 1 || true
