@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -35,25 +36,6 @@ std::vector<std::string> FolderNames(const TempDir& dir) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Runs `body` in a child process and returns its exit code. With `unprivileged`, a root test run
-// drops to the user "nobody" first, since root passes every permission check; 77 means that failed.
-int RunInChild(const std::function<int()>& body, bool unprivileged) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(77);
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // 0 when the write raised EWriteError with the program's message for `path`.
