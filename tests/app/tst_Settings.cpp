@@ -2,6 +2,7 @@
 // folder browser, loading at start, saving at exit (order, kept keys, other content), the quality's
 // number rule, and writes that fail on a read-only file or folder.
 #include "app/Main.h"
+#include "tests/support/FolderDialogDriver.h"
 #include "platform/IniFile.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
@@ -79,25 +80,6 @@ QAbstractButton* OKButton(QFileDialog& browser) {
         if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
             return button;
     return nullptr;
-}
-
-// Clicks `folder` in the browser's list, as a user picks it; the list must show its parent.
-void ClickFolder(QFileDialog& browser, const QString& folder) {
-    auto* list = browser.findChild<QListView*>("listView");
-    QVERIFY(list);
-    auto* model = qobject_cast<QFileSystemModel*>(list->model());
-    QVERIFY(model);
-    auto shownRow = [&] {
-        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
-            const QModelIndex index = model->index(row, 0, list->rootIndex());
-            if (model->filePath(index) == folder && list->visualRect(index).isValid())
-                return index;
-        }
-        return QModelIndex();
-    };
-    QModelIndex index;
-    QTRY_VERIFY((index = shownRow()).isValid());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
 }
 
 // Presses "..." while `user` plays the user in the folder browser; whatever the script leaves open

@@ -1,6 +1,7 @@
 // Tests of TBrowseDialog: the option flags, the pre-selection text, and the folder browser driven on
 // the offscreen platform (notification order, status line, OK button, root, modality, errors).
 #include "components/BrowsDlg.h"
+#include "tests/support/FolderDialogDriver.h"
 #include "platform/Exceptions.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,26 +44,6 @@ QAbstractButton* OKButton(QFileDialog& browser)
 void Accept(QFileDialog& browser)
 {
     static_cast<QDialog&>(browser).accept();
-}
-
-// Clicks `folder` in the dialog's list, as a user picks a folder; the list must show its parent.
-void ClickFolder(QFileDialog& browser, const QString& folder)
-{
-    auto* list = browser.findChild<QListView*>("listView");
-    QVERIFY(list);
-    auto* model = qobject_cast<QFileSystemModel*>(list->model());
-    QVERIFY(model);
-    auto shownRow = [&] {
-        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
-            const QModelIndex index = model->index(row, 0, list->rootIndex());
-            if (model->filePath(index) == folder && list->visualRect(index).isValid())
-                return index;
-        }
-        return QModelIndex();
-    };
-    QModelIndex index;
-    QTRY_VERIFY((index = shownRow()).isValid());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
 }
 
 // Runs Execute while `script` plays the user inside its modal loop; whatever the script leaves
