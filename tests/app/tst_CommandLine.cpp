@@ -5,6 +5,7 @@
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
 #include "tests/app/WindowServices.h"
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -27,13 +28,7 @@ const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートし�
 const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
 
 void WriteBitmap(const fs::path& path) {
-    QImage image(3, 2, QImage::Format_RGB32);
-    image.fill(Qt::darkRed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QVERIFY(buffer.open(QIODevice::WriteOnly));
-    QVERIFY(image.save(&buffer, "BMP"));
-    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+    bmp::WriteFile(path.string(), bmp::Build(bmp::Bitmap24(bmp::Pattern(3, 2))));
 }
 
 // The folder the program is started in: bitmaps (one in a folder with a blank in its name, one

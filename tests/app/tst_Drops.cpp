@@ -6,6 +6,7 @@
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
 #include "tests/app/WindowServices.h"
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -31,14 +32,7 @@ const QString kAllDone = QStringLiteral("処理は正常に終了しました。
 const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
 
 void WriteBitmap(const std::string& path) {
-    QImage image(6, 4, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    // Qt's writer takes a text name; the bytes are written by the test itself.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QVERIFY(buffer.open(QIODevice::WriteOnly));
-    QVERIFY(image.save(&buffer, "BMP"));
-    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+    bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(6, 4))));
 }
 
 // Files to drop: bitmaps, a text file, a folder whose name looks like a bitmap's, a name that is
