@@ -5,7 +5,9 @@
 #include "app/Pictures.h"
 #include "app/WindowLook.h"
 #include "convert/JImage.h"
+#include "app/ControlInput.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderBitmaps.h"
 #include "platform/IniFile.h"
 #include "platform/LongFileName.h"
 #include "platform/ProfileNumbers.h"
@@ -21,7 +23,9 @@
 #include <QScreen>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -32,6 +36,12 @@ const QString kSomeRefusedMessage = QStringLiteral("変換できないﾌｧｲ�
 const QString kAllDoneMessage = QStringLiteral("処理は正常に終了しました。");
 
 const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
+
+// A folder given to the list: the first line is the program's, the lines below name the folders.
+const QString kNoBitmapsInFolderMessage = QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。");
+const QString kUnreadableFoldersMessage = QStringLiteral("読み込めないﾌｫﾙﾀﾞがありました。");
+// More unreadable folders than this are counted, not named: the box must fit on the screen.
+constexpr int kUnreadableFoldersNamed = 10;
 
 // The settings file's own section; the history's section is the destination box's setting.
 const char* const kSettingsSection = "HISTORY";
@@ -65,11 +75,15 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     OpenPictureDialog = new TOpenPictureDialog(this);
     OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
     OpenPictureDialog->SetFilter(kBitmapFilter);
+    OpenPictureDialog->SetAllowMultiSelect(true);
     SingleInstance1 = new TSingleInstance(this, instances);
     SingleInstance1->setObjectName(QStringLiteral("SingleInstance1"));
     SingleInstance1->SetDupInstAction(diActivateFirst);
     SingleInstance1->SetErrorMessage(QStringLiteral("すでに起動されています"));
     SingleInstance1->SetUniqueName(QStringLiteral("Ident9775"));
+    SingleInstance1->SetOnHandOver([this](QObject*, const std::vector<std::string>& names) {
+        RunHandler(messages_, [&] { AddHandedOverFiles(names); });
+    });
     BrowseDialog = new TBrowseDialog(this);
     BrowseDialog->setObjectName(QStringLiteral("BrowseDialog"));
 
@@ -112,6 +126,10 @@ void TMainForm::ConnectEvents() {
     connect(FileListBoxScroll, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenu->popup(FileListBoxScroll->viewport()->mapToGlobal(at));
     });
+    // The pop-up menu acts on the selection as it stands: a right click must not change it.
+    KeepSelectionOnRightClick(*FileListBoxScroll);
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{SaveButton, ChangeButton, AddButton, DeleteButton, ExitButton})
+        ClickOnEnter(*button);
 }
 
 void TMainForm::FormCreate(QObject*) {
@@ -126,19 +144,79 @@ void TMainForm::FormCreate(QObject*) {
     AddCommandLineFiles();
 }
 
-// Names of nothing (a folder is no file either) are passed over without a word; a refused file's
-// message shows before the window does.
+// A copy that found another one running hands its files over and keeps none; should the other
+// copy not take them, they are taken here as by any copy. Names of nothing are passed over
+// without a word; a refused file's message shows before the window does.
 void TMainForm::AddCommandLineFiles() {
     if (commandLine_.empty())
         return;
-    for (const std::string& argument : commandLine_) {
-        if (!FileExists(argument))
-            continue;
-        const std::string longName = GetLongFileName(argument);
-        if (CheckFile(longName))
-            FileListBoxScroll->AddItem(NewPathItem(longName));
+    if (SingleInstance1->IsDuplicate()) {
+        std::vector<std::string> longNames;
+        for (const std::string& argument : commandLine_)
+            if (FileExists(argument) || DirectoryExists(argument))
+                longNames.push_back(GetLongFileName(argument));
+        if (!longNames.empty() && SingleInstance1->HandOver(longNames))
+            return;
     }
+    AddCommandLineNames(commandLine_);
+    // Hand-overs that came in while a message of this intake was open.
+    while (!handedOver_.empty()) {
+        const std::vector<std::string> names = std::move(handedOver_.front());
+        handedOver_.pop_front();
+        AddCommandLineNames(names);
+    }
+}
+
+void TMainForm::AddHandedOverFiles(const std::vector<std::string>& names) {
+    handedOver_.push_back(names);
+    // An intake under way takes it when it is done.
+    if (takingCommandLineNames_)
+        return;
+    while (!handedOver_.empty()) {
+        const std::vector<std::string> next = std::move(handedOver_.front());
+        handedOver_.pop_front();
+        AddCommandLineNames(next);
+    }
+}
+
+void TMainForm::AddCommandLineNames(const std::vector<std::string>& names) {
+    const bool outermost = !takingCommandLineNames_;
+    takingCommandLineNames_ = true;
+    try {
+        for (const std::string& name : names) {
+            if (FileExists(name)) {
+                const std::string longName = GetLongFileName(name);
+                if (CheckFile(longName))
+                    FileListBoxScroll->AddItem(NewPathItem(longName));
+            } else if (DirectoryExists(name)) {
+                AddFolderBitmaps(GetLongFileName(name));
+            }
+        }
+    } catch (...) {
+        takingCommandLineNames_ = !outermost;
+        UpdateButtons();
+        throw;
+    }
+    takingCommandLineNames_ = !outermost;
     UpdateButtons();
+}
+
+void TMainForm::AddFolderBitmaps(const std::string& folder) {
+    const FolderBitmaps found = FindFolderBitmaps(folder);
+    for (const std::string& path : found.files)
+        if (CheckFile(path))
+            FileListBoxScroll->AddItem(NewPathItem(path));
+    if (!found.unreadable.empty()) {
+        QString text = kUnreadableFoldersMessage;
+        const int count = int(found.unreadable.size());
+        for (int i = 0; i < std::min(count, kUnreadableFoldersNamed); ++i)
+            text += QStringLiteral("\n") + PathDisplayText(found.unreadable[std::size_t(i)]);
+        if (count > kUnreadableFoldersNamed)
+            text += QStringLiteral("\n(ほか%1個)").arg(count - kUnreadableFoldersNamed);
+        messages_.Error(text);
+    } else if (found.files.empty()) {
+        messages_.Error(kNoBitmapsInFolderMessage + QStringLiteral("\n") + PathDisplayText(folder));
+    }
 }
 
 bool TMainForm::eventFilter(QObject*, QEvent* event) {
@@ -147,8 +225,9 @@ bool TMainForm::eventFilter(QObject*, QEvent* event) {
     return handled;
 }
 
-// Dropped names are taken as the file manager gave them, not in a long form. The drop is finished
-// whatever happens while its names are taken; an error ends the intake and is reported.
+// Dropped names are taken as the file manager gave them, not in a long form; a dropped folder
+// stands for the bitmaps in it. The drop is finished whatever happens while its names are taken;
+// an error ends the intake and is reported.
 void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
     if (Msg.type() != DropFilesEvent::Type()) {
         Handled = false;
@@ -157,7 +236,9 @@ void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
     Handled = true;
     RunHandler(messages_, [&] {
         for (const std::string& name : static_cast<const DropFilesEvent&>(Msg).Names()) {
-            if (CheckFile(name))
+            if (DirectoryExists(name))
+                AddFolderBitmaps(name);
+            else if (CheckFile(name))
                 FileListBoxScroll->AddItem(NewPathItem(name));
         }
         UpdateButtons();
@@ -227,7 +308,8 @@ void TMainForm::AddButtonClick(QObject*) {
     if (!OpenPictureDialog->Execute())
         return;
     // Taken unchecked: a name that is no bitmap is refused when a batch meets it.
-    FileListBoxScroll->addItem(NewPathItem(OpenPictureDialog->FileName()));
+    for (const std::string& name : OpenPictureDialog->Files())
+        FileListBoxScroll->addItem(NewPathItem(name));
     UpdateButtons();
 }
 

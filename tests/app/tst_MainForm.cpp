@@ -82,9 +82,11 @@ struct Window {
     int dialogRuns = 0;
 
     Window() {
-        form.OpenPictureDialog->SetChooser([this] {
+        form.OpenPictureDialog->SetChooser([this]() -> std::optional<std::vector<std::string>> {
             ++dialogRuns;
-            return dialogAnswer;
+            if (!dialogAnswer)
+                return std::nullopt;
+            return std::vector<std::string>{*dialogAnswer};
         });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
