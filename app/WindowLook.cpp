@@ -37,15 +37,16 @@ int StoredItemHeight(const QObject& holder) {
 const QString kTallestGlyphs = QStringLiteral("_gjpqy|ÅÉÖ()[]{}写真");
 constexpr int kSmallestListPixels = 8;
 
-// The largest pixel size, no larger than `font`'s, at which a line of text and the ink of its
-// tallest glyphs fit in `rowHeight` pixels.
+// The largest pixel size, no larger than `font`'s, at which the ink of the tallest glyphs lies
+// inside a row of `rowHeight` pixels, the line centred in the row as the list draws it.
 QFont FontFittingRows(QFont font, int rowHeight) {
     const int start = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
     for (int pixels = start; pixels > kSmallestListPixels; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);
-        const QRect ink = metrics.boundingRect(kTallestGlyphs);
-        if (metrics.height() <= rowHeight && -ink.top() <= metrics.ascent() && ink.bottom() < metrics.descent())
+        const QRect ink = metrics.tightBoundingRect(kTallestGlyphs);
+        const int baseline = (rowHeight - metrics.height()) / 2 + metrics.ascent();
+        if (baseline + ink.top() >= 0 && baseline + ink.bottom() < rowHeight)
             return font;
     }
     font.setPixelSize(kSmallestListPixels);

@@ -171,7 +171,14 @@ void TestOpenPictureDialog::severalFilesInTheOrderShown() {
         fileDialog.setDirectory(folder);
         auto* view = fileDialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
         QVERIFY(view);
-        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 4);
+        // The folder is read, and sorted, in the background: the rows are clicked once in place.
+        auto shown = [&] {
+            QStringList names;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            return names;
+        };
+        QTRY_COMPARE(shown(), (QStringList{"a.bmp", "b.bmp", "c.bmp", "写真.bmp"}));
         view->setFocus();
         auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
             const QModelIndex index = view->model()->index(row, 0, view->rootIndex());

@@ -141,12 +141,14 @@ void tst_WindowInput::descendersShowInTheRows() {
                          drawn.pixelColor(QPoint(x, blankRow.top() + y) * ratio);
     QVERIFY2(differing >= 3, qPrintable(QStringLiteral("the underscore shows in %1 pixels").arg(differing)));
 
-    // The descenders of "gjpqy" reach below the baseline and still lie inside the row: the row's
-    // lowest inked line is below the middle, and the row below starts with no ink of it.
+    // Every glyph's ink, "gjpqy" below the baseline and "Å" above the capitals, lies inside the row
+    // where the list centres the line; the font is the largest that does so, near the window's 12.
     const QFontMetrics metrics(list->font());
-    QVERIFY2(metrics.height() <= 12, qPrintable(QStringLiteral("a line is %1 pixels").arg(metrics.height())));
-    QVERIFY2(metrics.boundingRect(QStringLiteral("_gjpqy")).bottom() < metrics.descent(),
-             "the descenders reach below the line");
+    const int baseline = (12 - metrics.height()) / 2 + metrics.ascent();
+    const QRect ink = metrics.tightBoundingRect(QStringLiteral("_gjpqyÅ"));
+    QVERIFY2(baseline + ink.top() >= 0 && baseline + ink.bottom() < 12,
+             qPrintable(QStringLiteral("ink from %1 to %2").arg(baseline + ink.top()).arg(baseline + ink.bottom())));
+    QVERIFY(list->font().pixelSize() >= 9 && list->font().pixelSize() <= 12);
 }
 
 void tst_WindowInput::enterOnAFocusedButtonClicksIt_data() {
