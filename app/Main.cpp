@@ -2,10 +2,10 @@
 // batch conversion with its acceptance test.
 #include "app/Main.h"
 
+#include "app/ControlInput.h"
 #include "app/Pictures.h"
 #include "app/WindowLook.h"
 #include "convert/JImage.h"
-#include "app/ControlInput.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderBitmaps.h"
 #include "platform/IniFile.h"
@@ -128,7 +128,9 @@ void TMainForm::ConnectEvents() {
     });
     // The pop-up menu acts on the selection as it stands: a right click must not change it.
     KeepSelectionOnRightClick(*FileListBoxScroll);
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{SaveButton, ChangeButton, AddButton, DeleteButton, ExitButton})
+    const std::initializer_list<QAbstractButton*> buttons = {SaveButton, ChangeButton, AddButton, DeleteButton,
+                                                             ExitButton};
+    for (QAbstractButton* button : buttons)
         ClickOnEnter(*button);
 }
 
@@ -159,7 +161,17 @@ void TMainForm::AddCommandLineFiles() {
             return;
     }
     AddCommandLineNames(commandLine_);
-    // Hand-overs that came in while a message of this intake was open.
+    TakeWaitingHandOvers();
+}
+
+void TMainForm::AddHandedOverFiles(const std::vector<std::string>& names) {
+    handedOver_.push_back(names);
+    // An intake whose message box let this one in takes it when it is done.
+    if (!takingCommandLineNames_)
+        TakeWaitingHandOvers();
+}
+
+void TMainForm::TakeWaitingHandOvers() {
     while (!handedOver_.empty()) {
         const std::vector<std::string> names = std::move(handedOver_.front());
         handedOver_.pop_front();
@@ -167,37 +179,22 @@ void TMainForm::AddCommandLineFiles() {
     }
 }
 
-void TMainForm::AddHandedOverFiles(const std::vector<std::string>& names) {
-    handedOver_.push_back(names);
-    // An intake under way takes it when it is done.
-    if (takingCommandLineNames_)
-        return;
-    while (!handedOver_.empty()) {
-        const std::vector<std::string> next = std::move(handedOver_.front());
-        handedOver_.pop_front();
-        AddCommandLineNames(next);
-    }
-}
-
 void TMainForm::AddCommandLineNames(const std::vector<std::string>& names) {
-    const bool outermost = !takingCommandLineNames_;
+    // Never nested: hand-overs that come in meanwhile wait for this intake to end.
     takingCommandLineNames_ = true;
-    try {
-        for (const std::string& name : names) {
-            if (FileExists(name)) {
-                const std::string longName = GetLongFileName(name);
-                if (CheckFile(longName))
-                    FileListBoxScroll->AddItem(NewPathItem(longName));
-            } else if (DirectoryExists(name)) {
-                AddFolderBitmaps(GetLongFileName(name));
-            }
+    struct Taking {
+        bool& flag;
+        ~Taking() { flag = false; }
+    } taking{takingCommandLineNames_};
+    for (const std::string& name : names) {
+        if (FileExists(name)) {
+            const std::string longName = GetLongFileName(name);
+            if (CheckFile(longName))
+                FileListBoxScroll->AddItem(NewPathItem(longName));
+        } else if (DirectoryExists(name)) {
+            AddFolderBitmaps(GetLongFileName(name));
         }
-    } catch (...) {
-        takingCommandLineNames_ = !outermost;
-        UpdateButtons();
-        throw;
     }
-    takingCommandLineNames_ = !outermost;
     UpdateButtons();
 }
 

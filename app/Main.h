@@ -87,6 +87,7 @@ private:
     void AddFolderBitmaps(const std::string& folder);
     // Names another copy handed over: taken as command-line names, after the intake under way.
     void AddHandedOverFiles(const std::vector<std::string>& names);
+    void TakeWaitingHandOvers();
 
     // The destination and the quality, read from the settings file at start and written at exit.
     void LoadSettings();
@@ -103,5 +104,6 @@ private:
     std::vector<std::string> ErrorList;
     // Hand-overs waiting for the intake under way (whose message box let them in) to finish.
     std::deque<std::vector<std::string>> handedOver_;
+    // Set while command-line names are being taken.
     bool takingCommandLineNames_ = false;
 };
