@@ -218,6 +218,10 @@ void AddListedFiles(CliOptions& options, int standardInput) {
         throw EUsageError("--files-from: cannot read '" + options.filesFrom + "': " + std::strerror(error.code().value()));
     }
 
+    // No file name holds a NUL: in a list of lines one means the list was written for -0, and
+    // taken as it stands the system would read each such line as only its part before the NUL.
+    if (!options.listNullSeparated && content.find('\0') != std::string::npos)
+        throw EUsageError("--files-from: '" + options.filesFrom + "' holds NUL characters; names ended by NUL need -0");
     const char separator = options.listNullSeparated ? '\0' : '\n';
     std::size_t start = 0;
     while (start < content.size()) {

@@ -79,15 +79,13 @@ TEST_F(FileListTest, NulSeparatedNamesFromStandardInputMayHoldNewlines) {
     }
 }
 
-TEST_F(FileListTest, NewlineListsTakeANulAsPartOfNoNameAndNulListsKeepBlankLines) {
-    // Read with the wrong separator, the whole list is one name that does not exist.
+TEST_F(FileListTest, ANulListReadAsLinesIsTakenAsOneName) {
+    // Read with -0, a list of lines is one name that does not exist: refused like any such name.
     const std::string a = Bitmap("a.bmp");
     const std::string b = Bitmap("b.bmp");
-    CliResult run = RunCli({"-o", out, "--files-from", "-"}, a + std::string(1, '\0') + b);
+    CliResult run = RunCli({"-o", out, "-0", "--files-from", "-"}, a + "\n" + b + "\n");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(fs::is_empty(out));
-    run = RunCli({"-o", out, "-0", "--files-from", "-"}, a + "\n" + b + "\n");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, a + "\n" + b + "\n: " + kMissing + "\n");
     EXPECT_TRUE(fs::is_empty(out));
 }
 
@@ -106,6 +104,9 @@ TEST_F(FileListTest, ListsThatCannotBeUsedAreUsageErrors) {
         {"list of empty lines", {"-o", out, "--files-from", empty}, "", kNoFiles},
         {"empty standard input", {"-o", out, "--files-from", "-"}, "", kNoFiles},
         {"-0 without a list", {"-o", out, "-0", bmp}, "", "-0 describes a list read with --files-from"},
+        // Without -0 the line would reach the system cut at its NUL, naming only a.bmp.
+        {"NUL-ended names without -0", {"-o", out, "--files-from", "-"}, bmp + std::string(1, '\0') + bmp,
+         "holds NUL characters; names ended by NUL need -0"},
         {"--files-from without its value", {"-o", out, bmp, "--files-from"}, "", "--files-from needs a value"},
         {"--files-from with an empty value", {"-o", out, "--files-from=", bmp}, "", "needs the name of a list"},
         {"no destination, list never read", {"--files-from", "-"}, bmp + "\n", "保存先を指定して下さい。"},
