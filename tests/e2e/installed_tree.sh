@@ -90,8 +90,15 @@ if [ "$(id -u)" -eq 0 ]; then
     chown -R 65534:65534 "$home"
     run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
+# Under the sanitizers, the other user must be able to read the leak suppressions.
+lsan_options=${LSAN_OPTIONS:-}
+if [[ $lsan_options =~ suppressions=([^:]+) ]]; then
+    cp "${BASH_REMATCH[1]}" "$home/lsan.supp"
+    chmod 644 "$home/lsan.supp"
+    lsan_options=${lsan_options/"${BASH_REMATCH[1]}"/"$home/lsan.supp"}
+fi
 (cd "$home" && exec env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
-    "${run_as[@]}" "$prefix/bin/pictovert" >"$E2E_TMP/program.log" 2>&1) &
+    LSAN_OPTIONS="$lsan_options" "${run_as[@]}" "$prefix/bin/pictovert" >"$E2E_TMP/program.log" 2>&1) &
 E2E_PROGRAM=$!
 E2E_PIDS+=($E2E_PROGRAM)
 main=$(e2e_wait_window "Pictovert - Ver0\\.06")
