@@ -20,7 +20,7 @@ test_packages=(
   hyperfine time
   fonts-noto-cjk
   clang libclang-rt-14-dev
-  desktop-file-utils appstream lintian file parallel
+  desktop-file-utils appstream lintian file parallel man-db
 )
 
 if [ "${1:-}" = "--tests" ]; then
