@@ -128,6 +128,7 @@ private slots:
     void shiftJisDestinationPickedFromTheHistory();
     void formsOfTheFile_data();
     void formsOfTheFile();
+    void unreadableFileIsNeverReplaced_data();
     void unreadableFileIsNeverReplaced();
     void failingWriteIsReportedAndEndsTheSaving_data();
     void failingWriteIsReportedAndEndsTheSaving();
@@ -520,19 +521,33 @@ void tst_Settings::formsOfTheFile() {
     QCOMPARE(ReadFile(session.settingsFile), after);
 }
 
-// A settings file too large to be one of the program's: the defaults at start, one report at exit,
-// and the file as it was.
+void tst_Settings::unreadableFileIsNeverReplaced_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("larger than a settings file can be") << "huge";
+    QTest::newRow("a FIFO") << "fifo";
+}
+
+// Something at the settings path that is no settings file the program can take in: the start neither
+// waits nor reads it, the defaults are used, the exit reports once, and the thing stays as it was.
 void tst_Settings::unreadableFileIsNeverReplaced() {
+    QFETCH(QString, kind);
     Session session;
     const std::string huge = "[HISTORY]\nTRACKBAR=20\n" + std::string(IniFile::kMaxFileSize, ';');
-    WriteFile(session.settingsFile, huge);
+    if (kind == "huge")
+        WriteFile(session.settingsFile, huge);
+    else
+        QCOMPARE(::mkfifo(session.settingsFile.c_str(), 0600), 0);
     session.Start();
     QCOMPARE(session.form->TrackBar->value(), 80);
     QCOMPARE(session.Reports(), QStringList());
     session.End();
     QCOMPARE(session.Reports(),
              QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
-    QCOMPARE(ReadFile(session.settingsFile), QByteArray::fromStdString(huge));
+    if (kind == "huge")
+        QCOMPARE(ReadFile(session.settingsFile), QByteArray::fromStdString(huge));
+    else
+        QVERIFY(fs::is_fifo(session.settingsFile));
+    QCOMPARE(std::distance(fs::directory_iterator(session.services.settingsFolder.path()), fs::directory_iterator()), 1);
 }
 
 void tst_Settings::failingWriteIsReportedAndEndsTheSaving_data() {
