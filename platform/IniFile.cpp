@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -192,9 +193,10 @@ ReadOutcome ReadBoundedFile(const std::string& path, std::size_t limit, std::str
         outcome = ReadOutcome::Unreadable;
     content.clear();
     if (outcome == ReadOutcome::Read) {
-        content.resize(limit + 1);
+        // Room for what fstat reported and one byte more, which tells a file that grew since; a file
+        // that grew is read on up to one byte past the bound.
+        content.resize(std::size_t(info.st_size) + 1);
         std::size_t got = 0;
-        // One byte more than the bound tells a file that grew past it since fstat.
         while (got < content.size()) {
             const ssize_t part = ::read(fd, content.data() + got, content.size() - got);
             if (part < 0 && errno == EINTR)
@@ -206,6 +208,8 @@ ReadOutcome ReadBoundedFile(const std::string& path, std::size_t limit, std::str
             if (part == 0)
                 break;
             got += std::size_t(part);
+            if (got == content.size() && got <= limit)
+                content.resize(std::min(content.size() * 2, limit + 1));
         }
         content.resize(got);
         if (got > limit)
