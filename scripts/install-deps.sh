@@ -17,7 +17,7 @@ packages=(
 test_packages=(
   libgtest-dev libjpeg-turbo-progs
   xvfb xauth x11-utils xdotool imagemagick openbox wmctrl
-  hyperfine time
+  hyperfine time strace
   fonts-noto-cjk
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file parallel man-db
