@@ -11,6 +11,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The executable's path is taken now, while it still names this program: an update that replaces
+    // the file later must not move the settings file or change the program's title.
+    RunningExecutablePath();
     // Every argument is a file name, the bytes as handed over (Qt's text copy of the arguments
     // would spoil names that are not UTF-8). Qt is shown none of them, or it would take some for
     // options of its own ("-reverse", "-stylesheet F", "-platform X"); its platform is still
