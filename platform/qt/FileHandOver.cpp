@@ -10,6 +10,7 @@
 #include <memory>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -84,9 +85,12 @@ FileHandOverServer::FileHandOverServer(const std::string& socketPath, Receiver r
     : QObject(parent), server_(new QLocalServer(this)), receive_(std::move(receive)) {
     const QString path = QString::fromLocal8Bit(socketPath.data(), qsizetype(socketPath.size()));
     QLocalServer::removeServer(path);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (server_->listen(path))
-        connect(server_, &QLocalServer::newConnection, this, &FileHandOverServer::Accept);
+    // The folder it lies in is this user's alone, which is what keeps others out; the socket's own
+    // mode says the same. (Qt's access options would make it elsewhere and rename it into place.)
+    if (!server_->listen(path))
+        return;
+    ::chmod(socketPath.c_str(), S_IRUSR | S_IWUSR);
+    connect(server_, &QLocalServer::newConnection, this, &FileHandOverServer::Accept);
 }
 
 FileHandOverServer::~FileHandOverServer() {

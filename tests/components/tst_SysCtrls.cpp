@@ -87,11 +87,12 @@ public:
 
     // The hand-over: what a listening first copy is given, and whether a duplicate's first copy answers.
     std::function<void(const std::vector<std::string>&)> LaterCopy;
+    std::string Listened;  // the name a first copy listens under
     QPointer<QObject> Listener;
     bool FirstCopyAnswers = true;
     std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
                                                 std::function<void(const std::vector<std::string>&)> receive) override {
-        Calls << QStringLiteral("listen ") + QString::fromStdString(name);
+        Listened = name;
         LaterCopy = std::move(receive);
         auto listener = std::make_unique<QObject>();
         Listener = listener.get();
@@ -384,7 +385,8 @@ private slots:
             });
             QVERIFY(!first.LaterCopy);
             guard->Loaded();
-            QCOMPARE(first.Calls, (Log{"claim Ident9775", "listen Ident9775"}));
+            QCOMPARE(first.Calls, Log{"claim Ident9775"});
+            QCOMPARE(first.Listened, std::string("Ident9775"));
             QVERIFY(first.LaterCopy);
             first.LaterCopy({"/a b/c.bmp", "/d"});
             QCOMPARE(received, (std::vector<std::vector<std::string>>{{"/a b/c.bmp", "/d"}}));
@@ -404,7 +406,7 @@ private slots:
             QVERIFY(guard->IsDuplicate());
             QCOMPARE(guard->HandOver({"/x.bmp", "/y.bmp"}), answers);
             QVERIFY(duplicate.Calls.contains("hand over 2 names to Ident9775"));
-            QVERIFY(!duplicate.Calls.join(' ').contains("listen"));
+            QVERIFY(duplicate.Listened.empty());
         }
 
         // A copy whose claim failed runs on alone: it neither listens nor hands over.
@@ -414,6 +416,7 @@ private slots:
         guard->Loaded();
         QVERIFY(!guard->HandOver({"/x.bmp"}));
         QCOMPARE(alone.Calls, Log{"claim Ident9775"});
+        QVERIFY(alone.Listened.empty());
     }
 
     void runningProgramKeepsItsClaimBeyondTheGuard() {
