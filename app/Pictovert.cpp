@@ -1,5 +1,7 @@
 // Pictovert: converts Windows bitmaps into JPEG files in batches, from one window.
 #include "app/Main.h"
+#include "platform/InFlightTemporaries.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/qt/MessageDialogs.h"
 
 #include <QApplication>
@@ -11,6 +13,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    OpenNullOnClosedStandardDescriptors();
+    RemoveTemporariesOnTermination();
+
     // Every argument is a file name: the bytes as handed over, copied before Qt takes out what it
     // reads as options of its own. (Qt's text copy of the arguments would spoil names that are not
     // UTF-8.)

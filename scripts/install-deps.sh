@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev libxcb1-dev
   xvfb xauth x11-utils xdotool imagemagick openbox wmctrl
-  hyperfine time
+  hyperfine time strace
   fonts-ipafont-gothic fonts-noto-cjk
   clang libclang-rt-14-dev
 )
