@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     OpenNullOnClosedStandardDescriptors();
     RemoveTemporariesOnTermination();
 
+    // The executable's path is taken now, while it still names this program: an update that replaces
+    // the file later must not move the settings file or change the program's title.
+    RunningExecutablePath();
     // Every argument is a file name: the bytes as handed over, copied before Qt takes out what it
     // reads as options of its own. (Qt's text copy of the arguments would spoil names that are not
     // UTF-8.)

@@ -22,7 +22,8 @@ int RunBatch(const CliOptions& options) {
     unsigned workers = options.jobs ? options.jobs : AvailableCores();
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, options.files.size()));
 
-    BatchReport report(options.files, STDERR_FILENO, isatty(STDERR_FILENO) == 1);
+    BatchReport report(options.files, STDERR_FILENO,
+                       options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1);
     // One converter per worker, made by the worker on its first file, so that each keeps its
     // buffers for all the files it takes and no two threads share one.
     std::vector<std::unique_ptr<JpegConverter>> converters(workers);
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     CliOptions options;
     try {
         options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (!options.help && !options.version)
+            AddListedFiles(options, STDIN_FILENO);
     } catch (const EUsageError& error) {
         WriteAll(STDERR_FILENO, std::string("pictovert-cli: ") + error.what() + "\n" + UsageSynopsis() +
                                     "Try 'pictovert-cli --help' for more information.\n");
@@ -67,5 +70,14 @@ int main(int argc, char** argv) {
         WriteAll(STDOUT_FILENO, HelpText());
         return kExitConverted;
     }
-    return RunBatch(options);
+    if (options.version) {
+        WriteAll(STDOUT_FILENO, VersionText());
+        return kExitConverted;
+    }
+    if (options.verbosity == Verbosity::Verbose)
+        WriteAll(STDERR_FILENO, VerboseStart(options));
+    const int status = RunBatch(options);
+    if (options.verbosity == Verbosity::Verbose)
+        WriteAll(STDERR_FILENO, VerboseEnd(options, status == kExitConverted));
+    return status;
 }
