@@ -1,6 +1,8 @@
 // Ordered reporting of a batch's outcomes.
 #include "cli/BatchReport.h"
 
+#include "cli/QuotedName.h"
+
 BatchReport::BatchReport(const std::vector<std::string>& paths, int fd, bool showProgress)
     : paths_(paths), fd_(fd), outcomes_(paths.size()), progress_(fd, paths.size(), showProgress) {}
 
@@ -18,9 +20,9 @@ void BatchReport::FileDone(std::size_t index, std::optional<std::string> failure
         if (!outcome.failure)
             continue;
         ++failures_;
-        lines += paths_[nextToReport_];
+        lines += QuotedName(paths_[nextToReport_]);
         lines += ": ";
-        lines += *outcome.failure;
+        lines += OneLineText(*outcome.failure);
         lines += '\n';
         outcome.failure.reset();
     }

@@ -4,8 +4,11 @@
 #include "cli/ConvertFile.h"
 #include "cli/ParallelBatch.h"
 #include "convert/JImage.h"
+#include "platform/InFlightTemporaries.h"
+#include "platform/StandardDescriptors.h"
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <unistd.h>
 
@@ -47,6 +50,12 @@ int RunBatch(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenNullOnClosedStandardDescriptors();
+    // A reader of the report that goes away (`| head -1`) must not end the batch: a failed
+    // report write is ignored, and the conversions go on.
+    std::signal(SIGPIPE, SIG_IGN);
+    RemoveTemporariesOnTermination();
+
     CliOptions options;
     try {
         options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

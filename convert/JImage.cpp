@@ -46,7 +46,7 @@ void JpegConverter::Convert(const std::string& sourcePath, const std::string& de
 
     const SourceFile source(sourcePath);
     const BitmapLayout layout = ReadBitmapLayout(source);
-    OutputFile output(JpegOutputPath(sourcePath, destination));
+    OutputFile output(JpegOutputPath(sourcePath, destination), source.identity());
     PixelRows rows(source, layout, buffers_->pixels);
 
     JpegJob job;
