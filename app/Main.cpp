@@ -2,11 +2,13 @@
 // batch conversion with its acceptance test.
 #include "app/Main.h"
 
+#include "app/ControlInput.h"
 #include "app/Pictures.h"
 #include "app/WindowLook.h"
 #include "convert/JImage.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderBitmaps.h"
 #include "platform/IniFile.h"
 #include "platform/LongFileName.h"
 #include "platform/ProfileNumbers.h"
@@ -22,7 +24,9 @@
 #include <QScreen>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -33,6 +37,12 @@ const QString kSomeRefusedMessage = QStringLiteral("変換できないﾌｧｲ�
 const QString kAllDoneMessage = QStringLiteral("処理は正常に終了しました。");
 
 const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
+
+// A folder given to the list: the first line is the program's, the lines below name the folders.
+const QString kNoBitmapsInFolderMessage = QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。");
+const QString kUnreadableFoldersMessage = QStringLiteral("読み込めないﾌｫﾙﾀﾞがありました。");
+// More unreadable folders than this are counted, not named: the box must fit on the screen.
+constexpr int kUnreadableFoldersNamed = 10;
 
 // The settings file's own section; the history's section is the destination box's setting.
 const char* const kSettingsSection = "HISTORY";
@@ -66,11 +76,15 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     OpenPictureDialog = new TOpenPictureDialog(this);
     OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
     OpenPictureDialog->SetFilter(kBitmapFilter);
+    OpenPictureDialog->SetAllowMultiSelect(true);
     SingleInstance1 = new TSingleInstance(this, instances);
     SingleInstance1->setObjectName(QStringLiteral("SingleInstance1"));
     SingleInstance1->SetDupInstAction(diActivateFirst);
     SingleInstance1->SetErrorMessage(QStringLiteral("すでに起動されています"));
     SingleInstance1->SetUniqueName(QStringLiteral("Ident9775"));
+    SingleInstance1->SetOnHandOver([this](QObject*, const std::vector<std::string>& names) {
+        RunHandler(messages_, [&] { AddHandedOverFiles(names); });
+    });
     BrowseDialog = new TBrowseDialog(this);
     BrowseDialog->setObjectName(QStringLiteral("BrowseDialog"));
 
@@ -113,6 +127,12 @@ void TMainForm::ConnectEvents() {
     connect(FileListBoxScroll, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenu->popup(FileListBoxScroll->viewport()->mapToGlobal(at));
     });
+    // The pop-up menu acts on the selection as it stands: a right click must not change it.
+    KeepSelectionOnRightClick(*FileListBoxScroll);
+    const std::initializer_list<QAbstractButton*> buttons = {SaveButton, ChangeButton, AddButton, DeleteButton,
+                                                             ExitButton};
+    for (QAbstractButton* button : buttons)
+        ClickOnEnter(*button);
 }
 
 void TMainForm::FormCreate(QObject*) {
@@ -130,19 +150,74 @@ void TMainForm::FormCreate(QObject*) {
     AddCommandLineFiles();
 }
 
-// Names of nothing (a folder is no file either) are passed over without a word; a refused file's
-// message shows before the window does.
+// A copy that found another one running hands its files over and keeps none; should the other
+// copy not take them, they are taken here as by any copy. Names of nothing are passed over
+// without a word; a refused file's message shows before the window does.
 void TMainForm::AddCommandLineFiles() {
     if (commandLine_.empty())
         return;
-    for (const std::string& argument : commandLine_) {
-        if (!FileExists(argument))
-            continue;
-        const std::string longName = GetLongFileName(argument);
-        if (CheckFile(longName))
-            FileListBoxScroll->AddItem(NewPathItem(longName));
+    if (SingleInstance1->IsDuplicate()) {
+        std::vector<std::string> longNames;
+        for (const std::string& argument : commandLine_)
+            if (FileExists(argument) || DirectoryExists(argument))
+                longNames.push_back(GetLongFileName(argument));
+        if (!longNames.empty() && SingleInstance1->HandOver(longNames))
+            return;
+    }
+    AddCommandLineNames(commandLine_);
+    TakeWaitingHandOvers();
+}
+
+void TMainForm::AddHandedOverFiles(const std::vector<std::string>& names) {
+    handedOver_.push_back(names);
+    // An intake whose message box let this one in takes it when it is done.
+    if (!takingCommandLineNames_)
+        TakeWaitingHandOvers();
+}
+
+void TMainForm::TakeWaitingHandOvers() {
+    while (!handedOver_.empty()) {
+        const std::vector<std::string> names = std::move(handedOver_.front());
+        handedOver_.pop_front();
+        AddCommandLineNames(names);
+    }
+}
+
+void TMainForm::AddCommandLineNames(const std::vector<std::string>& names) {
+    // Never nested: hand-overs that come in meanwhile wait for this intake to end.
+    takingCommandLineNames_ = true;
+    struct Taking {
+        bool& flag;
+        ~Taking() { flag = false; }
+    } taking{takingCommandLineNames_};
+    for (const std::string& name : names) {
+        if (FileExists(name)) {
+            const std::string longName = GetLongFileName(name);
+            if (CheckFile(longName))
+                FileListBoxScroll->AddItem(NewPathItem(longName));
+        } else if (DirectoryExists(name)) {
+            AddFolderBitmaps(GetLongFileName(name));
+        }
     }
     UpdateButtons();
+}
+
+void TMainForm::AddFolderBitmaps(const std::string& folder) {
+    const FolderBitmaps found = FindFolderBitmaps(folder);
+    for (const std::string& path : found.files)
+        if (CheckFile(path))
+            FileListBoxScroll->AddItem(NewPathItem(path));
+    if (!found.unreadable.empty()) {
+        QString text = kUnreadableFoldersMessage;
+        const int count = int(found.unreadable.size());
+        for (int i = 0; i < std::min(count, kUnreadableFoldersNamed); ++i)
+            text += QStringLiteral("\n") + PathDisplayText(found.unreadable[std::size_t(i)]);
+        if (count > kUnreadableFoldersNamed)
+            text += QStringLiteral("\n(ほか%1個)").arg(count - kUnreadableFoldersNamed);
+        messages_.Error(text);
+    } else if (found.files.empty()) {
+        messages_.Error(kNoBitmapsInFolderMessage + QStringLiteral("\n") + PathDisplayText(folder));
+    }
 }
 
 bool TMainForm::eventFilter(QObject*, QEvent* event) {
@@ -151,8 +226,9 @@ bool TMainForm::eventFilter(QObject*, QEvent* event) {
     return handled;
 }
 
-// Dropped names are taken as the file manager gave them, not in a long form. The drop is finished
-// whatever happens while its names are taken; an error ends the intake and is reported.
+// Dropped names are taken as the file manager gave them, not in a long form; a dropped folder
+// stands for the bitmaps in it. The drop is finished whatever happens while its names are taken;
+// an error ends the intake and is reported.
 void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
     if (Msg.type() != DropFilesEvent::Type()) {
         Handled = false;
@@ -161,7 +237,9 @@ void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
     Handled = true;
     RunHandler(messages_, [&] {
         for (const std::string& name : static_cast<const DropFilesEvent&>(Msg).Names()) {
-            if (CheckFile(name))
+            if (DirectoryExists(name))
+                AddFolderBitmaps(name);
+            else if (CheckFile(name))
                 FileListBoxScroll->AddItem(NewPathItem(name));
         }
         UpdateButtons();
@@ -237,7 +315,8 @@ void TMainForm::AddButtonClick(QObject*) {
     if (!OpenPictureDialog->Execute())
         return;
     // Taken unchecked: a name that is no bitmap is refused when a batch meets it.
-    FileListBoxScroll->addItem(NewPathItem(OpenPictureDialog->FileName()));
+    for (const std::string& name : OpenPictureDialog->Files())
+        FileListBoxScroll->addItem(NewPathItem(name));
     UpdateButtons();
 }
 

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,8 +77,18 @@ private:
 
     // Takes files dropped onto the list; every other event goes on as if there were no hook.
     void AppMessage(QEvent& Msg, bool& Handled);
-    // The last step of FormCreate: the files named on the command line.
+    // The last step of FormCreate: the files named on the command line, or, in a copy that found
+    // another one running, handed over to that one.
     void AddCommandLineFiles();
+    // Takes `names` as command-line names: existing files in long form through the check, folders
+    // in long form for the bitmaps they hold, names of nothing passed over without a word.
+    void AddCommandLineNames(const std::vector<std::string>& names);
+    // Adds the bitmaps of `folder` and its subfolders through the check, and says so when there
+    // are none or when some subfolder could not be read.
+    void AddFolderBitmaps(const std::string& folder);
+    // Names another copy handed over: taken as command-line names, after the intake under way.
+    void AddHandedOverFiles(const std::vector<std::string>& names);
+    void TakeWaitingHandOvers();
 
     // The destination and the quality, read from the settings file at start and written into the
     // exit's edit of it; SaveSettings returns false when the destination could not be held.
@@ -90,4 +101,8 @@ private:
     SettingsPathSource settingsPath_;
     std::vector<std::string> commandLine_;
     std::vector<std::string> ErrorList;
+    // Hand-overs waiting for the intake under way (whose message box let them in) to finish.
+    std::deque<std::vector<std::string>> handedOver_;
+    // Set while command-line names are being taken.
+    bool takingCommandLineNames_ = false;
 };

@@ -19,11 +19,15 @@ int main(int argc, char** argv) {
     // The executable's path is taken now, while it still names this program: an update that replaces
     // the file later must not move the settings file or change the program's title.
     RunningExecutablePath();
-    // Every argument is a file name: the bytes as handed over, copied before Qt takes out what it
-    // reads as options of its own. (Qt's text copy of the arguments would spoil names that are not
-    // UTF-8.)
+    // Every argument is a file name, the bytes as handed over (Qt's text copy of the arguments
+    // would spoil names that are not UTF-8). Qt is shown none of them, or it would take some for
+    // options of its own ("-reverse", "-stylesheet F", "-platform X"); its platform is still
+    // chosen through QT_QPA_PLATFORM.
     const std::vector<std::string> commandLine(argv + std::min(argc, 1), argv + argc);
-    QApplication application(argc, argv);
+    char programName[] = "pictovert";
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    int qtArgc = 1;
+    QApplication application(qtArgc, qtArgv);
 
     // Qt's own dialogs (the open dialog, the details of a message) speak the window's language.
     QTranslator qtTexts;

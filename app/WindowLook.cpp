@@ -33,6 +33,26 @@ int StoredItemHeight(const QObject& holder) {
     return ok && height > 0 ? height : 0;
 }
 
+// Glyphs that reach furthest above and below the line of a file name.
+const QString kTallestGlyphs = QStringLiteral("_gjpqy|ÅÉÖ()[]{}写真");
+constexpr int kSmallestListPixels = 8;
+
+// The largest pixel size, no larger than `font`'s, at which the ink of the tallest glyphs lies
+// inside a row of `rowHeight` pixels, the line centred in the row as the list draws it.
+QFont FontFittingRows(QFont font, int rowHeight) {
+    const int start = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+    for (int pixels = start; pixels > kSmallestListPixels; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        const QRect ink = metrics.tightBoundingRect(kTallestGlyphs);
+        const int baseline = (rowHeight - metrics.height()) / 2 + metrics.ascent();
+        if (baseline + ink.top() >= 0 && baseline + ink.bottom() < rowHeight)
+            return font;
+    }
+    font.setPixelSize(kSmallestListPixels);
+    return font;
+}
+
 } // namespace
 
 void UseWindowFont(QWidget& window) {
@@ -49,8 +69,10 @@ void UseWindowFont(QWidget& window) {
 void ApplyStoredItemHeight(QListWidget& list) {
     // Rows are not declared all of one size: Qt would then give every row the width of the first
     // it laid out, and cut a wider entry off where the list lets it be scrolled into view.
-    if (const int height = StoredItemHeight(list))
+    if (const int height = StoredItemHeight(list)) {
         list.setItemDelegate(new FixedHeightDelegate(height, &list));
+        list.setFont(FontFittingRows(list.font(), height));
+    }
 }
 
 void FitLabelToText(QLabel& label) {

@@ -11,7 +11,10 @@ class QWidget;
 // "ＭＳ Ｐゴシック", 12 pixels, answered on Linux by a Japanese proportional gothic.
 void UseWindowFont(QWidget& window);
 
-// Rows as high as the list's stored "ItemHeight" property says.
+// Rows as high as the list's stored "ItemHeight" property says, with the list's font made just
+// small enough that every glyph of an entry, descenders and underscores included, stays inside
+// its row (the Linux fallbacks of the window's font are taller than the font the rows were made
+// for).
 void ApplyStoredItemHeight(QListWidget& list);
 
 // Width of the label follows its text; place and height stay.

@@ -1,10 +1,12 @@
 // TSingleInstance and its unit's shared state, search and teardown.
 #include "components/SysCtrls.h"
 
+#include "platform/DisplayScope.h"
 #include "platform/NamedLock.h"
 #include "platform/Paths.h"
 #include "platform/SettingsPath.h"
 #include "platform/qt/ApplicationWindow.h"
+#include "platform/qt/FileHandOver.h"
 #include "platform/qt/ProgramEnd.h"
 
 #include <chrono>
@@ -17,13 +19,19 @@ namespace {
 
 const char* const kDefaultErrorMessage = "すでに起動されています";
 const char* const kOnlyOneGuard = "Only single component allowed";
+// How long a later copy waits for the first copy to take its files; beyond it the files stay
+// with the later copy, as if there were no hand-over.
+constexpr std::chrono::milliseconds kHandOverTimeout{3000};
 
 class RunningProgram final : public TSingleInstanceSystem {
 public:
     RunningProgram() { OwnApplicationWindow(); }
 
+    // Copies on different displays are different programs to their users: each display has a
+    // first copy of its own.
     TNameClaim ClaimName(const std::string& name) override {
-        NamedLock lock = NamedLock::Claim(name);
+        NamedLock lock = NamedLock::Claim(DisplayScopedName(name));
+        FClaimFolder = lock.folder();
         switch (lock.outcome()) {
         case NamedLock::Outcome::Claimed:
             lock.KeepUntilExit();
@@ -40,8 +48,31 @@ public:
     TopLevelWindows& Windows() override { return FWindows; }
     void Terminate() override { RequestProgramEnd(); }
 
+    std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
+                                                std::function<void(const std::vector<std::string>&)> receive) override {
+        const std::string socket = SocketPath(name);
+        if (socket.empty())
+            return nullptr;
+        auto server = std::make_unique<FileHandOverServer>(socket, std::move(receive));
+        if (!server->Listening())
+            return nullptr;
+        return server;
+    }
+    bool HandOver(const std::string& name, const std::vector<std::string>& names) override {
+        const std::string socket = SocketPath(name);
+        return !socket.empty() && HandFilesOver(socket, names, kHandOverTimeout);
+    }
+
 private:
+    // The hand-over socket lies beside the claim's lock file, in the same private folder.
+    std::string SocketPath(const std::string& name) const {
+        if (FClaimFolder.empty() || name.empty())
+            return {};
+        return FClaimFolder + "/" + NamedLock::EscapedName(DisplayScopedName(name)) + ".socket";
+    }
+
     X11TopLevelWindows FWindows;
+    std::string FClaimFolder;
 };
 
 // Runs the unit's teardown when the program's static objects go, after main() has returned: by then
@@ -133,11 +164,16 @@ void TSingleInstance::Loaded() {
     switch (FSystem.ClaimName(FUniqueName.toStdString())) {
     case TNameClaim::Claimed:
         FMutex = true;
+        FHandOvers = FSystem.ListenForHandOvers(FUniqueName.toStdString(), [this](const std::vector<std::string>& names) {
+            if (FOnHandOver)
+                FOnHandOver(this, names);
+        });
         return;
     case TNameClaim::Failed:
         // Not reported: this copy runs on without a claim, as the first copy would.
         return;
     case TNameClaim::HeldElsewhere:
+        FDuplicate = true;
         break;
     }
 
@@ -154,4 +190,8 @@ void TSingleInstance::Loaded() {
         FSystem.Terminate();
         break;
     }
+}
+
+bool TSingleInstance::HandOver(const std::vector<std::string>& names) {
+    return FDuplicate && FSystem.HandOver(FUniqueName.toStdString(), names);
 }

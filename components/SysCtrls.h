@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 // What a duplicate copy does.
 enum TDupInstAction : quint8 {
@@ -26,6 +28,8 @@ enum TDupInstAction : quint8 {
 
 // A handler bound to an object, called with the sender; an empty one is skipped.
 using TNotifyEvent = std::function<void(QObject* Sender)>;
+// Called in the first copy with the file names a later copy handed over, byte for byte.
+using THandOverEvent = std::function<void(QObject* Sender, const std::vector<std::string>& Names)>;
 
 // A second guard in one program.
 class EMultiSingleInstance : public Exception {
@@ -60,11 +64,29 @@ public:
     // Asks the program to end: start-up goes on, and the main event loop ends when it takes the
     // request.
     virtual void Terminate() = 0;
+
+    // In the copy that holds `name`: takes what later copies hand over, each hand-over passed to
+    // `receive` from the event loop, for as long as the returned object lives (none: nothing can
+    // be handed to this copy).
+    virtual std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
+                                                        std::function<void(const std::vector<std::string>&)> receive) {
+        (void)name;
+        (void)receive;
+        return nullptr;
+    }
+    // In a copy that found `name` held: hands `names` to the holder. True once the holder has
+    // them; false when it cannot be reached within a short time.
+    virtual bool HandOver(const std::string& name, const std::vector<std::string>& names) {
+        (void)name;
+        (void)names;
+        return false;
+    }
 };
 
-// The running program's system: named locks of the user's session, the X11 display, the program's
-// event loop. Made on first use, which also puts up this copy's application window so that later
-// copies can find this one.
+// The running program's system: named locks of the user's session, scoped to the display the
+// program shows on, the X11 display, the program's event loop, a local socket beside the lock for
+// the hand-over. Made on first use, which also puts up this copy's application window so that
+// later copies can find this one.
 TSingleInstanceSystem& RunningProgramSystem();
 
 // The number of guards in existence in this program.
@@ -122,6 +144,12 @@ public:
     bool Designing() const { return FDesigning; }
     // True once this guard has claimed its name as the first copy.
     bool HoldsName() const { return FMutex; }
+    // True once Loaded has found the name held by another copy.
+    bool IsDuplicate() const { return FDuplicate; }
+
+    // In a duplicate: hands `names` to the first copy, whose OnHandOver gets them. True when the
+    // first copy has them; false in a first copy, or when the first copy cannot be reached.
+    bool HandOver(const std::vector<std::string>& names);
 
     TDupInstAction DupInstAction() const { return FDupInstAction; }
     void SetDupInstAction(TDupInstAction action) { FDupInstAction = action; }
@@ -134,15 +162,22 @@ public:
     // Called in a duplicate, before its action.
     const TNotifyEvent& OnDuplicate() const { return FOnDuplicate; }
     void SetOnDuplicate(TNotifyEvent handler) { FOnDuplicate = std::move(handler); }
+    // Called in the first copy, from the event loop, with the names a later copy handed over;
+    // set it before Loaded. Hand-overs are taken from Loaded until the guard is destroyed.
+    const THandOverEvent& OnHandOver() const { return FOnHandOver; }
+    void SetOnHandOver(THandOverEvent handler) { FOnHandOver = std::move(handler); }
 
 private:
     TSingleInstanceSystem& FSystem;
     const bool FDesigning;
     bool FMutex = false;  // this guard made the claim (which then lasts until the process ends)
+    bool FDuplicate = false;
+    std::unique_ptr<QObject> FHandOvers;  // takes later copies' files while this guard lives
     TDupInstAction FDupInstAction = diActivateFirst;
     QString FErrorMessage;
     QString FUniqueName;
     TNotifyEvent FOnDuplicate;
+    THandOverEvent FOnHandOver;
 };
 
 Q_DECLARE_METATYPE(TDupInstAction)

@@ -32,6 +32,28 @@ bool PrivateFolder(const std::string& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
+// The user's cache folder, or empty when neither $XDG_CACHE_HOME nor $HOME names one.
+std::string CacheFolder() {
+    std::string folder = FolderFromEnvironment("XDG_CACHE_HOME");
+    if (!folder.empty())
+        return folder;
+    folder = FolderFromEnvironment("HOME");
+    return folder.empty() ? folder : folder + "/.cache";
+}
+
+// Makes every missing folder on the way to `folder`, each one private as it is made.
+void MakeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+        mkdir(folder.substr(0, slash).c_str(), 0700);
+}
+
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    return name;
+}
+
 bool KeptAsIs(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
            byte == '-' || byte == '_';
@@ -49,10 +71,20 @@ std::string NamedLock::DefaultFolder() {
             temp = "/tmp";
         folder = temp + "/pictovert-locks-" + std::to_string(geteuid());
     }
+    if (PrivateFolder(folder))
+        return folder;
+
+    const std::string cache = CacheFolder();
+    if (cache.empty())
+        return {};
+    folder = cache + "/pictovert/locks-" + EscapedName(HostName());
+    MakeFolders(folder);
     return PrivateFolder(folder) ? folder : std::string();
 }
 
-std::string NamedLock::FileName(std::string_view name) {
+std::string NamedLock::FileName(std::string_view name) { return EscapedName(name) + ".lock"; }
+
+std::string NamedLock::EscapedName(std::string_view name) {
     static const char hex[] = "0123456789ABCDEF";
     std::string file;
     for (unsigned char byte : name) {
@@ -64,7 +96,7 @@ std::string NamedLock::FileName(std::string_view name) {
             file += hex[byte & 15];
         }
     }
-    return file + ".lock";
+    return file;
 }
 
 NamedLock NamedLock::Claim(std::string_view name) {
@@ -87,18 +119,18 @@ NamedLock NamedLock::ClaimIn(const std::string& folder, std::string_view name) {
     // Not inherited by programs we start: they must not keep our name claimed after we end.
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return NamedLock(Outcome::Unavailable, -1);
+        return NamedLock(Outcome::Unavailable, -1, folder);
     // The test and the claim are this one call: of two processes racing here, exactly one wins.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool taken = errno == EWOULDBLOCK;
         close(fd);
-        return NamedLock(taken ? Outcome::HeldElsewhere : Outcome::Unavailable, -1);
+        return NamedLock(taken ? Outcome::HeldElsewhere : Outcome::Unavailable, -1, folder);
     }
-    return NamedLock(Outcome::Claimed, fd);
+    return NamedLock(Outcome::Claimed, fd, folder);
 }
 
 NamedLock::NamedLock(NamedLock&& other) noexcept
-    : outcome_(other.outcome_), fd_(std::exchange(other.fd_, -1)) {}
+    : outcome_(other.outcome_), fd_(std::exchange(other.fd_, -1)), folder_(std::move(other.folder_)) {}
 
 NamedLock& NamedLock::operator=(NamedLock&& other) noexcept {
     if (this != &other) {
@@ -106,6 +138,7 @@ NamedLock& NamedLock::operator=(NamedLock&& other) noexcept {
             close(fd_);
         outcome_ = other.outcome_;
         fd_ = std::exchange(other.fd_, -1);
+        folder_ = std::move(other.folder_);
     }
     return *this;
 }

@@ -8,9 +8,13 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QAbstractItemView>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,19 +60,40 @@ private:
     QLabel* picture_;
 };
 
+// The view of the folder the user works in: the list or the detail view, whichever shows.
+QAbstractItemView* ShownFileView(const QFileDialog& dialog) {
+    const char* name = dialog.viewMode() == QFileDialog::Detail ? "treeView" : "listView";
+    return dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name));
+}
+
+// The chosen files in the order the view shows them (a selection keeps the order of the clicks).
+QStringList SelectedInViewOrder(const QFileDialog& dialog) {
+    const QAbstractItemView* view = ShownFileView(dialog);
+    if (!view || !view->selectionModel())
+        return {};
+    QModelIndexList rows = view->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList files;
+    for (const QModelIndex& row : rows)
+        if (!row.data(QFileSystemModel::FilePathRole).toString().isEmpty())
+            files << row.data(QFileSystemModel::FilePathRole).toString();
+    return files;
+}
+
 } // namespace
 
 TOpenPictureDialog::TOpenPictureDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 
 bool TOpenPictureDialog::Execute() {
-    std::optional<std::string> chosen = chooser_ ? chooser_() : ShowFileDialog();
-    if (!chosen)
+    std::optional<std::vector<std::string>> chosen = chooser_ ? chooser_() : ShowFileDialog();
+    if (!chosen || chosen->empty())
         return false;
-    fileName_ = std::move(*chosen);
+    files_ = std::move(*chosen);
+    fileName_ = files_.front();
     return true;
 }
 
-std::optional<std::string> TOpenPictureDialog::ShowFileDialog() {
+std::optional<std::vector<std::string>> TOpenPictureDialog::ShowFileDialog() {
     QFileDialog dialog(owner_);
     dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
     // Qt's own dialog: the preview pane cannot be put into a desktop's native one.
@@ -76,6 +101,12 @@ std::optional<std::string> TOpenPictureDialog::ShowFileDialog() {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // AnyFile, not ExistingFile: a typed name is accepted even when no such file exists.
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt offers several files only for existing ones (ExistingFiles), which refuses typed names;
+    // so the views of AnyFile are opened to a wider selection instead.
+    if (allowMultiSelect_)
+        for (const char* name : {"listView", "treeView"})
+            if (auto* view = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name)))
+                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     if (!filter_.isEmpty())
         dialog.setNameFilter(filter_);
 
@@ -91,8 +122,14 @@ std::optional<std::string> TOpenPictureDialog::ShowFileDialog() {
 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
+    QStringList files = allowMultiSelect_ ? SelectedInViewOrder(dialog) : QStringList();
+    // A typed name (or a single choice) is the dialog's own answer.
+    if (files.size() < 2)
+        files = dialog.selectedFiles().mid(0, allowMultiSelect_ ? -1 : 1);
     if (files.isEmpty())
         return std::nullopt;
-    return PathFromText(files.first());
+    std::vector<std::string> chosen;
+    for (const QString& file : files)
+        chosen.push_back(PathFromText(file));
+    return chosen;
 }

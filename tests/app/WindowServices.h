@@ -7,6 +7,10 @@
 #include "components/SysCtrls.h"
 #include "tests/support/TestSupport.h"
 
+#include <QObject>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,9 +32,24 @@ protected:
 class TestInstanceSystem final : public TSingleInstanceSystem {
 public:
     bool heldElsewhere = false;      // a duplicate: another copy holds the name
+    bool firstCopyAnswers = true;    // in a duplicate: the first copy takes what is handed over
     std::vector<std::string> claims;
     int terminations = 0;
     OtherCopyScreen screen;
+    // What this copy handed over, one list per hand-over.
+    std::vector<std::vector<std::string>> handedOver;
+    // In a first copy: hands `names` to it as a later copy would (empty until it listens).
+    std::function<void(const std::vector<std::string>&)> laterCopy;
+
+    std::unique_ptr<QObject> ListenForHandOvers(const std::string&,
+                                                std::function<void(const std::vector<std::string>&)> receive) override {
+        laterCopy = std::move(receive);
+        return std::make_unique<QObject>();
+    }
+    bool HandOver(const std::string&, const std::vector<std::string>& names) override {
+        handedOver.push_back(names);
+        return firstCopyAnswers;
+    }
 
     TNameClaim ClaimName(const std::string& name) override {
         claims.push_back(name);

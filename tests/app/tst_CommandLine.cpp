@@ -79,6 +79,9 @@ private slots:
     void filesTakenAtStart_data();
     void filesTakenAtStart();
     void duplicateCopyTakesFilesIntoItsOwnList();
+    void duplicateHandsItsFilesToTheFirstCopy();
+    void firstCopyTakesHandedOverFilesAsItsCommandLine();
+    void filesHandedOverDuringABatchWaitForTheNext();
     void wideNameScrollsIntoView();
 };
 
@@ -94,8 +97,13 @@ void tst_CommandLine::filesTakenAtStart_data() {
         << QStringList{"my pictures/../b.bmp", "my pictures/summer trip.bmp"} << QStringList{};
     QTest::newRow("a name with blanks, whole") << QStringList{"my pictures/summer trip.bmp"}
                                                << QStringList{"my pictures/summer trip.bmp"} << QStringList{};
-    QTest::newRow("names of nothing and folders, without a word")
-        << QStringList{"gone.bmp", "pics.bmp", "my pictures", ""} << QStringList{} << QStringList{};
+    QTest::newRow("names of nothing, without a word") << QStringList{"gone.bmp", ""} << QStringList{} << QStringList{};
+    QTest::newRow("a folder: its bitmaps in long form")
+        << QStringList{"./my pictures/", "b.bmp"} << QStringList{"my pictures/summer trip.bmp", "b.bmp"}
+        << QStringList{};
+    QTest::newRow("a folder without bitmaps is named")
+        << QStringList{"pics.bmp", "b.bmp"} << QStringList{"b.bmp"}
+        << QStringList{QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。\nHERE/pics.bmp")};
     QTest::newRow("a text file's message") << QStringList{"notes.txt", "b.bmp"} << QStringList{"b.bmp"}
                                            << QStringList{kOnlyBitmaps};
     QTest::newRow("a name that is not UTF-8") << QStringList{sjis} << QStringList{sjis} << QStringList{};
@@ -115,6 +123,7 @@ void tst_CommandLine::filesTakenAtStart() {
     std::vector<std::string> expected;
     for (const QString& entry : entries)
         expected.push_back(here + "/" + entry.toLatin1().toStdString());
+    messages.replaceInStrings(QStringLiteral("HERE"), QString::fromStdString(here));
 
     RecordedMessages recorded;
     QStringList seen;
@@ -137,17 +146,102 @@ void tst_CommandLine::filesTakenAtStart() {
     QCOMPARE(form.FileListBoxScroll->HorizontalExtent() > 0, enabled);
 }
 
+// Another copy runs but cannot be reached: this copy takes its files as if there were no
+// hand-over, without a word about it, and has only asked for its end when its files are taken.
 void tst_CommandLine::duplicateCopyTakesFilesIntoItsOwnList() {
     StartFolder folder;
     RecordedMessages recorded;
     WindowServices services;
-    // Another copy runs: this one has only asked for its end when its files are taken.
     services.instances.heldElsewhere = true;
+    services.instances.firstCopyAnswers = false;
     TMainForm form(recorded, services.instances, services.SettingsPath(), {"b.bmp", "notes.txt"});
     QCOMPARE(services.instances.terminations, 1);
     QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable({StartFolder::Here() + "/b.bmp"}));
     QCOMPARE(recorded.messages().size(), std::size_t(1));
     QCOMPARE(recorded.messages().front().text, kOnlyBitmaps);
+    QCOMPARE(services.instances.handedOver.size(), std::size_t(1));
+}
+
+// The files go to the first copy, existing ones only, absolute and in long form, the folder too;
+// this copy shows nothing and keeps nothing.
+void tst_CommandLine::duplicateHandsItsFilesToTheFirstCopy() {
+    StartFolder folder;
+    const std::string here = StartFolder::Here();
+    RecordedMessages recorded;
+    WindowServices services;
+    services.instances.heldElsewhere = true;
+    {
+        TMainForm form(recorded, services.instances, services.SettingsPath(),
+                       {"./b.bmp", "gone.bmp", "notes.txt", "my pictures//", kShiftJisName});
+        QCOMPARE(services.instances.handedOver.size(), std::size_t(1));
+        QCOMPARE(Printable(services.instances.handedOver.front()),
+                 Printable({here + "/b.bmp", here + "/notes.txt", here + "/my pictures", here + "/" + kShiftJisName}));
+        QCOMPARE(form.FileListBoxScroll->count(), 0);
+        QVERIFY(recorded.messages().empty());
+        QCOMPARE(services.instances.terminations, 1);
+    }
+
+    // Without arguments nothing is handed over.
+    WindowServices alone;
+    alone.instances.heldElsewhere = true;
+    TMainForm bare(recorded, alone.instances, alone.SettingsPath(), {});
+    QVERIFY(alone.instances.handedOver.empty());
+}
+
+// The first copy takes what a later copy handed over exactly as its own command line: the check's
+// messages here, folders for their bitmaps; hand-overs that come while a message of an intake is
+// open wait for it, in the order they came.
+void tst_CommandLine::firstCopyTakesHandedOverFilesAsItsCommandLine() {
+    StartFolder folder;
+    const std::string here = StartFolder::Here();
+    RecordedMessages recorded;
+    WindowServices services;
+    TMainForm form(recorded, services.instances, services.SettingsPath(), {"notes.txt", "b.bmp"});
+    QVERIFY(services.instances.laterCopy);
+    QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable({here + "/b.bmp"}));
+
+    bool handedOverDuringMessage = false;
+    recorded.onMessage = [&](const RecordedMessage&) {
+        if (handedOverDuringMessage)
+            return;
+        handedOverDuringMessage = true;
+        services.instances.laterCopy({here + "/" + kShiftJisName});
+        // Not yet: the intake whose message is open comes first.
+        QCOMPARE(form.FileListBoxScroll->count(), 1);
+    };
+    recorded.clear();
+    services.instances.laterCopy({here + "/notes.txt", here + "/my pictures", here + "/gone.bmp"});
+    QVERIFY(handedOverDuringMessage);
+    QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)),
+             Printable({here + "/b.bmp", here + "/my pictures/summer trip.bmp", here + "/" + kShiftJisName}));
+    QCOMPARE(recorded.messages().size(), std::size_t(1));
+    QCOMPARE(recorded.messages().front().text, kOnlyBitmaps);
+    QVERIFY(form.ChangeButton->isEnabled());
+}
+
+// A batch converts the entries it started with; files handed over meanwhile (here while its
+// message about a refused file is open) wait in the list for the next one.
+void tst_CommandLine::filesHandedOverDuringABatchWaitForTheNext() {
+    StartFolder folder;
+    const std::string here = StartFolder::Here();
+    TempDir destination;
+    RecordedMessages recorded;
+    WindowServices services;
+    TMainForm form(recorded, services.instances, services.SettingsPath(), {"b.bmp"});
+    form.FileListBoxScroll->addItem(NewPathItem(here + "/gone.bmp"));
+    form.QHistoryCombo->setEditText(QString::fromStdString(destination.str()));
+    bool handedOver = false;
+    recorded.onMessage = [&](const RecordedMessage&) {
+        if (!handedOver) {
+            handedOver = true;
+            services.instances.laterCopy({here + "/" + kShiftJisName});
+        }
+    };
+    form.ChangeButton->click();
+    QVERIFY(handedOver);
+    QCOMPARE(form.FileListBoxScroll->count(), 3);
+    QVERIFY(fs::exists(destination.path() / "b.jpg"));
+    QVERIFY(!fs::exists(destination.path() / "\x83\x65\x83X\x83g.jpg"));
 }
 
 void tst_CommandLine::wideNameScrollsIntoView() {

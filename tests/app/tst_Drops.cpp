@@ -161,6 +161,8 @@ private slots:
     void dropActions_data();
     void dropActions();
     void appendedAtTheEndWhereverDropped();
+    void droppedFolderTreeAddsExactlyItsBitmapsInOrder();
+    void droppedFoldersWithoutBitmapsAreNamed();
     void nameThatIsNotUtf8EndToEnd();
     void errorWhileTakingNamesStillFinishesDrop();
 };
@@ -177,8 +179,6 @@ void tst_Drops::dropsThroughTheCheck_data() {
                                            << QStringList{} << true;
     QTest::newRow("only refused files onto an empty list")
         << QStringList{"b.txt", "gone.bmp"} << QStringList{} << QStringList{kOnlyBitmaps, kMissing} << false;
-    QTest::newRow("a folder is a missing file") << QStringList{"pics.bmp"} << QStringList{} << QStringList{kMissing}
-                                                << false;
     QTest::newRow("a web address names no file")
         << QStringList{"http://example.com/a.bmp", "c.bmp"} << QStringList{"c.bmp"} << QStringList{kMissing} << true;
     QTest::newRow("another machine's file names no local file")
@@ -276,6 +276,45 @@ void tst_Drops::appendedAtTheEndWhereverDropped() {
     const QRect first = window.form.FileListBoxScroll->visualItemRect(window.form.FileListBoxScroll->item(0));
     window.Drop(data, Qt::CopyAction, first.center());
     QCOMPARE(Printable(window.Entries()), Printable({folder.path("a.bmp"), folder.path("c.bmp")}));
+}
+
+// tree/: bitmaps in upper and lower case, a text file, a hidden bitmap, an empty subfolder, a
+// link back up the tree, a subfolder named like a bitmap, a name that is not UTF-8; dropped
+// between two files.
+void tst_Drops::droppedFolderTreeAddsExactlyItsBitmapsInOrder() {
+    DropFolder folder;
+    const fs::path tree = folder.dir.path() / "tree";
+    fs::create_directories(tree / "empty");
+    fs::create_directories(tree / "sub" / "pics.bmp");
+    for (const char* name : {"b.bmp", "A.BMP", "sub/y.bmp", "sub/pics.bmp/q.bmp", "sub/\x83\x65.bmp"})
+        WriteBitmap((tree / name).string());
+    std::ofstream(tree / "notes.txt") << "text";
+    std::ofstream(tree / ".hidden.bmp") << "text";
+    fs::create_symlink("..", tree / "sub" / "back");
+
+    Window window;
+    window.DropFiles({FileAddress(folder.path("a.bmp")), FileAddress(tree.string()), FileAddress(folder.path("c.bmp"))});
+    std::vector<std::string> expected = {folder.path("a.bmp")};
+    for (const char* name : {"A.BMP", "b.bmp", "sub/y.bmp", "sub/\x83\x65.bmp", "sub/pics.bmp/q.bmp"})
+        expected.push_back((tree / name).string());
+    expected.push_back(folder.path("c.bmp"));
+    QCOMPARE(Printable(window.Entries()), Printable(expected));
+    QCOMPARE(window.Texts(), QStringList{});
+    QVERIFY(window.CommandsEnabled());
+}
+
+// One message for each, naming it; the files dropped with them are still taken.
+void tst_Drops::droppedFoldersWithoutBitmapsAreNamed() {
+    DropFolder folder;
+    fs::create_directories(folder.dir.path() / "texts");
+    std::ofstream(folder.dir.path() / "texts" / "notes.txt") << "text";
+    Window window;
+    window.DropFiles({FileAddress(folder.path("pics.bmp")), FileAddress(folder.path("texts")),
+                      FileAddress(folder.path("a.bmp"))});
+    QCOMPARE(Printable(window.Entries()), Printable({folder.path("a.bmp")}));
+    const QString noBitmaps = QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。\n");
+    QCOMPARE(window.Texts(), (QStringList{noBitmaps + QString::fromStdString(folder.path("pics.bmp")),
+                                          noBitmaps + QString::fromStdString(folder.path("texts"))}));
 }
 
 void tst_Drops::nameThatIsNotUtf8EndToEnd() {

@@ -82,9 +82,11 @@ struct Window {
     int dialogRuns = 0;
 
     Window() {
-        form.OpenPictureDialog->SetChooser([this] {
+        form.OpenPictureDialog->SetChooser([this]() -> std::optional<std::vector<std::string>> {
             ++dialogRuns;
-            return dialogAnswer;
+            if (!dialogAnswer)
+                return std::nullopt;
+            return std::vector<std::string>{*dialogAnswer};
         });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -211,10 +213,12 @@ void TestMainForm::windowAsStored() {
     QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
     QVERIFY(form.windowIcon().availableSizes().contains(QSize(16, 16)));
 
-    // A Japanese proportional gothic answers the request, at 12 pixels.
+    // A Japanese proportional gothic answers the request, at 12 pixels; the list's rows keep their
+    // 12 pixels with that font made as small as its glyphs need to fit them (tst_WindowInput).
     const QFontInfo font(form.FileListBoxScroll->font());
     QCOMPARE(form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
-    QCOMPARE(font.pixelSize(), 12);
+    QCOMPARE(QFontInfo(form.font()).pixelSize(), 12);
+    QVERIFY(font.pixelSize() <= 12);
     QVERIFY2(QStringList({"IPAPGothic", "IPA Pゴシック", "Noto Sans CJK JP", "VL PGothic", "TakaoPGothic", "IPAGothic"})
                  .contains(font.family()),
              qPrintable(font.family()));

@@ -4,7 +4,10 @@
 #include "platform/qt/PathText.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +63,9 @@ private slots:
     void typedNamesAreTakenAsTheyAre();
     void showsTheBitmapFilterAndAPreview();
     void cancelKeepsTheLastName();
+    void severalFilesInTheOrderShown_data();
+    void severalFilesInTheOrderShown();
+    void oneFileAtATimeUnlessAllowed();
 };
 
 void TestOpenPictureDialog::typedNamesAreTakenAsTheyAre_data() {
@@ -136,6 +142,88 @@ void TestOpenPictureDialog::cancelKeepsTheLastName() {
     const std::string first = dialog.FileName();
     QVERIFY(!WithDialog(dialog, [](QFileDialog& fileDialog) { fileDialog.reject(); }));
     QCOMPARE(dialog.FileName(), first);
+}
+
+
+void TestOpenPictureDialog::severalFilesInTheOrderShown_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::newRow("Ctrl+A") << "ctrl+a" << QStringList{"a.bmp", "b.bmp", "c.bmp", "写真.bmp"};
+    QTest::newRow("Ctrl+click, last first") << "ctrl+click" << QStringList{"a.bmp", "c.bmp"};
+    QTest::newRow("Shift+click") << "shift+click" << QStringList{"b.bmp", "c.bmp", "写真.bmp"};
+}
+
+// Bitmaps and a text file that the filter hides; the user selects in the file list and presses
+// the dialog's accept button.
+void TestOpenPictureDialog::severalFilesInTheOrderShown() {
+    QFETCH(QString, how);
+    QFETCH(QStringList, chosen);
+    TempDir dir;
+    for (const char* name : {"c.bmp", "a.bmp", "写真.bmp", "b.bmp"})
+        QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(dir.file(name)), "BMP"));
+    std::ofstream(dir.file("notes.txt")) << "text";
+    QWidget owner;
+    TOpenPictureDialog dialog(&owner);
+    dialog.SetFilter(QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
+    dialog.SetAllowMultiSelect(true);
+    const QString folder = QString::fromStdString(dir.str());
+    const bool accepted = WithDialog(dialog, [&](QFileDialog& fileDialog) {
+        fileDialog.setDirectory(folder);
+        auto* view = fileDialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QVERIFY(view);
+        // The folder is read, and sorted, in the background: the rows are clicked once in place.
+        auto shown = [&] {
+            QStringList names;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            return names;
+        };
+        QTRY_COMPARE(shown(), (QStringList{"a.bmp", "b.bmp", "c.bmp", "写真.bmp"}));
+        view->setFocus();
+        auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+            const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(index).center());
+        };
+        if (how == "ctrl+a") {
+            click(0, Qt::NoModifier);
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        } else if (how == "ctrl+click") {
+            click(2, Qt::NoModifier);
+            click(0, Qt::ControlModifier);
+        } else {
+            click(1, Qt::NoModifier);
+            click(3, Qt::ShiftModifier);
+        }
+        auto* buttons = fileDialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        QVERIFY(open && open->isEnabled());
+        open->click();
+    });
+    QVERIFY(accepted);
+    std::vector<std::string> expected;
+    for (const QString& name : chosen)
+        expected.push_back(PathFromText(folder + '/' + name));
+    QCOMPARE(dialog.Files(), expected);
+    QCOMPARE(dialog.FileName(), expected.front());
+}
+
+// The dialog the program's other users get stays as it was: one file.
+void TestOpenPictureDialog::oneFileAtATimeUnlessAllowed() {
+    TempDir dir;
+    for (const char* name : {"a.bmp", "b.bmp"})
+        QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(dir.file(name)), "BMP"));
+    QWidget owner;
+    TOpenPictureDialog dialog(&owner);
+    QVERIFY(!dialog.AllowMultiSelect());
+    QAbstractItemView::SelectionMode mode = QAbstractItemView::ExtendedSelection;
+    QVERIFY(WithDialog(dialog, [&](QFileDialog& fileDialog) {
+        mode = fileDialog.findChild<QAbstractItemView*>(QStringLiteral("listView"))->selectionMode();
+        fileDialog.setDirectory(QString::fromStdString(dir.str()));
+        TypeNameAndAccept(fileDialog, QStringLiteral("b.bmp"));
+    }));
+    QCOMPARE(mode, QAbstractItemView::SingleSelection);
+    QCOMPARE(dialog.Files(), std::vector<std::string>{dir.file("b.bmp")});
 }
 
 QTEST_MAIN(TestOpenPictureDialog)

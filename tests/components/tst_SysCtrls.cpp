@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
@@ -83,6 +84,24 @@ public:
     WindowHandle ApplicationWindow() override { return Own; }
     TopLevelWindows& Windows() override { return Screen; }
     void Terminate() override { Calls << "terminate"; }
+
+    // The hand-over: what a listening first copy is given, and whether a duplicate's first copy answers.
+    std::function<void(const std::vector<std::string>&)> LaterCopy;
+    std::string Listened;  // the name a first copy listens under
+    QPointer<QObject> Listener;
+    bool FirstCopyAnswers = true;
+    std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
+                                                std::function<void(const std::vector<std::string>&)> receive) override {
+        Listened = name;
+        LaterCopy = std::move(receive);
+        auto listener = std::make_unique<QObject>();
+        Listener = listener.get();
+        return listener;
+    }
+    bool HandOver(const std::string& name, const std::vector<std::string>& names) override {
+        Calls << QStringLiteral("hand over %1 names to ").arg(names.size()) + QString::fromStdString(name);
+        return FirstCopyAnswers;
+    }
 };
 
 // A guard set up the way the main window sets up its own.
@@ -351,6 +370,53 @@ private slots:
         system.Screen.List = {{1, "TApplication", "pictovert"}};
         ActivateFirstInstance(system);
         QCOMPARE(FirstInstanceWindow, WindowHandle(0));
+    }
+
+    // A first copy takes hand-overs from its claim on, as long as its guard lives; a duplicate
+    // hands its names to the holder of the same name and learns whether they were taken.
+    void handOverBetweenTheCopies() {
+        FakeSystem first;
+        std::vector<std::vector<std::string>> received;
+        {
+            auto guard = MainWindowGuard(first);
+            guard->SetOnHandOver([&](QObject* sender, const std::vector<std::string>& names) {
+                QCOMPARE(sender, guard.get());
+                received.push_back(names);
+            });
+            QVERIFY(!first.LaterCopy);
+            guard->Loaded();
+            QCOMPARE(first.Calls, Log{"claim Ident9775"});
+            QCOMPARE(first.Listened, std::string("Ident9775"));
+            QVERIFY(first.LaterCopy);
+            first.LaterCopy({"/a b/c.bmp", "/d"});
+            QCOMPARE(received, (std::vector<std::vector<std::string>>{{"/a b/c.bmp", "/d"}}));
+            // A first copy has no one to hand over to.
+            QVERIFY(!guard->HandOver({"/x.bmp"}));
+            QVERIFY(!guard->IsDuplicate());
+            QVERIFY(first.Listener);
+        }
+        QVERIFY2(!first.Listener, "the first copy still listens after its guard went");
+
+        for (bool answers : {true, false}) {
+            FakeSystem duplicate;
+            duplicate.Answer = TNameClaim::HeldElsewhere;
+            duplicate.FirstCopyAnswers = answers;
+            auto guard = MainWindowGuard(duplicate);
+            guard->Loaded();
+            QVERIFY(guard->IsDuplicate());
+            QCOMPARE(guard->HandOver({"/x.bmp", "/y.bmp"}), answers);
+            QVERIFY(duplicate.Calls.contains("hand over 2 names to Ident9775"));
+            QVERIFY(duplicate.Listened.empty());
+        }
+
+        // A copy whose claim failed runs on alone: it neither listens nor hands over.
+        FakeSystem alone;
+        alone.Answer = TNameClaim::Failed;
+        auto guard = MainWindowGuard(alone);
+        guard->Loaded();
+        QVERIFY(!guard->HandOver({"/x.bmp"}));
+        QCOMPARE(alone.Calls, Log{"claim Ident9775"});
+        QVERIFY(alone.Listened.empty());
     }
 
     void runningProgramKeepsItsClaimBeyondTheGuard() {

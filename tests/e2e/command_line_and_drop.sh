@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end on a display without a window manager: the program started with files on its command
-# line (relative names, a name with blanks, one that is not UTF-8, a missing name, a folder and a
-# text file), then files dragged onto its list from another program with a real drag and drop, and
-# last a start without arguments. What the list holds shows in what "変換" writes.
+# line (relative names, a name with blanks, one that is not UTF-8, a missing name, a text file, and
+# arguments that Qt would take for its own options), then files dragged onto its list from another
+# program with a real drag and drop, a second copy that hands its files to the first, a folder of
+# some hundred bitmaps dragged onto the list, and last a start without arguments. What the list
+# holds shows in what "変換" writes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
@@ -68,6 +70,36 @@ check_outputs() {
     [ "$count" -eq $# ] || e2e_fail "$folder holds $count files, not $#"
 }
 
+# Drags the files $2... from another program onto the list of window $1 with the mouse, as a
+# user does from a file manager; what the drop was taken as lands in $E2E_TMP/drag.out.
+drag_onto() {
+    local main=$1 source_window="" step
+    shift
+    "$PICTOVERT_BINARY_DIR/tests/DragSource" "$@" >"$E2E_TMP/drag.out" 2>"$E2E_TMP/drag.log" &
+    drag_source=$!
+    E2E_PIDS+=($drag_source)
+    for _ in $(seq 100); do
+        source_window=$(xdotool search --onlyvisible --name '^drag source$' 2>/dev/null | head -n1 || true)
+        [ -n "$source_window" ] && break
+        sleep 0.1
+    done
+    [ -n "$source_window" ] || e2e_fail "the drag source did not show: $(cat "$E2E_TMP/drag.log")"
+    sleep 0.3
+    xdotool mousemove --window "$source_window" 60 60 mousedown 1
+    sleep 0.3
+    for step in 0 1 2 3 4 5 6 7; do
+        xdotool mousemove --window "$main" $((120 + 10 * step)) 60
+        sleep 0.1
+    done
+    xdotool mouseup 1
+}
+
+# Ends the drag source of the last drag.
+end_drag_source() {
+    kill "$drag_source" 2>/dev/null || true
+    wait "$drag_source" 2>/dev/null || true
+}
+
 # Fails when a window of the program other than $1 is showing.
 check_no_other_window() {
     local id
@@ -82,6 +114,7 @@ e2e_start_display
 WORK=$E2E_TMP/work
 mkdir -p "$WORK/my pictures" "$WORK/pics.bmp"
 write_bitmap "$WORK/a.bmp"
+write_bitmap "$WORK/style.bmp"
 write_bitmap "$WORK/my pictures/summer trip.bmp"
 write_bitmap "$WORK/$SJIS_START.bmp"
 write_bitmap "$WORK/c.bmp"
@@ -90,7 +123,10 @@ echo "no picture" >"$WORK/notes.txt"
 
 # The text file's message shows while the window is not there yet; the other names of nothing are
 # passed over without one.
-start_with a.bmp "my pictures/summer trip.bmp" gone.bmp pics.bmp notes.txt "$SJIS_START.bmp"
+# Qt's own options are file names like any other here: "-platform nowhere" does not end the program,
+# "-stylesheet" does not swallow the bitmap after it.
+start_with -platform nowhere -reverse a.bmp "my pictures/summer trip.bmp" gone.bmp notes.txt "$SJIS_START.bmp" \
+    -stylesheet style.bmp
 box=$(e2e_wait_window "ｴﾗｰ")
 [ -z "$(xdotool search --onlyvisible --name "^$MAIN_TITLE\$" 2>/dev/null || true)" ] ||
     e2e_fail "the window showed before the message"
@@ -108,28 +144,11 @@ xdotool mouseup 1
 sleep 0.3
 e2e_screenshot scrolled-to-the-end
 convert_into "$main" "$E2E_TMP/out1"
-check_outputs "$E2E_TMP/out1" a.jpg "summer trip.jpg" "$SJIS_START.jpg"
-e2e_note "command-line files taken, the text file refused before the window showed"
+check_outputs "$E2E_TMP/out1" a.jpg "summer trip.jpg" "$SJIS_START.jpg" style.jpg
+e2e_note "command-line files taken, Qt's options among them as names, the text file refused before the window showed"
 
 # A real drag from another program onto the list: two bitmaps (one not UTF-8) and the text file.
-"$PICTOVERT_BINARY_DIR/tests/DragSource" "$WORK/c.bmp" "$WORK/notes.txt" "$WORK/$SJIS_DROP.bmp" \
-    >"$E2E_TMP/drag.out" 2>"$E2E_TMP/drag.log" &
-source_pid=$!
-E2E_PIDS+=($source_pid)
-for _ in $(seq 100); do
-    source_window=$(xdotool search --onlyvisible --name '^drag source$' 2>/dev/null | head -n1 || true)
-    [ -n "$source_window" ] && break
-    sleep 0.1
-done
-[ -n "$source_window" ] || e2e_fail "the drag source did not show: $(cat "$E2E_TMP/drag.log")"
-sleep 0.3
-xdotool mousemove --window "$source_window" 60 60 mousedown 1
-sleep 0.3
-for step in 0 1 2 3 4 5 6 7; do
-    xdotool mousemove --window "$main" $((120 + 10 * step)) 60
-    sleep 0.1
-done
-xdotool mouseup 1
+drag_onto "$main" "$WORK/c.bmp" "$WORK/notes.txt" "$WORK/$SJIS_DROP.bmp"
 box=$(e2e_wait_window "ｴﾗｰ")
 e2e_screenshot refused-drop
 # Taken as a copy: a file manager moving the files would remove them from their folder.
@@ -139,8 +158,61 @@ sleep 0.3
 check_no_other_window "$main"
 [ -f "$WORK/c.bmp" ] && [ -f "$WORK/$SJIS_DROP.bmp" ] || e2e_fail "a dragged file is gone from its folder"
 convert_into "$main" "$E2E_TMP/out2"
-check_outputs "$E2E_TMP/out2" a.jpg "summer trip.jpg" "$SJIS_START.jpg" c.jpg "$SJIS_DROP.jpg"
+check_outputs "$E2E_TMP/out2" a.jpg "summer trip.jpg" "$SJIS_START.jpg" style.jpg c.jpg "$SJIS_DROP.jpg"
 e2e_note "dropped files taken by a real drag and drop, the text file refused after the drag ended"
+end_drag_source
+
+# A second copy started with two files (relative names, from its own folder) while the first is
+# open: it hands them over and ends by itself, and they are in the first copy's list.
+mkdir -p "$WORK/later/new scans"
+write_bitmap "$WORK/later/new scans/d one.bmp"
+write_bitmap "$WORK/later/e.bmp"
+(cd "$WORK/later" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
+    "$E2E_TMP/bin/pictovert" "new scans/d one.bmp" e.bmp >"$E2E_TMP/second.log" 2>&1) &
+second=$!
+E2E_PIDS+=($second)
+for _ in $(seq 200); do
+    kill -0 "$second" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$second" 2>/dev/null && e2e_fail "the second copy did not end: $(cat "$E2E_TMP/second.log")"
+wait "$second" || e2e_fail "the second copy ended with status $?"
+kill -0 "$E2E_PROGRAM" 2>/dev/null || e2e_fail "the first copy ended"
+sleep 0.5
+e2e_screenshot handed-over
+check_no_other_window "$main"
+convert_into "$main" "$E2E_TMP/out3"
+check_outputs "$E2E_TMP/out3" a.jpg "summer trip.jpg" "$SJIS_START.jpg" style.jpg c.jpg "$SJIS_DROP.jpg" \
+    "d one.jpg" e.jpg
+e2e_note "a second copy's files reached the first copy's list"
+
+# A folder of 300 bitmaps in two subfolders, with a text file and an empty subfolder, dragged
+# onto the list: every bitmap is taken, without a message.
+for part in early late; do
+    mkdir -p "$WORK/scans/$part"
+    for i in $(seq -w 1 150); do
+        write_bitmap "$WORK/scans/$part/$part$i.bmp"
+    done
+done
+mkdir -p "$WORK/scans/empty"
+echo "index" >"$WORK/scans/index.txt"
+drag_onto "$main" "$WORK/scans"
+for _ in $(seq 100); do
+    [ -s "$E2E_TMP/drag.out" ] && break
+    sleep 0.1
+done
+[ "$(cat "$E2E_TMP/drag.out")" = copy ] || e2e_fail "the folder drop was taken as \"$(cat "$E2E_TMP/drag.out")\""
+sleep 1
+check_no_other_window "$main"
+e2e_screenshot folder-dropped
+convert_into "$main" "$E2E_TMP/out4"
+for part in early late; do
+    for i in $(seq -w 1 150); do
+        [ -f "$E2E_TMP/out4/$part$i.jpg" ] || e2e_fail "no $part$i.jpg from the dropped folder"
+    done
+done
+e2e_note "a dropped folder's 300 bitmaps converted"
+end_drag_source
 e2e_click "$main" $EXIT_BUTTON
 e2e_wait_program_end
 

@@ -2,7 +2,7 @@
 # End to end: real copies of a program that holds the single-instance guard, on a private Xvfb
 # display without a window manager. A second copy ends by itself and leaves the first copy's window
 # active; a first copy killed with SIGKILL leaves nothing claimed; of two copies started together
-# exactly one runs on.
+# exactly one runs on; a copy on a second display runs beside the first display's copy.
 set -euo pipefail
 
 bin=${PICTOVERT_BINARY_DIR:?PICTOVERT_BINARY_DIR must name the build folder}
@@ -33,6 +33,12 @@ pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
+# A second display, as of a second login.
+Xvfb -displayfd 6 -nolisten tcp -screen 0 800x600x24 6>"$work/display2" 2>"$work/xvfb2.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display2 ]] && break; sleep 0.1; done
+[[ -s $work/display2 ]] || fail "the second Xvfb did not start"
+other_display=":$(head -n1 "$work/display2")"
 export QT_QPA_PLATFORM=xcb
 # Claims go to a folder of this test, away from any copy the user runs.
 export XDG_RUNTIME_DIR=$work/runtime
@@ -152,8 +158,22 @@ run_scenarios() {
     kill -0 "$b" 2>/dev/null && running=$((running + 1))
     [[ $running -eq 1 ]] || fail "$running copies run after starting two together"
     wait "$ended" || fail "the copy that ended did not end cleanly"
-    kill "$a" "$b" 2>/dev/null || true
-    wait "$a" "$b" 2>/dev/null || true
+
+    # 5. With a copy running on the first display, a copy on the second display runs as a first
+    #    copy of its own and shows its window there; the first display's copy runs on.
+    local survivor=$a
+    kill -0 "$a" 2>/dev/null || survivor=$b
+    DISPLAY=$other_display "$program" >"$work/elsewhere.out" 2>"$work/elsewhere.err" &
+    local elsewhere=$!
+    pids+=("$elsewhere")
+    local elsewhere_window
+    elsewhere_window=$(DISPLAY=$other_display main_window "$elsewhere") ||
+        fail "the copy on the second display shows no main window"
+    sleep 1
+    kill -0 "$elsewhere" 2>/dev/null || fail "the copy on the second display ended"
+    kill -0 "$survivor" 2>/dev/null || fail "the first display's copy ended"
+    kill "$elsewhere" "$a" "$b" 2>/dev/null || true
+    wait "$elsewhere" "$a" "$b" 2>/dev/null || true
 }
 
 for built in "${programs[@]}"; do

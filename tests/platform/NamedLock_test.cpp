@@ -1,4 +1,5 @@
 // NamedLock: one holder per name, across processes, released by the system when the holder ends.
+#include "platform/DisplayScope.h"
 #include "platform/NamedLock.h"
 #include "tests/support/TestSupport.h"
 
@@ -225,20 +226,102 @@ TEST(NamedLockDefaultFolder, PerUserFolderInTheTemporaryFolderWithoutARuntimeFol
     EXPECT_EQ(NamedLock::DefaultFolder(), temp.file("pictovert-locks-" + std::to_string(geteuid())));
 }
 
-TEST(NamedLockDefaultFolder, FolderOthersCouldTamperWithIsRefused) {
-    TempDir runtime;
-    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.str().c_str());
-    const std::string folder = runtime.file("pictovert-locks");
+// The place others could have taken first is refused; a private folder of the program's own in the
+// user's cache folder takes its place, and the claim works there. Only when that too is unsafe does
+// the program run unguarded.
+TEST(NamedLockDefaultFolder, FolderOthersCouldTamperWithGivesWayToAPrivateCacheFolder) {
+    enum class Tampering { OpenToAll, LinkElsewhere };
+    for (bool withRuntimeFolder : {true, false}) {
+        for (Tampering tampering : {Tampering::OpenToAll, Tampering::LinkElsewhere}) {
+            SCOPED_TRACE(std::string(withRuntimeFolder ? "runtime folder" : "temporary folder") +
+                         (tampering == Tampering::OpenToAll ? ", open to all" : ", a link"));
+            TempDir runtime, temp, cache, elsewhere;
+            ScopedEnv xdg("XDG_RUNTIME_DIR", withRuntimeFolder ? runtime.str().c_str() : nullptr);
+            ScopedEnv tmp("TMPDIR", temp.str().c_str());
+            ScopedEnv cacheHome("XDG_CACHE_HOME", cache.str().c_str());
+            const std::string usual = withRuntimeFolder ? runtime.file("pictovert-locks")
+                                                        : temp.file("pictovert-locks-" + std::to_string(geteuid()));
+            if (tampering == Tampering::OpenToAll) {
+                ASSERT_EQ(mkdir(usual.c_str(), 0777), 0);
+                ASSERT_EQ(chmod(usual.c_str(), 0777), 0);  // the umask may have narrowed it
+            } else {
+                ASSERT_EQ(symlink(elsewhere.str().c_str(), usual.c_str()), 0);
+            }
 
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // the umask may have narrowed it
+            const std::string folder = NamedLock::DefaultFolder();
+            ASSERT_EQ(folder.rfind(cache.file("pictovert/locks-"), 0), 0u) << folder;
+            struct stat info {};
+            ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+            EXPECT_EQ(NamedLock::DefaultFolder(), folder) << "two copies must meet in the same folder";
+            NamedLock lock = NamedLock::Claim("Ident9775");
+            EXPECT_TRUE(lock.claimed());
+            EXPECT_EQ(lock.folder(), folder);
+            EXPECT_TRUE(std::filesystem::exists(folder + "/Ident9775.lock"));
+            EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "a lock file went through the link";
+        }
+    }
+}
+
+TEST(NamedLockDefaultFolder, NoSafePlaceAtAllRunsUnguarded) {
+    TempDir runtime, cache;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.str().c_str());
+    ScopedEnv cacheHome("XDG_CACHE_HOME", cache.str().c_str());
+    for (const std::string& folder : {runtime.file("pictovert-locks"), cache.file("pictovert")}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    }
+    // Then the program's place in the cache folder is opened to all as well.
+    const std::string fallback = NamedLock::DefaultFolder();
+    ASSERT_FALSE(fallback.empty());
+    ASSERT_EQ(chmod(fallback.c_str(), 0777), 0);
     EXPECT_EQ(NamedLock::DefaultFolder(), "");
     EXPECT_EQ(NamedLock::Claim("Ident9775").outcome(), Outcome::Unavailable);
-
-    ASSERT_EQ(rmdir(folder.c_str()), 0);
-    TempDir elsewhere;
-    ASSERT_EQ(symlink(elsewhere.str().c_str(), folder.c_str()), 0);
+    ScopedEnv noCache("XDG_CACHE_HOME", nullptr);
+    ScopedEnv noHome("HOME", nullptr);
     EXPECT_EQ(NamedLock::DefaultFolder(), "");
+}
+
+TEST(DisplayScope, EachDisplayHasAKeyOfItsOwn) {
+    struct Case {
+        const char* platform;
+        const char* wayland;
+        const char* x11;
+        const char* key;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, ":0", "x11-:0"},
+        {nullptr, nullptr, ":0.1", "x11-:0"},            // a screen of the same display
+        {nullptr, nullptr, "unix:0.0", "x11-:0"},        // the same display, named the long way
+        {nullptr, nullptr, "localhost:10.0", "x11-localhost:10"},  // a remote session
+        {nullptr, "wayland-0", ":0", "wayland-wayland-0"},
+        {"xcb", "wayland-0", ":1", "x11-:1"},              // Qt told to use X11 in a Wayland session
+        {"wayland", "wayland-1", ":1", "wayland-wayland-1"},
+        {"offscreen", nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
+        ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        ScopedEnv x11("DISPLAY", c.x11);
+        EXPECT_EQ(DisplayKey(), c.key) << (c.x11 ? c.x11 : "") << " " << (c.wayland ? c.wayland : "");
+        EXPECT_EQ(DisplayScopedName("Ident9775"), *c.key ? std::string("Ident9775@") + c.key : "Ident9775");
+    }
+}
+
+// Copies on two displays claim different names, so both run as first copies; two on one display
+// still meet.
+TEST(DisplayScope, ClaimsOnTwoDisplaysDoNotMeet) {
+    TempDir dir;
+    ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    std::optional<ScopedEnv> display;
+    display.emplace("DISPLAY", ":5");
+    NamedLock first = NamedLock::ClaimIn(dir.str(), DisplayScopedName("Ident9775"));
+    EXPECT_EQ(NamedLock::ClaimIn(dir.str(), DisplayScopedName("Ident9775")).outcome(), Outcome::HeldElsewhere);
+    display.reset();
+    ScopedEnv other("DISPLAY", ":6");
+    EXPECT_EQ(NamedLock::ClaimIn(dir.str(), DisplayScopedName("Ident9775")).outcome(), Outcome::Claimed);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Walks a folder tree for bitmaps with opendir/readdir; the entry type that readdir reports spares
+// a stat for every plain file, which keeps tens of thousands of files quick.
+#include "platform/FolderBitmaps.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+struct FolderIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator<(const FolderIdentity& other) const {
+        return std::tie(device, inode) < std::tie(other.device, other.inode);
+    }
+};
+
+class Walk {
+public:
+    FolderBitmaps result;
+
+    void Folder(const std::string& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return;
+        if (!entered_.insert({info.st_dev, info.st_ino}).second)
+            return;
+        DIR* dir = ::opendir(path.c_str());
+        if (!dir) {
+            result.unreadable.push_back(path);
+            return;
+        }
+        const std::string prefix = path.empty() || path.back() != '/' ? path + "/" : path;
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.empty() || name.front() == '.')
+                continue;
+            switch (Kind(prefix + name, entry->d_type)) {
+            case EntryKind::File:
+                if (HasBitmapName(name))
+                    files.push_back(name);
+                break;
+            case EntryKind::Folder:
+                folders.push_back(name);
+                break;
+            case EntryKind::Other:
+                break;
+            }
+        }
+        ::closedir(dir);
+
+        std::sort(files.begin(), files.end());
+        std::sort(folders.begin(), folders.end());
+        for (const std::string& name : files)
+            result.files.push_back(prefix + name);
+        for (const std::string& name : folders)
+            Folder(prefix + name);
+    }
+
+private:
+    enum class EntryKind { File, Folder, Other };
+
+    // What an entry is, a link taken as what it leads to; a dangling link, a device or a pipe is
+    // none of ours.
+    static EntryKind Kind(const std::string& path, unsigned char type) {
+        if (type == DT_REG)
+            return EntryKind::File;
+        if (type == DT_DIR)
+            return EntryKind::Folder;
+        if (type != DT_LNK && type != DT_UNKNOWN)
+            return EntryKind::Other;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            return EntryKind::Other;
+        if (S_ISDIR(info.st_mode))
+            return EntryKind::Folder;
+        return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
+    }
+
+    std::set<FolderIdentity> entered_;
+};
+
+} // namespace
+
+bool HasBitmapName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); });
+    return name.find(".bmp") != std::string::npos;
+}
+
+FolderBitmaps FindFolderBitmaps(const std::string& folder) {
+    Walk walk;
+    walk.Folder(folder);
+    return std::move(walk.result);
+}
