@@ -3,11 +3,14 @@
 #include "app/Main.h"
 
 #include "app/Pictures.h"
+#include "app/WindowBatch.h"
 #include "app/WindowLook.h"
-#include "convert/JImage.h"
+#include "batch/BatchMessages.h"
+#include "convert/ConvertMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/LongFileName.h"
+#include "platform/Paths.h"
 #include "platform/ProfileNumbers.h"
 #include "platform/SourceCheck.h"
 #include "platform/qt/FileDrops.h"
@@ -16,6 +19,7 @@
 #include "platform/qt/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,10 +34,18 @@ const QString kNoFilesMessage = QStringLiteral("変換するﾌｧｲﾙを指�
 const QString kNoDestinationMessage = QStringLiteral("保存先を指定して下さい。");
 const QString kSomeRefusedMessage = QStringLiteral("変換できないﾌｧｲﾙが存在しました。ｴﾗｰﾘｽﾄを参照して下さい。");
 const QString kAllDoneMessage = QStringLiteral("処理は正常に終了しました。");
+const QString kExistingFilesQuestion =
+    QStringLiteral("保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、スキップして残すかを選んで下さい。");
+const QString kCancelledMessage = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
 
 const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
 
 // The settings file's own section; the history's section is the destination box's setting.
+// One line of a batch's details: the file and what became of it.
+QString DetailLine(const std::string& path, const std::string& reason) {
+    return PathDisplayText(path) + QStringLiteral(": ") + QString::fromUtf8(reason);
+}
+
 const char* const kSettingsSection = "HISTORY";
 const char* const kDestinationKey = "ACTIVE";
 const char* const kQualityKey = "TRACKBAR";
@@ -257,6 +269,10 @@ bool TMainForm::CheckFile(const std::string& FileName) {
 }
 
 void TMainForm::ChangeButtonClick(QObject*) {
+    // A click that reached the window while its batch runs (before the progress window covers it)
+    // starts nothing.
+    if (runningBatch_)
+        return;
     // Taken exactly as typed: blanks are a folder name like any other.
     const std::string destination = DestinationPath();
     if (FileListBoxScroll->count() == 0) {
@@ -269,25 +285,77 @@ void TMainForm::ChangeButtonClick(QObject*) {
     }
     ErrorList.clear();
 
-    const auto quality = static_cast<std::uint8_t>(TrackBar->value());
-    // One converter for the whole batch keeps its buffers from file to file.
-    JpegConverter converter;
-    // The count is taken once: entries that arrive while a message is open wait for the next batch.
+    BatchRequest request;
+    request.destination = destination;
+    request.quality = static_cast<unsigned>(TrackBar->value());
+    // The list is taken once: entries that arrive while the batch runs wait for the next one.
     const int count = FileListBoxScroll->count();
-    for (int i = 0; i < count; ++i) {
-        const std::string path = ItemPath(*FileListBoxScroll->item(i));
-        if (CheckFile(path))
-            converter.Convert(path, destination, quality);
-        else
-            ErrorList.push_back(path);
-    }
+    request.sources.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        request.sources.push_back(ItemPath(*FileListBoxScroll->item(i)));
 
-    if (ErrorList.empty()) {
-        messages_.Information(kAllDoneMessage);
+    // Refused and failed files in list order, and the pictures whose data ended early.
+    QStringList details;
+    WindowBatch batch(std::move(request), *this);
+    // Files already in the destination are replaced only when the user says so, asked once.
+    if (const std::size_t existing = batch.ExistingTargetCount()) {
+        switch (messages_.AskExistingFiles(kExistingFilesQuestion.arg(existing))) {
+        case ExistingFilesAnswer::Replace: break;
+        case ExistingFilesAnswer::Skip: batch.KeepExistingTargets(); break;
+        case ExistingFilesAnswer::Cancel: return;
+        }
+    }
+    runningBatch_ = &batch;
+    const BatchSummary summary = batch.Run([&](const FileResult& result) {
+        RunHandler(messages_, [&] {
+            switch (result.status) {
+            case FileStatus::Converted:
+            case FileStatus::ConvertedIncomplete: {
+                std::string notes;
+                if (result.status == FileStatus::ConvertedIncomplete)
+                    notes = kMessageIncomplete;
+                if (result.renamed)
+                    notes += WithPath(kMessageRenamed, ExtractFileName(result.target));
+                if (!notes.empty())
+                    details << DetailLine(result.source, notes);
+                break;
+            }
+            case FileStatus::Skipped:
+                details << DetailLine(result.source, kMessageSkipped);
+                break;
+            case FileStatus::Refused:
+                // The acceptance check's message, when the file is reached, as CheckFile gives it.
+                if (!closeAfterBatch_)
+                    messages_.Error(QString::fromUtf8(result.message));
+                [[fallthrough]];
+            case FileStatus::Failed:
+                ErrorList.push_back(result.source);
+                details << DetailLine(result.source, result.message);
+                break;
+            }
+        });
+    });
+    runningBatch_ = nullptr;
+    if (closeAfterBatch_) {
+        close();
         return;
     }
-    QStringList refused;
-    for (const std::string& path : ErrorList)
-        refused << PathDisplayText(path);
-    messages_.Information(kSomeRefusedMessage, refused);
+
+    QString text = kAllDoneMessage;
+    if (summary.cancelled)
+        text = kCancelledMessage.arg(summary.converted);
+    else if (!ErrorList.empty())
+        text = kSomeRefusedMessage;
+    if (messages_.InformationOfferingFolder(text, details))
+        messages_.OpenFolder(destination);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (runningBatch_) {
+        closeAfterBatch_ = true;
+        runningBatch_->Cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

@@ -16,6 +16,7 @@
 
 class MessageDialogs;
 class TOpenPictureDialog;
+class WindowBatch;
 
 // Where the window finds its settings file; asked anew each time the file is needed.
 using SettingsPathSource = std::function<std::string()>;
@@ -62,6 +63,8 @@ public:
 protected:
     // The application's message hook, installed by FormCreate, sees every event of the program.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A close during a batch stops the batch first; the window closes once it has stopped.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     using Handler = void (TMainForm::*)(QObject*);
@@ -91,4 +94,7 @@ private:
     // with replacement characters, and must not be saved or used as those.
     std::string loadedDestination_;
     std::vector<std::string> ErrorList;
+    // The batch under way, if any, and whether the window was asked to close meanwhile.
+    WindowBatch* runningBatch_ = nullptr;
+    bool closeAfterBatch_ = false;
 };
