@@ -336,6 +336,9 @@ void TMainForm::ChangeButtonClick(QObject*) {
         });
     });
     runningBatch_ = nullptr;
+    // The program is ending: no summary holds it up.
+    if (batch.LeftEarly())
+        return;
     if (closeAfterBatch_) {
         close();
         return;

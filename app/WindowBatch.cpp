@@ -34,7 +34,8 @@ BatchSummary WindowBatch::Run(std::function<void(const FileResult&)> fileDone) {
     if (!finished_)
         loop_.exec();
     // Left early only when the whole program is ending: what is still running stops.
-    if (!finished_)
+    leftEarly_ = !finished_ || draining_ || !pending_.empty();
+    if (leftEarly_)
         Cancel();
     Join();
     showProgress_.stop();

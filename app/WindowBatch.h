@@ -38,6 +38,9 @@ public:
     std::size_t ExistingTargetCount() const { return batch_.ExistingTargetCount(); }
     void KeepExistingTargets() { batch_.SetExistingTargets(ExistingTargets::Skip); }
 
+    // Whether Run returned before every result was handed on: the whole program is ending.
+    bool LeftEarly() const { return leftEarly_; }
+
     // The progress window, made at the start and shown only after kProgressDelayMs.
     BatchProgress* Progress() const { return progress_; }
 
@@ -60,4 +63,5 @@ private:
     std::size_t handedOn_ = 0;
     bool draining_ = false;
     bool finished_ = false;
+    bool leftEarly_ = false;
 };
