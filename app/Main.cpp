@@ -294,7 +294,8 @@ void TMainForm::ChangeButtonClick(QObject*) {
     for (int i = 0; i < count; ++i)
         request.sources.push_back(ItemPath(*FileListBoxScroll->item(i)));
 
-    // Refused and failed files in list order, and the pictures whose data ended early.
+    // One line for each file the user should hear about, in list order: refused, failed, kept,
+    // numbered, or converted with black where its data ended.
     QStringList details;
     WindowBatch batch(std::move(request), *this);
     // Files already in the destination are replaced only when the user says so, asked once.

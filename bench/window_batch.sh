@@ -6,7 +6,8 @@
 #
 #   bench/window_batch.sh              uses build/ (or $PICTOVERT_BUILD_DIR)
 #   BENCH_RUNS=5 bench/window_batch.sh timed runs per batch (default 3)
-#   BENCH_BEFORE=/path/to/pictovert    also times the window's start-up with that (earlier) binary
+#   BENCH_BEFORE=/path/to/pictovert    also probes and times the start-up of that (earlier) binary
+#   BENCH_STARTUP_ONLY=1               only the start-up times
 #
 # Inputs: the 200 photo-like 640x480 bitmaps of bench/run.sh (made here the same way if missing)
 # and 300 bitmaps of 1920x1080 (ten photo-like pictures, each under thirty names).
@@ -46,7 +47,7 @@ if [ ! -f "$work/hd/299.bmp" ]; then
   for i in $(seq -w 0 299); do ln -f "$work/hd-unique/$((10#$i % 10)).bmp" "$work/hd/$i.bmp"; done
 fi
 
-# ---- a private display without a window manager (the probe's answers go to the root window) ----
+# ---- a private display ----
 tmp=$(mktemp -d /tmp/pictovert-wbench-XXXXXX)
 pids=()
 cleanup() {
@@ -63,7 +64,8 @@ chmod 700 "$tmp/run"
 readonly TITLE="Pictovert - Ver0\\.06"
 
 now() { date +%s.%N; }
-# Starts binary $1 with the files after it; prints the seconds until its window is visible.
+# Starts binary $1 with the files after it; sets $main to its window and $startup to the seconds
+# until that window was visible.
 start_program() {
   local binary=$1 start id
   shift
@@ -79,7 +81,7 @@ start_program() {
     sleep 0.01
   done
   main=$id
-  awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'
+  startup=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }')
 }
 stop_program() {
   xdotool mousemove --window "$main" 300 230 click 1
@@ -94,14 +96,15 @@ window_batch() {
   local out=$1 probing=$2 t0 box
   shift 2
   rm -rf "$out" && mkdir -p "$out"
-  start_program "$app" "$@" >/dev/null
+  start_program "${batch_app:-$app}" "$@"
   xdotool mousemove --window "$main" 150 149 click 1
   xdotool key ctrl+a
   xdotool type --delay 5 -- "$out"
+  xdotool key ctrl+a  # selected text: what the probe asks the window for
   sleep 0.5
   rm -f "$tmp/stop"
   if [ "$probing" = probe ]; then
-    "$probe" "$main" "$tmp/stop" 120 >"$tmp/probe.txt" &
+    "$probe" "$tmp/stop" 120 >"$tmp/probe.txt" &
     probe_pid=$!
     sleep 0.3
   fi
@@ -131,7 +134,9 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[int(
 
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 echo "Pictovert window batch benchmark: $(date -u +%Y-%m-%dT%H:%MZ), $jobs cores, load $load_before before"
-for set in batch hd; do
+sets=(batch hd)
+[ "${BENCH_STARTUP_ONLY:-0}" = 1 ] && sets=()
+for set in "${sets[@]}"; do
   files=("$work/$set"/*.bmp)
   win=() cl=()
   "$cli" -j "$jobs" -o "$tmp/warm" "${files[@]}" 2>/dev/null || true  # the page cache, for both
@@ -144,26 +149,33 @@ for set in batch hd; do
   cmp -s "$tmp/w/$(basename "${files[0]}" .bmp).jpg" "$tmp/c/$(basename "${files[0]}" .bmp).jpg" && same=identical || same=DIFFERENT
   probe_line=$(window_batch "$tmp/w" probe "${files[@]}" >/dev/null; cat "$tmp/probe.txt")
   echo
-  echo "${#files[@]} bitmaps of $("${im[@]}" identify -format '%wx%h' "${files[0]}" 2>/dev/null || echo '?'), $runs runs, median seconds (runs: window ${win[*]}; cli ${cl[*]})"
+  echo "${#files[@]} bitmaps of $(od -An -tu4 -j18 -N4 "${files[0]}" | tr -d ' ')x$(od -An -tu4 -j22 -N4 "${files[0]}" | tr -d ' '), $runs runs, median seconds (runs: window ${win[*]}; cli ${cl[*]})"
   printf '  %-40s %8s %10s\n' "" "s" "files/s"
   printf '  %-40s %8s %10.0f\n' "window, click to last file written" "$w" "$(awk -v n=${#files[@]} -v s="$w" 'BEGIN { print n / s }')"
   printf '  %-40s %8s %10.0f\n' "pictovert-cli -j $jobs" "$c" "$(awk -v n=${#files[@]} -v s="$c" 'BEGIN { print n / s }')"
   printf '  %-40s %8s  (goal at least 0.9)\n' "window throughput / cli throughput" "$(awk -v w="$w" -v c="$c" 'BEGIN { printf "%.2f", c / w }')"
   echo "  outputs of window and cli: $same"
   echo "  event-loop probe during the window's batch (ms): $probe_line"
+  if [ -n "${BENCH_BEFORE:-}" ]; then
+    before_line=$(batch_app=$BENCH_BEFORE window_batch "$tmp/w" probe "${files[@]}" >/dev/null; cat "$tmp/probe.txt")
+    echo "  the same probe with the earlier binary (ms): $before_line"
+  fi
 done
 
 echo
 echo "window start-up with N files on the command line (seconds to a visible window, median of $runs)"
 mkdir -p "$tmp/names"
 names=()
-for i in $(seq 0 19999); do names+=("$work/batch/$(printf %03d $((i % 200))).bmp"); done
+for i in $(seq 0 19999); do printf -v name '%s/batch/%03d.bmp' "$work" $((i % 200)); names+=("$name"); done
 for binary in "$app" ${BENCH_BEFORE:-}; do
   label=after; [ "$binary" = "$app" ] || label=before
   for n in 10 2000 20000; do
+    # The earlier list measured every entry on every addition: 20,000 would take many minutes.
+    [ "$label" = before ] && [ "$n" -gt 2000 ] && continue
     times=()
     for ((r = 0; r < runs; r++)); do
-      times+=($(start_program "$binary" "${names[@]:0:n}"))
+      start_program "$binary" "${names[@]:0:n}"
+      times+=("$startup")
       stop_program
     done
     printf '  %-7s %6d files: %s s  (runs: %s)\n' "$label" "$n" "$(median "${times[@]}")" "${times[*]}"
