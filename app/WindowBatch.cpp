@@ -5,13 +5,17 @@
 
 #include <QWidget>
 
-WindowBatch::WindowBatch(BatchRequest request, QWidget& window)
-    : batch_(std::move(request), *this), progress_(new BatchProgress(window, batch_.sources().size())) {
+WindowBatch::WindowBatch(BatchRequest request, QWidget& window, ConversionBatch::ConvertStep convert)
+    : batch_(std::move(request), *this, std::move(convert)),
+      progress_(new BatchProgress(window, batch_.sources().size())) {
     showProgress_.setSingleShot(true);
     showProgress_.setInterval(kProgressDelayMs);
-    // A box left open for a file's message keeps the batch going as far as the user can tell.
+    // Never over a box that is open for a file's message: it would hide the box and take its
+    // keyboard. It comes once the box is answered, if the batch still runs.
     connect(&showProgress_, &QTimer::timeout, progress_, [this] {
-        if (!finished_ || draining_ || !pending_.empty())
+        if (draining_)
+            showAfterBox_ = true;
+        else if (!finished_ || !pending_.empty())
             progress_->show();
     });
     connect(progress_, &BatchProgress::CancelRequested, this, [this] { Cancel(); });
@@ -69,6 +73,9 @@ void WindowBatch::Drain() {
         fileDone_(result);
     }
     draining_ = false;
+    if (showAfterBox_ && !finished_)
+        progress_->show();
+    showAfterBox_ = false;
     if (finished_)
         loop_.quit();
 }

@@ -22,7 +22,8 @@ public:
     // batch looks as it always did.
     static constexpr int kProgressDelayMs = 500;
 
-    WindowBatch(BatchRequest request, QWidget& window);
+    // `convert` stands in for the engine in tests (see ConversionBatch).
+    WindowBatch(BatchRequest request, QWidget& window, ConversionBatch::ConvertStep convert = {});
     // Cancels what is still running and waits for the workers.
     ~WindowBatch() override;
 
@@ -64,4 +65,5 @@ private:
     bool draining_ = false;
     bool finished_ = false;
     bool leftEarly_ = false;
+    bool showAfterBox_ = false;  // the delay passed while a box was open
 };

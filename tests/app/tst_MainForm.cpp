@@ -710,26 +710,17 @@ void TestMainForm::batchShowsProgressOnlyWhenItTakesAWhile() {
     window.Convert();
     QVERIFY(!shownAtOnce);
 
-    // A refusal kept open longer than the delay: the progress window is up over the main window,
-    // counting the file that was reached.
+    // A refusal kept open longer than the delay: the progress window does not cover the box.
     window.SetDestination(dir.str());
-    QString countShown;
-    bool visible = false, modal = false;
+    bool visibleOverBox = true;
     window.messages.onMessage = [&](const RecordedMessage& message) {
         if (message.kind != MessageKind::Error)
             return;
         QTest::qWait(2 * WindowBatch::kProgressDelayMs);
-        BatchProgress* progress = ProgressOf(window.form);
-        visible = progress && progress->isVisible();
-        modal = progress && progress->windowModality() != Qt::NonModal;
-        if (progress)
-            countShown = progress->findChildren<QLabel*>().front()->text();
+        visibleOverBox = ProgressOf(window.form) && ProgressOf(window.form)->isVisible();
     };
     window.Convert();
-    QVERIFY(visible);
-    QVERIFY(modal);
-    QCOMPARE(countShown, QStringLiteral("1 / 2 個のﾌｧｲﾙ"));
-    // It goes with the batch.
+    QVERIFY(!visibleOverBox);
     QVERIFY(!ProgressOf(window.form) || !ProgressOf(window.form)->isVisible());
     QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Info(kSomeRefused)}));
 }
