@@ -3,7 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# Only the programs: the tests and what they need come with ./test.sh.
+"$root/scripts/build.sh" -DPICTOVERT_BUILD_TESTS=OFF
 if [ -x "$root/build/app/pictovert" ]; then
   exec "$root/build/app/pictovert" "$@"
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest.
+# Installs what is missing (the tests' tools too), builds, and runs every test through CTest.
 # ./test.sh --sanitize does the same in build-asan/, with the address and undefined-behaviour
 # sanitizers compiled into the program and every test.
 set -euo pipefail
@@ -15,7 +15,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
-"$root/scripts/install-deps.sh"
-PICTOVERT_BUILD_DIR=$build "$root/scripts/build.sh" "${cmake_args[@]}"
+"$root/scripts/install-deps.sh" --tests
+PICTOVERT_BUILD_DIR=$build "$root/scripts/build.sh" -DPICTOVERT_BUILD_TESTS=ON "${cmake_args[@]}"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

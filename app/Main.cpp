@@ -7,6 +7,7 @@
 #include "app/WindowLook.h"
 #include "batch/BatchMessages.h"
 #include "convert/ConvertMessages.h"
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/LongFileName.h"
@@ -130,9 +131,12 @@ void TMainForm::FormCreate(QObject*) {
     QCoreApplication::instance()->installEventFilter(this);
     DragAcceptFiles(*FileListBoxScroll->viewport(), true);
     ErrorList.clear();
-    QHistoryCombo->setIniFileName(QByteArray::fromStdString(settingsPath_()));
-    QHistoryCombo->LoadHistory();
-    LoadSettings();
+    const std::string settingsPath = settingsPath_();
+    QHistoryCombo->setIniFileName(QByteArray::fromStdString(settingsPath));
+    // The file is read once; the history and the window's own values come from that one reading.
+    const IniFile settings(settingsPath);
+    QHistoryCombo->LoadHistory(settings);
+    LoadSettings(settings);
     // Setting the track bar from code raises no change of its own; the label is brought in line here.
     TrackBarChange(TrackBar);
     AddCommandLineFiles();
@@ -176,41 +180,47 @@ void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
     });
 }
 
-// A failing write ends the saving there: settings after a history that could not be written are
-// not written either.
+// The history and the window's values go into one edit of the file, written in one replacement: a
+// save cut short (a kill, a full disk, a read-only file) leaves the old settings whole, never a part.
+// A value the file cannot hold (a line break pasted into the destination box) is left out, the rest
+// is saved, and then the write error is reported.
 void TMainForm::FormDestroy(QObject*) {
     ErrorList = {};
+    const std::string path = settingsPath_();
     // A first save into the user's configuration folder needs that folder first.
-    CreateSettingsFolder(QHistoryCombo->IniFileName().toStdString());
-    QHistoryCombo->SaveHistory();
-    SaveSettings();
+    CreateSettingsFolder(path);
+    IniFile settings(path);
+    bool everyValueHeld = QHistoryCombo->SaveHistory(settings);
+    everyValueHeld = SaveSettings(settings) && everyValueHeld;
+    settings.UpdateFile();
+    if (!everyValueHeld)
+        throw EWriteError(path + " に書き込めません");
 }
 
-void TMainForm::LoadSettings() {
-    const IniFile ini(settingsPath_());
-    loadedDestination_ = ini.ReadString(kSettingsSection, kDestinationKey, "");
-    QHistoryCombo->setEditText(PathDisplayText(loadedDestination_));
+void TMainForm::LoadSettings(const IniFile& settings) {
+    QHistoryCombo->SetEditPath(QByteArray::fromStdString(settings.ReadString(kSettingsSection, kDestinationKey, "")));
     // The track bar keeps the number within its range. A position set from code is no change of
     // the user's: FormCreate brings the label in line afterwards.
     const QSignalBlocker quiet(TrackBar);
-    TrackBar->setValue(ReadWholeNumber(ini, kSettingsSection, kQualityKey, kDefaultQuality));
+    TrackBar->setValue(ReadWholeNumber(settings, kSettingsSection, kQualityKey, kDefaultQuality));
 }
 
-// The section goes first, whole: nothing of an earlier run's settings stays behind.
-void TMainForm::SaveSettings() {
-    const std::string path = settingsPath_();
-    CreateSettingsFolder(path);
-    IniFile ini(path);
-    ini.EraseSection(kSettingsSection);
-    ini.WriteString(kSettingsSection, kDestinationKey, DestinationPath());
-    WriteWholeNumber(ini, kSettingsSection, kQualityKey, TrackBar->value());
+// The section is written anew, whole, at its place: nothing of an earlier run's settings stays
+// behind. A destination the file cannot hold keeps the one saved before; false then.
+bool TMainForm::SaveSettings(IniFile& settings) {
+    const std::string previous = settings.ReadString(kSettingsSection, kDestinationKey, "");
+    std::string destination = DestinationPath();
+    const bool held = settings.CanHold(destination);
+    if (!held)
+        destination = previous;
+    settings.EraseSection(kSettingsSection);
+    settings.WriteString(kSettingsSection, kDestinationKey, destination);
+    WriteWholeNumber(settings, kSettingsSection, kQualityKey, TrackBar->value());
+    return held;
 }
 
 std::string TMainForm::DestinationPath() const {
-    const QString text = QHistoryCombo->currentText();
-    if (!loadedDestination_.empty() && text == PathDisplayText(loadedDestination_))
-        return loadedDestination_;
-    return PathFromText(text);
+    return QHistoryCombo->EditPath().toStdString();
 }
 
 void TMainForm::SaveButtonClick(QObject*) {
@@ -218,9 +228,9 @@ void TMainForm::SaveButtonClick(QObject*) {
     if (!BrowseDialog->Execute())
         return;
     // A choice without a file-system path empties the box; an empty text never enters the history.
-    const QString chosen = PathDisplayText(BrowseDialog->Directory().toStdString());
-    QHistoryCombo->setEditText(chosen);
-    QHistoryCombo->AddHistory(chosen);
+    // The box's text stands for the folder's own bytes, also where the text cannot show them.
+    QHistoryCombo->SetEditPath(BrowseDialog->Directory());
+    QHistoryCombo->AddHistory(QHistoryCombo->currentText());
 }
 
 void TMainForm::TrackBarChange(QObject*) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class IniFile;
 class MessageDialogs;
 class TOpenPictureDialog;
 class WindowBatch;
@@ -81,18 +82,16 @@ private:
     // The last step of FormCreate: the files named on the command line.
     void AddCommandLineFiles();
 
-    // The destination and the quality, read from the settings file at start and written at exit.
-    void LoadSettings();
-    void SaveSettings();
-    // The destination box's text as a file name.
+    // The destination and the quality, read from the settings file at start and written into the
+    // exit's edit of it; SaveSettings returns false when the destination could not be held.
+    void LoadSettings(const IniFile& settings);
+    bool SaveSettings(IniFile& settings);
+    // The destination box's text as a file name: the bytes of the path it shows.
     std::string DestinationPath() const;
 
     MessageDialogs& messages_;
     SettingsPathSource settingsPath_;
     std::vector<std::string> commandLine_;
-    // The destination as read from the settings file, byte for byte: a name that is not UTF-8 shows
-    // with replacement characters, and must not be saved or used as those.
-    std::string loadedDestination_;
     std::vector<std::string> ErrorList;
     // The batch under way, if any, and whether the window was asked to close meanwhile.
     WindowBatch* runningBatch_ = nullptr;

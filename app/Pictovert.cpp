@@ -11,6 +11,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The executable's path is taken now, while it still names this program: an update that replaces
+    // the file later must not move the settings file or change the program's title.
+    RunningExecutablePath();
     // Every argument is a file name: the bytes as handed over, copied before Qt takes out what it
     // reads as options of its own. (Qt's text copy of the arguments would spoil names that are not
     // UTF-8.)

@@ -3,9 +3,21 @@
 
 #include "convert/JImage.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#ifndef PICTOVERT_VERSION
+#error "PICTOVERT_VERSION is set by the build from the project's version"
+#endif
 
 namespace {
 
@@ -25,7 +37,40 @@ std::optional<unsigned> ParseBoundedNumber(std::string_view text, unsigned low, 
     return value;
 }
 
-enum class Option { Quality, Output, Jobs };
+// Options that take no value.
+enum class Flag { Quiet, Verbose, NullSeparated, NoClobber };
+
+struct FlagName {
+    Flag flag;
+    std::string_view shortName;  // empty: a long name only
+    std::string_view longName;
+};
+
+constexpr FlagName kFlags[] = {
+    {Flag::Quiet, "", "--quiet"},
+    {Flag::Verbose, "", "--verbose"},
+    {Flag::NullSeparated, "-0", "--null"},
+    {Flag::NoClobber, "-n", "--no-clobber"},
+};
+
+void Apply(CliOptions& options, Flag flag) {
+    switch (flag) {
+    case Flag::Quiet:
+        options.verbosity = Verbosity::Quiet;
+        break;
+    case Flag::Verbose:
+        options.verbosity = Verbosity::Verbose;
+        break;
+    case Flag::NullSeparated:
+        options.listNullSeparated = true;
+        break;
+    case Flag::NoClobber:
+        options.noClobber = true;
+        break;
+    }
+}
+
+enum class Option { Quality, Output, Jobs, FilesFrom };
 
 struct OptionName {
     Option option;
@@ -37,6 +82,7 @@ constexpr OptionName kOptions[] = {
     {Option::Quality, "-q", "--quality"},
     {Option::Output, "-o", "--output"},
     {Option::Jobs, "-j", "--jobs"},
+    {Option::FilesFrom, "", "--files-from"},
 };
 
 void Apply(CliOptions& options, Option option, const std::string& name, const std::string& value) {
@@ -57,6 +103,28 @@ void Apply(CliOptions& options, Option option, const std::string& name, const st
             throw EUsageError(name + ": the number of jobs is a whole number from 1 to " +
                               std::to_string(kMaxJobs) + ", not '" + value + "'");
         break;
+    case Option::FilesFrom:
+        if (value.empty())
+            throw EUsageError(name + " needs the name of a list, or '-' for standard input");
+        options.filesFrom = value;
+        break;
+    }
+}
+
+// The whole content of descriptor `fd`, read until its end.
+std::string ReadAll(int fd) {
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            return content;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        content.append(buffer, std::size_t(got));
     }
 }
 
@@ -82,8 +150,14 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.help = true;
             return options;
         }
-        if (arg == "-n" || arg == "--no-clobber") {
-            options.noClobber = true;
+        if (arg == "--version") {
+            options.version = true;
+            return options;
+        }
+        if (auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                     [&arg](const FlagName& f) { return arg == f.shortName || arg == f.longName; });
+            flag != std::end(kFlags)) {
+            Apply(options, flag->flag);
             continue;
         }
 
@@ -91,13 +165,13 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         std::optional<std::string> value;
         for (const OptionName& candidate : kOptions) {
             std::string_view view = arg;
-            if (view == candidate.shortName || view == candidate.longName) {
+            if (view == candidate.longName || (!candidate.shortName.empty() && view == candidate.shortName)) {
                 matched = &candidate;
             } else if (view.starts_with(candidate.longName) && view.size() > candidate.longName.size() &&
                        view[candidate.longName.size()] == '=') {
                 matched = &candidate;
                 value = arg.substr(candidate.longName.size() + 1);
-            } else if (!view.starts_with("--") && view.starts_with(candidate.shortName)) {
+            } else if (!candidate.shortName.empty() && !view.starts_with("--") && view.starts_with(candidate.shortName)) {
                 matched = &candidate;  // "-q80": the value joined to the letter
                 value = arg.substr(candidate.shortName.size());
             }
@@ -116,7 +190,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             destinationGiven = true;
     }
 
-    if (options.files.empty())
+    if (options.listNullSeparated && options.filesFrom.empty())
+        throw EUsageError("-0 describes a list read with --files-from, and none was given");
+    // With a list, whether there are files at all is known only once it has been read.
+    if (options.files.empty() && options.filesFrom.empty())
         throw EUsageError(kMessageNoFiles);
     // As in the window, only a destination with no characters at all is refused; blanks count.
     if (!destinationGiven || options.destination.empty())
@@ -124,12 +201,70 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     return options;
 }
 
+void AddListedFiles(CliOptions& options, int standardInput) {
+    if (options.filesFrom.empty())
+        return;
+    std::string content;
+    try {
+        if (options.filesFrom == "-") {
+            content = ReadAll(standardInput);
+        } else {
+            const int fd = ::open(options.filesFrom.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                throw std::system_error(errno, std::generic_category());
+            try {
+                content = ReadAll(fd);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            ::close(fd);
+        }
+    } catch (const std::system_error& error) {
+        throw EUsageError("--files-from: cannot read '" + options.filesFrom + "': " + std::strerror(error.code().value()));
+    }
+
+    // No file name holds a NUL: in a list of lines one means the list was written for -0, and
+    // taken as it stands the system would read each such line as only its part before the NUL.
+    if (!options.listNullSeparated && content.find('\0') != std::string::npos)
+        throw EUsageError("--files-from: '" + options.filesFrom + "' holds NUL characters; names ended by NUL need -0");
+    const char separator = options.listNullSeparated ? '\0' : '\n';
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find(separator, start);
+        if (end == std::string::npos)
+            end = content.size();  // the last name need not be ended
+        if (end > start)
+            options.files.emplace_back(content, start, end - start);
+        start = end + 1;
+    }
+    if (options.files.empty())
+        throw EUsageError(kMessageNoFiles);
+}
+
 const char* UsageSynopsis() {
-    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] FILE...\n";
+    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--quiet|--verbose] FILE...\n"
+           "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n";
+}
+
+std::string VerboseStart(const CliOptions& options) {
+    const std::string jobs = options.jobs ? std::to_string(options.jobs) : "one per core";
+    return "pictovert-cli: converting " + std::to_string(options.files.size()) + " file(s) into '" +
+           options.destination + "' at quality " + std::to_string(options.quality) + ", jobs: " + jobs + "\n";
+}
+
+std::string VerboseEnd(const CliOptions& options, bool allConverted) {
+    return allConverted ? "pictovert-cli: all " + std::to_string(options.files.size()) + " file(s) converted\n"
+                        : std::string("pictovert-cli: some files were refused or failed (listed above)\n");
+}
+
+std::string VersionText() {
+    return std::string("pictovert-cli (Pictovert) ") + PICTOVERT_VERSION + "\n";
 }
 
 const char* HelpText() {
-    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] FILE...\n"
+    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--quiet|--verbose] FILE...\n"
+           "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n"
            "Converts Windows bitmap files (.bmp) into JPEG files, as the Pictovert window does.\n"
            "\n"
            "  -q, --quality QUALITY  JPEG quality, a whole number from 1 to 100 (default 80)\n"
@@ -138,7 +273,15 @@ const char* HelpText() {
            "                         available processor core)\n"
            "  -n, --no-clobber       keep JPEG files already in FOLDER: a FILE whose output\n"
            "                         is there when the run starts is skipped and reported\n"
+           "      --files-from LIST  also convert the files named in LIST, one per line\n"
+           "                         ('-': read the names from standard input)\n"
+           "  -0, --null             names in LIST end with a NUL character, as written\n"
+           "                         by 'find -print0', not with a newline\n"
+           "      --quiet            show no progress line (refused and failed files\n"
+           "                         are still reported)\n"
+           "      --verbose          also tell what the run does and how it ended\n"
            "  -h, --help             show this text and exit\n"
+           "      --version          show the version and exit\n"
            "  --                     every argument after this one is a FILE\n"
            "\n"
            "Each FILE must be an existing file whose path contains \".bmp\" in any letter\n"
@@ -158,5 +301,5 @@ const char* HelpText() {
            "error all the same.\n"
            "\n"
            "Exit status: 0 when every file was converted, 1 when any file was refused or\n"
-           "failed, 2 when the command line is wrong.\n";
+           "failed, 2 when the command line is wrong or LIST cannot be read.\n";
 }

@@ -7,14 +7,21 @@
 #include <string>
 #include <vector>
 
+// How much pictovert-cli says on standard error besides the refused and failed files.
+enum class Verbosity { Quiet, Normal, Verbose };
+
 // What one run of pictovert-cli was asked to do.
 struct CliOptions {
     bool help = false;
+    bool version = false;
+    Verbosity verbosity = Verbosity::Normal;
     std::uint8_t quality = 80;          // the window's first-start default
     std::string destination;            // the folder the JPEG files go to
     unsigned jobs = 0;                  // worker threads; 0 means one per available core
     bool noClobber = false;             // skip files whose output is already in the folder
     std::vector<std::string> files;     // source paths, byte strings as given
+    std::string filesFrom;              // a list of further source paths; "-" is standard input
+    bool listNullSeparated = false;     // the list's names end with NUL, not newline
 };
 
 // A command line that cannot be run; what() says why, in one line.
@@ -24,9 +31,20 @@ inline constexpr unsigned kMaxJobs = 1024;
 
 // Reads the arguments after the program's own name. Throws EUsageError for anything that would
 // otherwise be silently ignored or quietly changed (a quality outside 1 to 100, a missing folder,
-// no files, an unknown option). A request for help wins over everything that follows it.
+// no files, an unknown option). A request for help or the version wins over everything that
+// follows it. Names in a --files-from list are not read here: see AddListedFiles.
 CliOptions ParseCommandLine(const std::vector<std::string>& args);
+
+// Appends the names of the --files-from list, if one was given, to options.files, reading
+// `standardInput` for "-". Empty names are skipped. Throws EUsageError when the list cannot be read
+// or when, with it, there is still no file at all.
+void AddListedFiles(CliOptions& options, int standardInput);
 
 // The one-line synopsis, shown under a usage error, and the full text for --help.
 const char* UsageSynopsis();
 const char* HelpText();
+// What --verbose says before the batch and after it (`allConverted`: no file was refused or failed).
+std::string VerboseStart(const CliOptions& options);
+std::string VerboseEnd(const CliOptions& options, bool allConverted);
+// The --version text, one line naming the program and the project's version.
+std::string VersionText();

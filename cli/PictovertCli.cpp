@@ -11,7 +11,8 @@ constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
 int RunBatch(const CliOptions& options) {
-    BatchReport report(options.files.size(), STDERR_FILENO, isatty(STDERR_FILENO) == 1);
+    BatchReport report(options.files.size(), STDERR_FILENO,
+                       options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1);
     ConversionBatch batch({options.files, options.destination, options.quality, options.jobs,
                            options.noClobber ? ExistingTargets::Skip : ExistingTargets::Replace},
                           report);
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     CliOptions options;
     try {
         options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (!options.help && !options.version)
+            AddListedFiles(options, STDIN_FILENO);
     } catch (const EUsageError& error) {
         WriteAll(STDERR_FILENO, std::string("pictovert-cli: ") + error.what() + "\n" + UsageSynopsis() +
                                     "Try 'pictovert-cli --help' for more information.\n");
@@ -35,5 +38,14 @@ int main(int argc, char** argv) {
         WriteAll(STDOUT_FILENO, HelpText());
         return kExitConverted;
     }
-    return RunBatch(options);
+    if (options.version) {
+        WriteAll(STDOUT_FILENO, VersionText());
+        return kExitConverted;
+    }
+    if (options.verbosity == Verbosity::Verbose)
+        WriteAll(STDERR_FILENO, VerboseStart(options));
+    const int status = RunBatch(options);
+    if (options.verbosity == Verbosity::Verbose)
+        WriteAll(STDERR_FILENO, VerboseEnd(options, status == kExitConverted));
+    return status;
 }

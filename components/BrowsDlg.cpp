@@ -3,6 +3,7 @@
 #include "components/BrowsDlg.h"
 
 #include "platform/FileSystem.h"
+#include "platform/qt/PathText.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -63,8 +64,9 @@ bool IsWithin(const QString& path, const QString& root)
     return root == u"/" || canonical == root || canonical.startsWith(root + u'/');
 }
 
-// The folder the dialog can show for the existing folder `path`. Qt opens only names it can read as
-// UTF-8, so a folder named otherwise is shown from the nearest folder above it that Qt can open.
+// The folder the dialog can show for the existing folder `path`. The dialog works on the text of a
+// path, and only a path whose text leads back to it (PathShowsExactly) can be opened from its text; a
+// folder named otherwise is shown from the nearest folder above it that can.
 QString ShowableFolder(const QByteArray& path)
 {
     std::error_code noCurrentFolder;
@@ -74,13 +76,13 @@ QString ShowableFolder(const QByteArray& path)
     while (absolute.size() > 1 && absolute.back() == '/')
         absolute.pop_back();
     QByteArray folder = QByteArray::fromStdString(absolute);
-    while (QFile::encodeName(QFile::decodeName(folder)) != folder) {
+    while (!PathShowsExactly(folder.toStdString())) {
         const qsizetype slash = folder.lastIndexOf('/');
         if (slash <= 0)
             return QStringLiteral("/");
         folder.truncate(slash);
     }
-    return QFile::decodeName(folder);
+    return PathDisplayText(folder.toStdString());
 }
 
 // Puts `widget` across the whole grid at `row`, moving everything from that row on one row down.
@@ -281,7 +283,8 @@ private:
         FReported = selection;
         try {
             ReleaseOK();
-            FOwner.BrowseCallback(*this, TBrowseDialog::Notification::SelectionChanged, QFile::encodeName(selection));
+            FOwner.BrowseCallback(*this, TBrowseDialog::Notification::SelectionChanged,
+                                  QByteArray::fromStdString(PathFromText(selection)));
         } catch (...) {
             Fail(std::current_exception());
         }
@@ -300,7 +303,7 @@ private:
         if (!FForcedOK)
             return;
         FForcedOK.reset();
-        ApplyOK(DirectoryExists(QFile::encodeName(Selection()).toStdString()));
+        ApplyOK(DirectoryExists(PathFromText(Selection())));
     }
 
     void ApplyOK(bool enable)
@@ -374,8 +377,8 @@ bool TBrowseDialog::Execute()
 {
     // A root that names no folder, or one that Qt cannot open (a name that is not UTF-8), is no
     // restriction: the dialog then starts at the top.
-    const QString shownRoot = QFile::decodeName(FRoot);
-    const bool rootUsable = DirectoryExists(FRoot.toStdString()) && QFile::encodeName(shownRoot) == FRoot;
+    const QString shownRoot = PathDisplayText(FRoot.toStdString());
+    const bool rootUsable = DirectoryExists(FRoot.toStdString()) && PathShowsExactly(FRoot.toStdString());
     const QString root = rootUsable ? shownRoot : QString();
     QPointer<QWidget> previouslyActive = QApplication::activeWindow();
 
@@ -393,7 +396,7 @@ bool TBrowseDialog::Execute()
     if (!confirmed)
         return false;
     const QString chosen = browser.Selection();
-    FDirectory = chosen.isEmpty() ? QByteArray() : QFile::encodeName(chosen);
+    FDirectory = chosen.isEmpty() ? QByteArray() : QByteArray::fromStdString(PathFromText(chosen));
     DisplayName = ShownName(chosen);
     return true;
 }

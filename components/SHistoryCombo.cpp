@@ -4,7 +4,9 @@
 
 #include "platform/DirSearch.h"
 #include "platform/FileSystem.h"
+#include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "platform/qt/PathText.h"
 
 #include <algorithm>
 
@@ -80,6 +82,26 @@ std::string Bytes(const QByteArray& bytes) {
     return bytes.toStdString();
 }
 
+// Enough for the destinations one session shows; older ones are forgotten first.
+constexpr std::size_t kShownPathsKept = 16;
+
+// The index i of a key named Entry[i] (i in decimal without leading zeros), or -1.
+long long HistoryIndex(const std::string& key, const std::string& entry) {
+    const std::string prefix = entry + "[";
+    if (key.size() < prefix.size() + 2 || key.back() != ']')
+        return -1;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (QChar::toLower(char32_t(uchar(key[i]))) != QChar::toLower(char32_t(uchar(prefix[i]))))
+            return -1;
+    const std::string digits = key.substr(prefix.size(), key.size() - prefix.size() - 1);
+    if (digits.size() > 9 || (digits.size() > 1 && digits[0] == '0'))
+        return -1;
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return -1;
+    return std::stoll(digits);
+}
+
 }  // namespace
 
 QHistoryCombo::QHistoryCombo(QWidget* parent) : QComboBox(parent) {
@@ -93,7 +115,12 @@ QHistoryCombo::QHistoryCombo(QWidget* parent) : QComboBox(parent) {
     connect(lineEdit(), &QLineEdit::textChanged, this, &QHistoryCombo::TextChanged);
     // An entry chosen from the list (by mouse, arrow keys or wheel): its text was assigned first, and
     // the change handling follows once more, as the selection notification does in a classic combo box.
-    connect(this, &QComboBox::activated, this, &QHistoryCombo::Change);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        // The chosen entry's bytes win over another path shown with the same text earlier.
+        if (index >= 0 && index < count())
+            RememberPath(itemText(index), EntryBytes(index));
+        Change();
+    });
 
     QAbstractItemModel* items = model();
     connect(items, &QAbstractItemModel::rowsAboutToBeInserted, this, &QHistoryCombo::ListAboutToChange);
@@ -133,41 +160,41 @@ void QHistoryCombo::setItemHeight(int height) {
 }
 
 void QHistoryCombo::AddHistory(const QString& text) {
+    const QByteArray path = PathOfText(text);
     int found = -1;
     for (int i = 0; i < count() && found < 0; ++i)
         if (itemText(i).compare(text, Qt::CaseInsensitive) == 0)
             found = i;
     if (found >= 0) {
-        // An entry read from the file keeps its exact bytes while its text stays the same.
-        const QVariant bytes = itemText(found) == text ? itemData(found, kPathBytesRole) : QVariant();
         removeItem(found);
-        insertItem(0, text, bytes);
+        insertItem(0, text, path);
         SelectEntry(0);
         return;
     }
     if (text.isEmpty())
         return;
-    insertItem(0, text);
-    // The entry just above the last one goes, not the last one; with MaxCount 0 the index (-1) names
-    // no entry and nothing is removed.
-    const int trimmed = FMaxCount - 1;
-    if (count() > FMaxCount && trimmed >= 0)
-        removeItem(trimmed);
+    insertItem(0, text, path);
+    // The oldest entries go; with MaxCount 0 nothing is removed.
+    while (FMaxCount > 0 && count() > FMaxCount)
+        removeItem(count() - 1);
 }
 
 void QHistoryCombo::LoadHistory() {
     if (!FileExists(Bytes(FIniFileName)))
         return;
-    {
-        IniFile ini(Bytes(FIniFileName));
-        const std::string section = FSection.toStdString();
-        for (int i = 0; i < FMaxCount; ++i) {
-            const std::string value = ini.ReadString(section, HistoryKey(i).toStdString(), "");
-            if (value.empty())
-                break;
-            const QByteArray bytes = QByteArray::fromStdString(value);
-            addItem(QFile::decodeName(bytes), bytes);
-        }
+    LoadHistory(IniFile(Bytes(FIniFileName)));
+}
+
+void QHistoryCombo::LoadHistory(const IniFile& profile) {
+    if (!FileExists(profile.FileName()))
+        return;
+    const std::string section = FSection.toStdString();
+    for (int i = 0; i < FMaxCount; ++i) {
+        const std::string value = profile.ReadString(section, HistoryKey(i).toStdString(), "");
+        if (value.empty())
+            break;
+        const QByteArray bytes = QByteArray::fromStdString(value);
+        addItem(PathDisplayText(value), bytes);
     }
     Change();
 }
@@ -175,11 +202,42 @@ void QHistoryCombo::LoadHistory() {
 void QHistoryCombo::SaveHistory() {
     if (FIniFileName.isEmpty())
         return;
-    IniFile ini(Bytes(FIniFileName));
+    IniFile profile(Bytes(FIniFileName));
+    const bool whole = SaveHistory(profile);
+    if (profile.Changed())
+        profile.UpdateFile();
+    if (!whole)
+        throw EWriteError(profile.FileName() + " に書き込めません");
+}
+
+bool QHistoryCombo::SaveHistory(IniFile& profile) {
+    if (FIniFileName.isEmpty())
+        return true;
     const std::string section = FSection.toStdString();
-    // One write per key: a failure leaves the keys written before it in the file.
-    for (int i = 0; i < count(); ++i)
-        ini.WriteString(section, HistoryKey(i).toStdString(), Bytes(EntryBytes(i)));
+    int saved = 0;
+    for (int i = 0; i < count(); ++i) {
+        const std::string path = Bytes(EntryBytes(i));
+        if (!profile.CanHold(path))
+            continue;
+        profile.WriteString(section, HistoryKey(saved).toStdString(), path);
+        ++saved;
+    }
+    // Keys above the saved ones would bring dropped entries back at the next start.
+    const std::string entry = FEntry.toStdString();
+    for (const std::string& key : profile.KeyNames(section))
+        if (HistoryIndex(key, entry) >= saved)
+            profile.DeleteKey(section, key);
+    return saved == count();
+}
+
+QByteArray QHistoryCombo::EditPath() const {
+    return PathOfText(lineEdit()->text());
+}
+
+void QHistoryCombo::SetEditPath(const QByteArray& path) {
+    const QString text = PathDisplayText(Bytes(path));
+    RememberPath(text, path);
+    setEditText(text);
 }
 
 void QHistoryCombo::CompleteText() {
@@ -187,8 +245,8 @@ void QHistoryCombo::CompleteText() {
     const int start = static_cast<int>(text.size());
     if (start <= 2)
         return;
-    const QString folderPart = text.left(text.lastIndexOf(u'/') + 1);
-    const QByteArray typed = QFile::encodeName(text);
+    const QByteArray typed = PathOfText(text);
+    const QByteArray folderPart = typed.left(typed.lastIndexOf('/') + 1);
 
     // Each search is closed before the text is set: setting it may complete again, nested.
     DirEntry entry;
@@ -199,7 +257,7 @@ void QHistoryCombo::CompleteText() {
     }
     if (found) {
         SetTextColor(WindowTextColor());
-        SetCompletedText(folderPart + QFile::decodeName(QByteArray::fromStdString(entry.name)), start);
+        SetCompletedText(folderPart + QByteArray::fromStdString(entry.name), start);
         return;
     }
     {
@@ -208,11 +266,11 @@ void QHistoryCombo::CompleteText() {
     }
     // Only the first visible entry counts: a file there means no completion, even if a folder follows.
     if (found && entry.isDirectory && entry.name != "." && entry.name != "..")
-        SetCompletedText(folderPart + QFile::decodeName(QByteArray::fromStdString(entry.name)) + u'/', start);
+        SetCompletedText(folderPart + QByteArray::fromStdString(entry.name) + '/', start);
 }
 
-void QHistoryCombo::SetCompletedText(const QString& completed, int start) {
-    setEditText(completed);
+void QHistoryCombo::SetCompletedText(const QByteArray& completed, int start) {
+    SetEditPath(completed);
     // Nested completions have run by now; the selection spans from where this call began to the end
     // of the final text.
     const int length = static_cast<int>(lineEdit()->text().size());
@@ -340,7 +398,25 @@ QColor QHistoryCombo::WindowTextColor() const {
 
 QByteArray QHistoryCombo::EntryBytes(int index) const {
     const QVariant stored = itemData(index, kPathBytesRole);
-    return stored.isValid() ? stored.toByteArray() : QFile::encodeName(itemText(index));
+    return stored.typeId() == QMetaType::QByteArray ? stored.toByteArray()
+                                                    : QByteArray::fromStdString(PathFromText(itemText(index)));
+}
+
+QByteArray QHistoryCombo::PathOfText(const QString& text) const {
+    for (const auto& [shown, path] : shownPaths_)
+        if (shown == text)
+            return path;
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i) == text)
+            return EntryBytes(i);
+    return QByteArray::fromStdString(PathFromText(text));
+}
+
+void QHistoryCombo::RememberPath(const QString& text, const QByteArray& path) {
+    std::erase_if(shownPaths_, [&](const auto& known) { return known.first == text; });
+    shownPaths_.insert(shownPaths_.begin(), {text, path});
+    if (shownPaths_.size() > kShownPathsKept)
+        shownPaths_.pop_back();
 }
 
 QString QHistoryCombo::HistoryKey(int index) const {
@@ -348,5 +424,5 @@ QString QHistoryCombo::HistoryKey(int index) const {
 }
 
 bool QHistoryCombo::TextNamesFile() const {
-    return FileExists(Bytes(QFile::encodeName(lineEdit()->text())));
+    return FileExists(Bytes(PathOfText(lineEdit()->text())));
 }

@@ -6,6 +6,11 @@
 #include <QComboBox>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
+class IniFile;
+
 // The box's edit text is independent of its list, as in a classic drop-down combo box: adding or
 // removing entries never changes the text, and the box never inserts or completes on its own beyond
 // what is described here (Qt's own insertion on Enter and inline completer are switched off). The box
@@ -57,14 +62,32 @@ public:
     void setItemHeight(int height);
 
     // Moves `text` to the top of the history (in the letter case given here) and shows it, or inserts
-    // a new non-empty text at the top; a new text into a list longer than MaxCount removes the entry
-    // at index MaxCount - 1.
+    // a new non-empty text at the top; a new text into a full list drops the oldest entries, so that
+    // at most MaxCount remain (MaxCount 0 sets no bound). The entry stands for the path that the text
+    // stands for (EditPath's rule).
     void AddHistory(const QString& text);
     // Appends the values of Section's keys Entry[0], Entry[1], ... up to MaxCount of them, stopping at
-    // the first missing or empty one; does nothing when IniFileName names no existing file.
+    // the first missing or empty one; does nothing when IniFileName names no existing file. The first
+    // form reads the file itself, the second takes the values from `profile`, the owner's copy of it.
     void LoadHistory();
-    // Writes every entry to its key; never removes a key. EWriteError passes to the caller.
+    void LoadHistory(const IniFile& profile);
+    // Writes entry i to key Entry[i] for every entry, and removes the keys Entry[n] and above that the
+    // entries no longer fill, so that nothing dropped from the list comes back. An entry the file cannot
+    // hold (a line break in it) is left out and the entries after it move up. The first form writes
+    // the file IniFileName in one replacement and raises EWriteError when that fails or when an entry
+    // was left out (after writing the others); the second only edits `profile` and returns false when
+    // an entry was left out. Neither does anything without an IniFileName.
     void SaveHistory();
+    bool SaveHistory(IniFile& profile);
+
+    // The path the edit text stands for. A name that is not UTF-8 shows as its readable form
+    // (PathDisplayText), which does not lead back to its bytes; so the text of an entry, or a text set
+    // with SetEditPath or by completion, stands for the bytes it was shown for, and any other text for
+    // its UTF-8 bytes (PathFromText).
+    QByteArray EditPath() const;
+    // Shows `path` as the edit text, standing for these very bytes.
+    void SetEditPath(const QByteArray& path);
+
     // Completes the edit text from the file system and selects the completed tail.
     virtual void CompleteText();
 
@@ -81,11 +104,13 @@ private:
     void Change();
     void TextChanged();
     void SelectEntry(int index);
-    void SetCompletedText(const QString& completed, int start);
+    void SetCompletedText(const QByteArray& completed, int start);
     void SetTextColor(const QColor& color);
     QColor WindowTextColor() const;
     QString HistoryKey(int index) const;
     QByteArray EntryBytes(int index) const;
+    QByteArray PathOfText(const QString& text) const;
+    void RememberPath(const QString& text, const QByteArray& path);
     bool TextNamesFile() const;
     void ListAboutToChange();
     void ListChanged();
@@ -99,6 +124,9 @@ private:
     bool FAutoComplete = false;
     QString FCompleteExt;
     bool FSkipComplete = false;
+
+    // Texts shown for paths (most recent first) that do not lead back to those paths on their own.
+    std::vector<std::pair<QString, QByteArray>> shownPaths_;
 
     // Qt's combo box rewrites the edit text when rows come and go; these keep it as it was, and keep
     // those internal rewrites (and the showing of a selected entry) from counting as text changes.

@@ -1,55 +1,56 @@
-// The profile (INI) store: parsing of the file's lines, the lookups, and the atomic replacement.
+// The profile (INI) store: reading the file once, the lookups and edits on its lines, and the atomic
+// replacement.
 #include "platform/IniFile.h"
 
 #include "platform/Exceptions.h"
+#include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using Line = IniFile::Line;
+
 namespace {
 
-// One line of the file; the terminator is kept apart so that untouched lines are written back byte for byte.
-struct Line {
-    std::string text;
-    std::string end;  // "\n", "\r\n", or empty for a last line without one
-};
-
-std::vector<Line> SplitLines(const std::string& content) {
+// Every line keeps its own end, so a file with mixed ends is written back as it was.
+std::vector<Line> SplitLines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < content.size()) {
-        std::size_t newline = content.find('\n', start);
-        if (newline == std::string::npos) {
-            lines.push_back({content.substr(start), ""});
+        const std::size_t stop = content.find_first_of("\r\n", start);
+        if (stop == std::string_view::npos) {
+            lines.push_back({std::string(content.substr(start)), "", {}, {}});
             break;
         }
-        std::size_t textEnd = newline;
-        if (textEnd > start && content[textEnd - 1] == '\r')
-            --textEnd;
-        lines.push_back({content.substr(start, textEnd - start), content.substr(textEnd, newline + 1 - textEnd)});
-        start = newline + 1;
+        const std::size_t endLength = (content[stop] == '\r' && stop + 1 < content.size() && content[stop + 1] == '\n') ? 2 : 1;
+        lines.push_back({std::string(content.substr(start, stop - start)), std::string(content.substr(stop, endLength)), {}, {}});
+        start = stop + endLength;
     }
     return lines;
 }
 
-std::string JoinLines(const std::vector<Line>& lines) {
-    std::string content;
-    for (const Line& line : lines)
-        content += line.text + line.end;
-    return content;
+void AppendLines(std::string& content, const std::vector<Line>& lines) {
+    for (const Line& line : lines) {
+        if (!line.erasedSection.empty())
+            continue;  // an erased section that was not written again leaves nothing
+        content += line.text;
+        content += line.end;
+    }
 }
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
 std::string_view TrimRight(std::string_view text) {
@@ -78,9 +79,15 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsMark(const Line& line) {
+    return !line.erasedSection.empty();
+}
+
 // The name of a "[section]" line; a header missing its closing bracket still opens a section.
-std::optional<std::string_view> HeaderName(std::string_view text) {
-    text = Trim(text);
+std::optional<std::string_view> HeaderName(const Line& line) {
+    if (IsMark(line))
+        return std::nullopt;
+    std::string_view text = Trim(line.text);
     if (text.empty() || text.front() != '[')
         return std::nullopt;
     text.remove_prefix(1);
@@ -95,11 +102,18 @@ struct KeyLine {
     std::string_view value;
 };
 
-std::optional<KeyLine> ParseKeyLine(std::string_view text) {
+std::optional<KeyLine> ParseKeyLine(const Line& line) {
+    if (IsMark(line))
+        return std::nullopt;
+    std::string_view text = line.text;
     std::size_t equals = text.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
     return KeyLine{Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
+}
+
+bool IsBlankLine(const Line& line) {
+    return !IsMark(line) && Trim(line.text).empty();
 }
 
 // The lines [first, last) that belong to a section: from after its header up to the next header.
@@ -112,11 +126,11 @@ struct SectionRange {
 std::vector<SectionRange> FindSections(const std::vector<Line>& lines, std::string_view section) {
     std::vector<SectionRange> found;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::optional<std::string_view> name = HeaderName(lines[i].text);
+        std::optional<std::string_view> name = HeaderName(lines[i]);
         if (!name || !SameName(*name, section))
             continue;
         std::size_t end = i + 1;
-        while (end < lines.size() && !HeaderName(lines[end].text))
+        while (end < lines.size() && !HeaderName(lines[end]))
             ++end;
         found.push_back({i, i + 1, end});
         i = end - 1;
@@ -126,7 +140,7 @@ std::vector<SectionRange> FindSections(const std::vector<Line>& lines, std::stri
 
 std::optional<std::size_t> FindKey(const std::vector<Line>& lines, const SectionRange& range, std::string_view key) {
     for (std::size_t i = range.first; i < range.last; ++i) {
-        std::optional<KeyLine> parsed = ParseKeyLine(lines[i].text);
+        std::optional<KeyLine> parsed = ParseKeyLine(lines[i]);
         if (parsed && SameName(parsed->name, key))
             return i;
     }
@@ -137,6 +151,14 @@ std::string_view StripQuotes(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
+}
+
+// The form of `value` in a line: as it is when the reader takes it back unchanged, else in quotation
+// marks, which the reader strips (with the blanks inside them kept).
+std::string StoredValue(const std::string& value) {
+    if (Trim(value) == value && StripQuotes(value) == value)
+        return value;
+    return '"' + value + '"';
 }
 
 // Cuts to `limit` bytes, backing off so that a UTF-8 character is never split in two.
@@ -153,32 +175,50 @@ std::string_view CutToLimit(std::string_view value, std::size_t limit) {
     return value.substr(0, cut);
 }
 
-// Whole file into `content`; false when it cannot be opened or read (a folder included).
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    content.clear();
-    char buffer[16384];
-    bool ok = true;
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return ok;
-}
-
 [[noreturn]] void RaiseWriteError(const std::string& path) {
     throw EWriteError(path + " に書き込めません");
+}
+
+enum class ReadOutcome { Read, Missing, Unreadable };
+
+// At most `limit` bytes of a regular file. The open never waits (a FIFO without a writer would block
+// a plain open forever), and nothing but a regular file is read: a device such as /dev/zero never ends.
+ReadOutcome ReadBoundedFile(const std::string& path, std::size_t limit, std::string& content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+    struct stat info {};
+    ReadOutcome outcome = ReadOutcome::Read;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || std::size_t(info.st_size) > limit)
+        outcome = ReadOutcome::Unreadable;
+    content.clear();
+    if (outcome == ReadOutcome::Read) {
+        // Room for what fstat reported and one byte more, which tells a file that grew since; a file
+        // that grew is read on up to one byte past the bound.
+        content.resize(std::size_t(info.st_size) + 1);
+        std::size_t got = 0;
+        while (got < content.size()) {
+            const ssize_t part = ::read(fd, content.data() + got, content.size() - got);
+            if (part < 0 && errno == EINTR)
+                continue;
+            if (part < 0) {
+                outcome = ReadOutcome::Unreadable;
+                break;
+            }
+            if (part == 0)
+                break;
+            got += std::size_t(part);
+            if (got == content.size() && got <= limit)
+                content.resize(std::min(content.size() * 2, limit + 1));
+        }
+        content.resize(got);
+        if (got > limit)
+            outcome = ReadOutcome::Unreadable;
+    }
+    ::close(fd);
+    if (outcome != ReadOutcome::Read)
+        content.clear();
+    return outcome;
 }
 
 bool WriteAll(int fd, const std::string& content) {
@@ -207,21 +247,84 @@ std::string ReplacementTarget(const std::string& path) {
     return path;
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* const kTemporaryInfix = ".tmp";
+
+// The process id in a temporary's name "<file>.tmp<pid>-<serial>", or 0 when the name is no such name.
+pid_t TemporaryOwner(std::string_view name, std::string_view fileName) {
+    const std::string prefix = std::string(fileName) + kTemporaryInfix;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
+        return 0;
+    name.remove_prefix(prefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9)
+        return 0;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (i != dash && (name[i] < '0' || name[i] > '9'))
+            return 0;
+    return pid_t(std::strtol(std::string(name.substr(0, dash)).c_str(), nullptr, 10));
+}
+
+// A save killed between creating its temporary and the rename leaves the temporary behind; it is
+// removed once its process is gone. A process that still runs (or that belongs to another user, which
+// the signal test cannot tell apart) keeps its temporary.
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    const std::string fileName = NameOf(target);
+    DIR* entries = ::opendir(folder.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        const pid_t owner = TemporaryOwner(entry->d_name, fileName);
+        if (owner <= 0 || owner == ::getpid())
+            continue;
+        if (::kill(owner, 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+// The rename is only lasting once the folder that holds the new name is on disk too. Some file
+// systems cannot sync a folder; the new file is in place all the same.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // The new content goes to a fresh file beside the old one and is renamed over it only once it is
 // complete on disk, so that a crash leaves either the old file or the new one, never half of one.
 void ReplaceFile(const std::string& path, const std::string& content) {
+    if (path.empty())
+        RaiseWriteError(path);
     const std::string target = ReplacementTarget(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     // Renaming would overwrite a file that the user made read-only; the profile functions refuse it.
-    if (exists && (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
+    // Root passes access() whatever the mode says, so the mode's write bits are asked as well.
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
         RaiseWriteError(path);
+
+    RemoveStaleTemporaries(target);
 
     static std::atomic<unsigned> serial{0};
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        temporary = target + kTemporaryInfix + std::to_string(::getpid()) + "-" + std::to_string(serial++);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -230,8 +333,12 @@ void ReplaceFile(const std::string& path, const std::string& content) {
         RaiseWriteError(path);
 
     bool ok = WriteAll(fd, content);
-    if (ok && exists)
+    if (ok && exists) {
+        // The owner can only be given away by root; an ordinary user's file is its own anyway.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)::fchown(fd, old.st_uid, old.st_gid);
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
     if (ok)
         ok = ::fsync(fd) == 0;
     if (::close(fd) != 0)
@@ -242,96 +349,196 @@ void ReplaceFile(const std::string& path, const std::string& content) {
         ::unlink(temporary.c_str());
         RaiseWriteError(path);
     }
+    SyncFolder(FolderOf(target));
 }
 
-bool HoldsLineBreak(const std::string& text) {
-    return text.find_first_of("\r\n") != std::string::npos;
+bool HoldsForbiddenByte(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// The current lines of the file for a write; a file that exists but cannot be read must not be
-// replaced by one holding only the new key.
-std::vector<Line> LinesForUpdate(const std::string& path) {
-    std::string content;
-    if (!ReadWholeFile(path, content)) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0)
-            RaiseWriteError(path);
-        content.clear();
-    }
-    return SplitLines(content);
-}
-
-// New lines follow the file's own line ends.
-std::string LineEndOf(const std::vector<Line>& lines) {
-    return (!lines.empty() && lines.front().end == "\r\n") ? "\r\n" : "\n";
-}
+const std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
+    Read();
+}
+
+void IniFile::Read() {
+    std::string content;
+    switch (ReadBoundedFile(fileName_, kMaxFileSize, content)) {
+    case ReadOutcome::Missing:
+        state_ = State::Missing;
+        return;
+    case ReadOutcome::Unreadable:
+        state_ = State::Unreadable;
+        return;
+    case ReadOutcome::Read:
+        break;
+    }
+    state_ = State::Read;
+    std::string_view text = content;
+    std::string decoded;
+    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+        encoding_ = text[0] == '\xFF' ? Encoding::Utf16LE : Encoding::Utf16BE;
+        std::optional<std::string> utf8 = Utf16ToUtf8(text.substr(2), encoding_ == Encoding::Utf16BE);
+        if (!utf8) {
+            state_ = State::Unreadable;
+            return;
+        }
+        decoded = std::move(*utf8);
+        text = decoded;
+    } else if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+        encoding_ = Encoding::Utf8WithMark;
+        text.remove_prefix(kUtf8Mark.size());
+    }
+    lines_ = SplitLines(text);
+    if (!lines_.empty() && !lines_.front().end.empty())
+        lineEnd_ = lines_.front().end;
+}
+
+std::string IniFile::Content() const {
+    std::string content;
+    AppendLines(content, lines_);
+    switch (encoding_) {
+    case Encoding::Utf8:
+        return content;
+    case Encoding::Utf8WithMark:
+        return std::string(kUtf8Mark) + content;
+    case Encoding::Utf16LE:
+        return "\xFF\xFE" + Utf8ToUtf16(content, false);
+    case Encoding::Utf16BE:
+        return "\xFE\xFF" + Utf8ToUtf16(content, true);
+    }
+    return content;
+}
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
-    std::string content;
-    if (ReadWholeFile(fileName_, content)) {
-        std::vector<Line> lines = SplitLines(content);
-        std::vector<SectionRange> sections = FindSections(lines, Trim(section));
-        if (!sections.empty()) {
-            if (std::optional<std::size_t> at = FindKey(lines, sections.front(), Trim(key))) {
-                std::string_view value = ParseKeyLine(lines[*at].text)->value;
-                return std::string(CutToLimit(StripQuotes(value), kMaxValueLength));
-            }
+    std::vector<SectionRange> sections = FindSections(lines_, Trim(section));
+    if (!sections.empty()) {
+        if (std::optional<std::size_t> at = FindKey(lines_, sections.front(), Trim(key))) {
+            std::string_view value = ParseKeyLine(lines_[*at])->value;
+            return std::string(CutToLimit(StripQuotes(value), kMaxValueLength));
         }
     }
     return std::string(TrimRight(defaultValue));
 }
 
+std::vector<std::string> IniFile::KeyNames(const std::string& section) const {
+    std::vector<std::string> names;
+    std::vector<SectionRange> sections = FindSections(lines_, Trim(section));
+    if (sections.empty())
+        return names;
+    for (std::size_t i = sections.front().first; i < sections.front().last; ++i) {
+        std::optional<KeyLine> parsed = ParseKeyLine(lines_[i]);
+        if (!parsed || parsed->name.empty())
+            continue;
+        bool seen = false;
+        for (const std::string& name : names)
+            seen = seen || SameName(name, parsed->name);
+        if (!seen)
+            names.emplace_back(parsed->name);
+    }
+    return names;
+}
+
+bool IniFile::CanHold(const std::string& text) const {
+    if (HoldsForbiddenByte(text))
+        return false;
+    if (encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE)
+        return IsUtf8(text);
+    return true;
+}
+
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value))
-        RaiseWriteError(fileName_);
     const std::string sectionName(Trim(section));
     const std::string keyName(Trim(key));
+    // A name that reads back as something else would write one key and read another.
+    if (!CanHold(section) || !CanHold(key) || !CanHold(value) || sectionName.empty() ||
+        sectionName.find(']') != std::string::npos || keyName.empty() || keyName.find('=') != std::string::npos)
+        RaiseWriteError(fileName_);
+    const Line keyLine{keyName + "=" + StoredValue(value), lineEnd_, {}, {}};
+    changed_ = true;
 
-    std::vector<Line> lines = LinesForUpdate(fileName_);
-    const std::string lineEnd = LineEndOf(lines);
-    std::vector<SectionRange> sections = FindSections(lines, sectionName);
+    std::vector<SectionRange> sections = FindSections(lines_, sectionName);
     if (sections.empty()) {
-        if (!lines.empty()) {
-            if (lines.back().end.empty())
-                lines.back().end = lineEnd;
-            if (!Trim(lines.back().text).empty())
-                lines.push_back({"", lineEnd});
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (IsMark(lines_[i]) && SameName(lines_[i].erasedSection, sectionName)) {
+                // Back at its old place, with the blank lines that parted it from the next section.
+                std::vector<Line> section{{"[" + sectionName + "]", lineEnd_, {}, {}}, keyLine};
+                section.insert(section.end(), lines_[i].erasedTail.begin(), lines_[i].erasedTail.end());
+                lines_.erase(lines_.begin() + std::ptrdiff_t(i));
+                lines_.insert(lines_.begin() + std::ptrdiff_t(i), section.begin(), section.end());
+                return;
+            }
         }
-        lines.push_back({"[" + sectionName + "]", lineEnd});
-        lines.push_back({keyName + "=" + value, lineEnd});
-    } else {
-        const SectionRange& range = sections.front();
-        if (std::optional<std::size_t> at = FindKey(lines, range, keyName)) {
-            // The key keeps the spelling it has in the file.
-            std::string stored(ParseKeyLine(lines[*at].text)->name);
-            lines[*at].text = stored + "=" + value;
-        } else {
-            // After the section's last non-blank line, so that a blank line before the next section stays there.
-            std::size_t insertAt = range.last;
-            while (insertAt > range.first && Trim(lines[insertAt - 1].text).empty())
-                --insertAt;
-            if (lines[insertAt - 1].end.empty())
-                lines[insertAt - 1].end = lineEnd;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{keyName + "=" + value, lineEnd});
+        // The last line that writes anything must end before the new section starts.
+        for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
+            if (IsMark(*line))
+                continue;
+            if (line->end.empty())
+                line->end = lineEnd_;
+            if (!IsBlankLine(*line))
+                lines_.push_back({"", lineEnd_, {}, {}});
+            break;
         }
+        lines_.push_back({"[" + sectionName + "]", lineEnd_, {}, {}});
+        lines_.push_back(keyLine);
+        return;
     }
-    ReplaceFile(fileName_, JoinLines(lines));
+    const SectionRange& range = sections.front();
+    if (std::optional<std::size_t> at = FindKey(lines_, range, keyName)) {
+        // The key keeps the spelling it has in the file, and its line its end.
+        std::string stored(ParseKeyLine(lines_[*at])->name);
+        lines_[*at].text = stored + "=" + StoredValue(value);
+        return;
+    }
+    // After the section's last non-blank line, so that a blank line before the next section stays there.
+    std::size_t insertAt = range.last;
+    while (insertAt > range.first && (IsBlankLine(lines_[insertAt - 1]) || IsMark(lines_[insertAt - 1])))
+        --insertAt;
+    if (lines_[insertAt - 1].end.empty())
+        lines_[insertAt - 1].end = lineEnd_;
+    lines_.insert(lines_.begin() + std::ptrdiff_t(insertAt), keyLine);
+}
+
+void IniFile::DeleteKey(const std::string& section, const std::string& key) {
+    std::vector<SectionRange> sections = FindSections(lines_, Trim(section));
+    if (sections.empty())
+        return;
+    if (std::optional<std::size_t> at = FindKey(lines_, sections.front(), Trim(key))) {
+        // A last line without an end passes that on to the line before it.
+        if (lines_[*at].end.empty() && *at > 0 && *at + 1 == lines_.size())
+            lines_[*at - 1].end.clear();
+        lines_.erase(lines_.begin() + std::ptrdiff_t(*at));
+        changed_ = true;
+    }
 }
 
 void IniFile::EraseSection(const std::string& section) {
-    if (HoldsLineBreak(section))
-        RaiseWriteError(fileName_);
-    std::vector<Line> lines = LinesForUpdate(fileName_);
-    std::vector<SectionRange> sections = FindSections(lines, Trim(section));
+    const std::string sectionName(Trim(section));
+    std::vector<SectionRange> sections = FindSections(lines_, sectionName);
     if (sections.empty())
         return;
-    for (auto range = sections.rbegin(); range != sections.rend(); ++range)
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
-                    lines.begin() + static_cast<std::ptrdiff_t>(range->last));
-    ReplaceFile(fileName_, JoinLines(lines));
+    changed_ = true;
+    for (auto range = sections.rbegin(); range != sections.rend(); ++range) {
+        Line mark{"", "", sectionName, {}};
+        if (range + 1 == sections.rend()) {
+            std::size_t tail = range->last;
+            while (tail > range->first && IsBlankLine(lines_[tail - 1]))
+                --tail;
+            mark.erasedTail.assign(lines_.begin() + std::ptrdiff_t(tail), lines_.begin() + std::ptrdiff_t(range->last));
+        }
+        lines_.erase(lines_.begin() + std::ptrdiff_t(range->header), lines_.begin() + std::ptrdiff_t(range->last));
+        if (range + 1 == sections.rend())
+            lines_.insert(lines_.begin() + std::ptrdiff_t(range->header), mark);
+    }
+}
+
+void IniFile::UpdateFile() {
+    // Whatever is there and could not be read is not the program's to overwrite.
+    if (state_ == State::Unreadable)
+        RaiseWriteError(fileName_);
+    ReplaceFile(fileName_, Content());
 }

@@ -39,7 +39,17 @@ bool FolderWritable(const std::string& folder) {
 
 }  // namespace
 
-std::string RunningExecutablePath() {
+std::string ExecutablePathFromLink(const std::string& linkText, bool namesRunningFile) {
+    static const std::string kDeletedMark = " (deleted)";
+    if (namesRunningFile || linkText.size() <= kDeletedMark.size() ||
+        linkText.compare(linkText.size() - kDeletedMark.size(), kDeletedMark.size(), kDeletedMark) != 0)
+        return linkText;
+    return linkText.substr(0, linkText.size() - kDeletedMark.size());
+}
+
+namespace {
+
+std::string ReadExecutableLink() {
     std::string path(PATH_MAX, '\0');
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -47,10 +57,22 @@ std::string RunningExecutablePath() {
             return {};
         if (std::size_t(length) < path.size()) {
             path.resize(std::size_t(length));
-            return path;
+            break;
         }
         path.resize(path.size() * 2);
     }
+    // The link itself always leads to the running file, whatever has become of its name.
+    struct stat running {}, named {};
+    const bool namesRunningFile = ::stat("/proc/self/exe", &running) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                                  running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+    return ExecutablePathFromLink(path, namesRunningFile);
+}
+
+}  // namespace
+
+std::string RunningExecutablePath() {
+    static const std::string atStart = ReadExecutableLink();
+    return atStart;
 }
 
 std::string SettingsFilePath(const std::string& executablePath, const SettingsEnvironment& environment) {

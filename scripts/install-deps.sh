@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Installs, from Debian packages, whatever building, running and testing Pictovert needs and is
-# not there yet. Safe to run again: it only installs what is missing.
+# Installs, from Debian packages, whatever building and running Pictovert needs and is not there
+# yet; with --tests, also what the tests, the benchmarks, the fuzzer and the package checks need.
+# Safe to run again: it only installs what is missing.
 set -euo pipefail
 
+# Building and running: compiler and build tools, Qt, libjpeg, the icon renderer, a Japanese font.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-translations-l10n
-  libjpeg62-turbo-dev libjpeg-turbo-progs
-  libgtest-dev libxcb1-dev
-  xvfb xauth x11-utils xdotool imagemagick openbox wmctrl
-  hyperfine time
-  fonts-ipafont-gothic fonts-noto-cjk
-  clang libclang-rt-14-dev
+  qt6-qpa-plugins
+  libjpeg62-turbo-dev libxcb1-dev
+  librsvg2-bin
+  fonts-ipafont-gothic
 )
+
+test_packages=(
+  libgtest-dev libjpeg-turbo-progs
+  xvfb xauth x11-utils xdotool imagemagick openbox wmctrl
+  hyperfine time strace
+  fonts-noto-cjk
+  clang libclang-rt-14-dev
+  desktop-file-utils appstream lintian file parallel man-db
+)
+
+if [ "${1:-}" = "--tests" ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

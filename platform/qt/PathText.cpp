@@ -10,8 +10,9 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 }
 
-QString PathDisplayText(const std::string& path) {
-    const QByteArray bytes = QByteArray::fromStdString(path);
+namespace {
+
+QString NameDisplayText(const QByteArray& bytes) {
     // Stateless: a sequence cut off at the end counts as an error, not as input still to come.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
@@ -28,7 +29,27 @@ QString PathDisplayText(const std::string& path) {
     return QFile::decodeName(bytes);
 }
 
-std::string PathFromText(const QString& text) { return QFile::encodeName(text).toStdString(); }
+}  // namespace
+
+QString PathDisplayText(const std::string& path) {
+    // Each name on its own: an old archive's folder often lies in a folder whose name is UTF-8. A
+    // slash is never part of a Shift-JIS character, so the names part the same way in either reading.
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    QString text;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype slash = bytes.indexOf('/', start);
+        text += NameDisplayText(bytes.mid(start, slash < 0 ? -1 : slash - start));
+        if (slash < 0)
+            return text;
+        text += u'/';
+        start = slash + 1;
+    }
+}
+
+std::string PathFromText(const QString& text) { return text.toStdString(); }
+
+bool PathShowsExactly(const std::string& path) { return PathFromText(PathDisplayText(path)) == path; }
 
 QListWidgetItem* NewPathItem(const std::string& path) {
     auto* item = new QListWidgetItem(PathDisplayText(path));

@@ -11,9 +11,15 @@
 class QListWidget;
 class QListWidgetItem;
 
-// Readable text of a file name: UTF-8 as it is, else Shift-JIS where the bytes read as such,
-// else with replacement characters for what cannot be read. For display only.
+// The one rule between a path's bytes and the text the list, the destination box and the folder
+// dialog show for it. Bytes to text: each name of the path as UTF-8 when it is, else as Shift-JIS
+// where its bytes read as such, else with replacement characters for what cannot be read. Text to
+// bytes: UTF-8. A path whose text does not lead back to it (PathShowsExactly false) is kept beside
+// its text wherever it is shown, and those kept bytes are what the program works with.
 QString PathDisplayText(const std::string& path);
+
+// Whether PathFromText(PathDisplayText(path)) is `path` again.
+bool PathShowsExactly(const std::string& path);
 
 // The bytes of a name the user typed or a dialog returned.
 std::string PathFromText(const QString& text);

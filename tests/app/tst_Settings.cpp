@@ -1,6 +1,7 @@
 // The destination folder and the settings file on the offscreen platform: the "..." button with the
-// folder browser, loading at start, saving at exit (order, kept keys, other content), the quality's
-// number rule, and writes that fail on a read-only file or folder.
+// folder browser, loading at start, saving at exit (order, removed keys, other content, the file's own
+// form), the quality's number rule, values the file cannot hold, files that cannot be read, and
+// writes that fail on a read-only file or folder.
 #include "app/Main.h"
 #include "tests/support/FolderDialogDriver.h"
 #include "platform/IniFile.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,6 +121,15 @@ private slots:
     void savingKeepsOtherContentAndErasesOldSettings();
     void destinationThatIsNotUtf8KeepsItsBytes();
     void firstSaveCreatesTheConfigurationFolder();
+    void historyDropsTheOldestForGood();
+    void valuesTheFileCannotHold_data();
+    void valuesTheFileCannotHold();
+    void longestDestinationRoundTrips();
+    void shiftJisDestinationPickedFromTheHistory();
+    void formsOfTheFile_data();
+    void formsOfTheFile();
+    void unreadableFileIsNeverReplaced_data();
+    void unreadableFileIsNeverReplaced();
     void failingWriteIsReportedAndEndsTheSaving_data();
     void failingWriteIsReportedAndEndsTheSaving();
 
@@ -304,8 +315,8 @@ void tst_Settings::handEditedHistory_data() {
         << QByteArray("[historycombo]\nHISTORYFILE[0]=/a\nhistoryfile[1]=/b\n") << QStringList{"/a", "/b"};
 }
 
-// Only the leading unbroken keys up to five are loaded; saving rewrites those and keeps every other
-// key of the section as it was.
+// Only the leading unbroken keys up to five are loaded; saving rewrites those and removes the history
+// keys above them, so that nothing the box does not hold comes back later.
 void tst_Settings::handEditedHistory() {
     QFETCH(QByteArray, section);
     QFETCH(QStringList, loaded);
@@ -320,7 +331,7 @@ void tst_Settings::handEditedHistory() {
     for (int i = 0; i < 8; ++i) {
         const std::string key = "HistoryFile[" + std::to_string(i) + "]";
         QCOMPARE(IniFile(session.settingsFile).ReadString("HistoryCombo", key, "<none>"),
-                 IniFile(original).ReadString("HistoryCombo", key, "<none>"));
+                 i < loaded.size() ? IniFile(original).ReadString("HistoryCombo", key, "<none>") : "<none>");
     }
     const QByteArray saved = ReadFile(session.settingsFile);
     QVERIFY2(saved.endsWith("[HISTORY]\nACTIVE=\nTRACKBAR=80\n"), saved.constData());
@@ -337,9 +348,10 @@ void tst_Settings::savingKeepsOtherContentAndErasesOldSettings() {
     QCOMPARE(session.form->TrackBar->value(), 20);
     session.form->QHistoryCombo->setEditText(QStringLiteral("/new"));
     session.End();
+    // The section is written anew where it stood.
     QCOMPARE(ReadFile(session.settingsFile),
-             QByteArray("; kept as it is\n[Other]\nkey = value\n\n[HistoryCombo]\nHistoryFile[0]=/old\n"
-                        "\n[HISTORY]\nACTIVE=/new\nTRACKBAR=20\n"));
+             QByteArray("; kept as it is\n[Other]\nkey = value\n\n[HISTORY]\nACTIVE=/new\nTRACKBAR=20\n"
+                        "[HistoryCombo]\nHistoryFile[0]=/old\n"));
 }
 
 // A destination read from the file that is not UTF-8 (a Shift-JIS folder name) shows as the
@@ -371,6 +383,171 @@ void tst_Settings::firstSaveCreatesTheConfigurationFolder() {
     QCOMPARE(session.Reports(), QStringList());
     QCOMPARE(ReadFile(session.settingsFile),
              QByteArray("[HistoryCombo]\nHistoryFile[0]=/out\n\n[HISTORY]\nACTIVE=/out\nTRACKBAR=80\n"));
+}
+
+void tst_Settings::historyDropsTheOldestForGood() {
+    TempDir folders;
+    QStringList five;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        five << QString::fromStdString(folders.file(name));
+    Session session;
+    std::string file = "[HistoryCombo]\n";
+    for (int i = 0; i < 5; ++i)
+        file += "HistoryFile[" + std::to_string(i) + "]=" + five[i].toStdString() + "\n";
+    WriteFile(session.settingsFile, file);
+    session.Start();
+    const QString sixth = QString::fromStdString(folders.file("F"));
+    fs::create_directory(sixth.toStdString());
+    session.form->QHistoryCombo->setEditText(sixth);
+    QVERIFY(Browse(*session.form, [&](QFileDialog& browser) {
+        QTRY_COMPARE(browser.selectedFiles().value(0), sixth);
+        QTest::mouseClick(OKButton(browser), Qt::LeftButton);
+    }));
+    const QStringList expected{sixth, five[0], five[1], five[2], five[3]};
+    QCOMPARE(History(*session.form->QHistoryCombo), expected);
+    session.End();
+    session.Start();
+    QCOMPARE(History(*session.form->QHistoryCombo), expected);
+}
+
+void tst_Settings::valuesTheFileCannotHold_data() {
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("historyEntry");  // added to the history before the exit; empty for none
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray keptHistory = "[HistoryCombo]\nHistoryFile[0]=/kept\n\n";
+    QTest::newRow("line break pasted into the destination")
+        << "/tmp/x\n" << "" << keptHistory + "[HISTORY]\nACTIVE=/old\nTRACKBAR=90\n";
+    QTest::newRow("carriage return in the destination")
+        << "/tmp/x\r" << "" << keptHistory + "[HISTORY]\nACTIVE=/old\nTRACKBAR=90\n";
+    QTest::newRow("line break in a history entry")
+        << "/fine" << "/b\n[HISTORY]"
+        << QByteArray("[HistoryCombo]\nHistoryFile[0]=/kept\n\n[HISTORY]\nACTIVE=/fine\nTRACKBAR=90\n");
+}
+
+// The save goes on without the value, keeps what the file held for it, and says so once.
+void tst_Settings::valuesTheFileCannotHold() {
+    QFETCH(QString, destination);
+    QFETCH(QString, historyEntry);
+    QFETCH(QByteArray, after);
+    Session session;
+    WriteFile(session.settingsFile, "[HistoryCombo]\nHistoryFile[0]=/kept\n\n[HISTORY]\nACTIVE=/old\nTRACKBAR=40\n");
+    session.Start();
+    if (!historyEntry.isEmpty())
+        session.form->QHistoryCombo->AddHistory(historyEntry);
+    session.form->QHistoryCombo->setEditText(destination);
+    QCOMPARE(session.form->QHistoryCombo->currentText(), destination);
+    session.form->TrackBar->setValue(90);
+    session.End();
+    QCOMPARE(session.Reports(),
+             QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
+    QCOMPARE(ReadFile(session.settingsFile), after);
+}
+
+// A destination as long as the system allows comes back whole.
+void tst_Settings::longestDestinationRoundTrips() {
+    std::string longest = "/";
+    while (longest.size() + 10 < PATH_MAX - 1)
+        longest += "出力先/";
+    longest.resize(PATH_MAX - 1, 'x');
+    const QString text = QString::fromStdString(longest);
+    Session session;
+    session.Start();
+    session.form->QHistoryCombo->setEditText(text);
+    session.End();
+    session.Start();
+    QCOMPARE(session.form->QHistoryCombo->currentText(), text);
+    QCOMPARE(session.form->QHistoryCombo->EditPath(), QByteArray::fromStdString(longest));
+}
+
+// A Shift-JIS folder picked from the history is used with its own bytes, not with the bytes of the
+// Japanese text it is shown as.
+void tst_Settings::shiftJisDestinationPickedFromTheHistory() {
+    const std::string shiftJis = "/data/\x83\x65\x83\x58\x83\x67";
+    Session session;
+    WriteFile(session.settingsFile, "[HistoryCombo]\nHistoryFile[0]=/other\nHistoryFile[1]=" + shiftJis +
+                                        "\n\n[HISTORY]\nACTIVE=/other\nTRACKBAR=80\n");
+    session.Start();
+    QHistoryCombo& box = *session.form->QHistoryCombo;
+    QCOMPARE(box.itemText(1), QStringLiteral("/data/テスト"));
+    box.setCurrentIndex(1);
+    QCOMPARE(box.currentText(), QStringLiteral("/data/テスト"));
+    QCOMPARE(box.EditPath(), QByteArray::fromStdString(shiftJis));
+    // The same text typed in stands for the same folder once it has been shown for it.
+    box.setEditText(QStringLiteral("/x"));
+    box.setEditText(QStringLiteral("/data/テスト"));
+    QCOMPARE(box.EditPath(), QByteArray::fromStdString(shiftJis));
+    // Enter moves it to the top of the history, still standing for its own bytes.
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(History(box), (QStringList{"/data/テスト", "/other"}));
+    session.End();
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), shiftJis);
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HistoryCombo", "HistoryFile[0]", ""), shiftJis);
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HistoryCombo", "HistoryFile[1]", ""), std::string("/other"));
+}
+
+void tst_Settings::formsOfTheFile_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    auto utf16 = [](const char16_t* text) {
+        QByteArray bytes("\xFF\xFE");
+        for (const char16_t* c = text; *c; ++c)
+            bytes.append(char(*c & 0xFF)).append(char(*c >> 8));
+        return bytes;
+    };
+    QTest::newRow("byte order mark")
+        << QByteArray("\xEF\xBB\xBF[HISTORY]\nACTIVE=/in\nTRACKBAR=20\n\n[HistoryCombo]\nHistoryFile[0]=/h\n")
+        << QByteArray("\xEF\xBB\xBF[HISTORY]\nACTIVE=/in\nTRACKBAR=20\n\n[HistoryCombo]\nHistoryFile[0]=/h\n");
+    QTest::newRow("CRLF, one section")
+        << QByteArray("[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n")
+        << QByteArray("[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n");
+    QTest::newRow("CR only")
+        << QByteArray("[HistoryCombo]\rHistoryFile[0]=/h\r[HISTORY]\rACTIVE=/in\rTRACKBAR=20\r")
+        << QByteArray("[HistoryCombo]\rHistoryFile[0]=/h\r[HISTORY]\rACTIVE=/in\rTRACKBAR=20\r");
+    QTest::newRow("UTF-16")
+        << utf16(u"[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n") << utf16(u"[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n");
+}
+
+// Files saved by other editors are read, and a save that changes nothing gives them back as they were.
+void tst_Settings::formsOfTheFile() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    Session session;
+    WriteFile(session.settingsFile, before.toStdString());
+    session.Start();
+    QCOMPARE(session.form->QHistoryCombo->currentText(), QStringLiteral("/in"));
+    QCOMPARE(session.form->TrackBar->value(), 20);
+    session.End();
+    QCOMPARE(session.Reports(), QStringList());
+    QCOMPARE(ReadFile(session.settingsFile), after);
+}
+
+void tst_Settings::unreadableFileIsNeverReplaced_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("larger than a settings file can be") << "huge";
+    QTest::newRow("a FIFO") << "fifo";
+}
+
+// Something at the settings path that is no settings file the program can take in: the start neither
+// waits nor reads it, the defaults are used, the exit reports once, and the thing stays as it was.
+void tst_Settings::unreadableFileIsNeverReplaced() {
+    QFETCH(QString, kind);
+    Session session;
+    const std::string huge = "[HISTORY]\nTRACKBAR=20\n" + std::string(IniFile::kMaxFileSize, ';');
+    if (kind == "huge")
+        WriteFile(session.settingsFile, huge);
+    else
+        QCOMPARE(::mkfifo(session.settingsFile.c_str(), 0600), 0);
+    session.Start();
+    QCOMPARE(session.form->TrackBar->value(), 80);
+    QCOMPARE(session.Reports(), QStringList());
+    session.End();
+    QCOMPARE(session.Reports(),
+             QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
+    if (kind == "huge")
+        QCOMPARE(ReadFile(session.settingsFile), QByteArray::fromStdString(huge));
+    else
+        QVERIFY(fs::is_fifo(session.settingsFile));
+    QCOMPARE(std::distance(fs::directory_iterator(session.services.settingsFolder.path()), fs::directory_iterator()), 1);
 }
 
 void tst_Settings::failingWriteIsReportedAndEndsTheSaving_data() {

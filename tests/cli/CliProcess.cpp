@@ -49,12 +49,17 @@ int Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& acti
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& args) {
+    return RunCli(args, "");
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& standardInput) {
     // Files rather than pipes: nothing can block however much the program writes.
     TempDir capture;
-    const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
+    const std::string inPath = capture.file("stdin"), outPath = capture.file("stdout"), errPath = capture.file("stderr");
+    std::ofstream(inPath, std::ios::binary) << standardInput;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 

@@ -13,5 +13,8 @@ struct CliResult {
 // Runs pictovert-cli with `args`; standard output and standard error are captured as bytes.
 CliResult RunCli(const std::vector<std::string>& args);
 
+// The same, with `standardInput` as the bytes the program reads on its standard input.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& standardInput);
+
 // The same, with standard error on a fresh pseudo-terminal, as in an interactive shell.
 CliResult RunCliOnTerminal(const std::vector<std::string>& args);

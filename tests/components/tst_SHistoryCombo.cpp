@@ -73,7 +73,8 @@ private slots:
 
     void loadHistory_data();
     void loadHistory();
-    void saveHistoryKeepsOldKeysAndExactBytes();
+    void saveHistoryRemovesStaleKeysAndKeepsExactBytes();
+    void saveHistoryLeavesOutWhatTheFileCannotHold();
     void saveHistoryWithoutFileNameOrEntries();
     void saveHistoryPassesTheWriteError();
 
@@ -133,8 +134,8 @@ void TestHistoryCombo::addHistory_data() {
     QTest::addColumn<QString>("text");  // the edit text afterwards; it starts as "typed"
 
     const QStringList five{"A", "B", "C", "D", "E"};
-    QTest::newRow("new text into a full list drops the one above the last")
-        << five << 5 << "F" << QStringList{"F", "A", "B", "C", "E"} << "typed";
+    QTest::newRow("new text into a full list drops the oldest")
+        << five << 5 << "F" << QStringList{"F", "A", "B", "C", "D"} << "typed";
     QTest::newRow("new text into a list of four")
         << QStringList{"A", "B", "C", "D"} << 5 << "F" << QStringList{"F", "A", "B", "C", "D"} << "typed";
     QTest::newRow("first text into an empty list")
@@ -147,8 +148,8 @@ void TestHistoryCombo::addHistory_data() {
         << QStringList{"A", "B"} << 5 << "" << QStringList{"A", "B"} << "typed";
     QTest::newRow("MaxCount 0 trims nothing")
         << QStringList{"A", "B"} << 0 << "F" << QStringList{"F", "A", "B"} << "typed";
-    QTest::newRow("longer than MaxCount + 1 loses only index MaxCount - 1")
-        << five << 2 << "F" << QStringList{"F", "B", "C", "D", "E"} << "typed";
+    QTest::newRow("longer than MaxCount keeps the MaxCount most recent")
+        << five << 2 << "F" << QStringList{"F", "A"} << "typed";
 }
 
 void TestHistoryCombo::addHistory() {
@@ -228,33 +229,54 @@ void TestHistoryCombo::loadHistory() {
     QCOMPARE(combo.currentText(), QString("kept"));
 }
 
-void TestHistoryCombo::saveHistoryKeepsOldKeysAndExactBytes() {
+void TestHistoryCombo::saveHistoryRemovesStaleKeysAndKeepsExactBytes() {
     TempDir dir;
     const std::string path = dir.file("pictovert.ini");
-    // Key 0 holds a Shift-JIS name, which is no UTF-8: it must go back to the file byte for byte.
+    // Key 0 holds a Shift-JIS name, which is no UTF-8: it shows as the Japanese it is, and goes back to
+    // the file byte for byte.
     const std::string sjis = "/mnt/\x83\x5c\x83\x74\x83\x67";
     WriteFile(path, "[HistoryCombo]\nHistoryFile[0]=" + sjis + "\nHistoryFile[1]=/v1\nHistoryFile[2]=/v2\n"
-                    "HistoryFile[3]=/v3\nHistoryFile[4]=/v4\n\n[HISTORY]\nACTIVE=/v1\nTRACKBAR=75\n");
+                    "HistoryFile[3]=/v3\nHistoryFile[4]=/v4\nhistoryfile[7]=/v7\nHistoryFile[01]=/odd\nOther=1\n\n"
+                    "[HISTORY]\nACTIVE=/v1\nTRACKBAR=75\n");
 
-    // Two entries over five keys: keys 0 and 1 are rewritten, 2 to 4 and the other section stay.
+    // Two entries over six keys: keys 0 and 1 are rewritten, the history keys above them go, and
+    // every other line stays.
     QHistoryCombo combo;
     ConfigureAsDestination(combo, path);
     combo.setMaxCount(1);
     combo.LoadHistory();
-    QCOMPARE(combo.count(), 1);
-    const QString shown = combo.itemText(0);
+    QCOMPARE(Items(combo), QStringList{"/mnt/ソフト"});
+    combo.setCurrentIndex(0);
+    QCOMPARE(combo.EditPath(), QByteArray::fromStdString(sjis));
     combo.setMaxCount(5);
     combo.AddHistory("/new");
     combo.SaveHistory();
     const std::string expected = "[HistoryCombo]\nHistoryFile[0]=/new\nHistoryFile[1]=" + sjis +
-                                 "\nHistoryFile[2]=/v2\nHistoryFile[3]=/v3\nHistoryFile[4]=/v4\n\n"
-                                 "[HISTORY]\nACTIVE=/v1\nTRACKBAR=75\n";
+                                 "\nHistoryFile[01]=/odd\nOther=1\n\n[HISTORY]\nACTIVE=/v1\nTRACKBAR=75\n";
     QCOMPARE(QByteArray::fromStdString(ReadFile(path)), QByteArray::fromStdString(expected));
 
     QHistoryCombo reloaded;
     ConfigureAsDestination(reloaded, path);
     reloaded.LoadHistory();
-    QCOMPARE(Items(reloaded), (QStringList{"/new", shown, "/v2", "/v3", "/v4"}));
+    QCOMPARE(Items(reloaded), (QStringList{"/new", "/mnt/ソフト"}));
+}
+
+// An entry that a line cannot carry is left out, the others move up, and the caller hears of it.
+void TestHistoryCombo::saveHistoryLeavesOutWhatTheFileCannotHold() {
+    TempDir dir;
+    const std::string path = dir.file("pictovert.ini");
+    WriteFile(path, "[HistoryCombo]\nHistoryFile[0]=/old0\nHistoryFile[1]=/old1\nHistoryFile[2]=/old2\n");
+    QHistoryCombo combo;
+    ConfigureAsDestination(combo, path);
+    for (const char* entry : {"/c", "/b\n[HISTORY]", "/a"})
+        combo.AddHistory(QString::fromUtf8(entry));
+    try {
+        combo.SaveHistory();
+        QFAIL("SaveHistory did not report the entry it left out");
+    } catch (const EWriteError& error) {
+        QCOMPARE(QString::fromStdString(error.what()), QString::fromStdString(path + " に書き込めません"));
+    }
+    QCOMPARE(QByteArray::fromStdString(ReadFile(path)), QByteArray("[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/c\n"));
 }
 
 void TestHistoryCombo::saveHistoryWithoutFileNameOrEntries() {

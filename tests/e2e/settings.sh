@@ -87,11 +87,17 @@ xdotool key Return
 e2e_wait_closed "$box"
 [ "$(identify -format '%m %wx%h %Q' "$out/typed/green.jpg")" = "JPEG 32x24 90" ] ||
     e2e_fail "green.jpg: $(identify -format '%m %wx%h %Q' "$out/typed/green.jpg" 2>&1)"
+# An update replaces the executable while the program runs (a new file renamed over the old one),
+# and the settings file is gone: the exit still saves beside the name the program started as.
+cp "$E2E_TMP/bin/pictovert" "$E2E_TMP/bin/pictovert.new"
+mv "$E2E_TMP/bin/pictovert.new" "$E2E_TMP/bin/pictovert"
+rm "$(settings_file)"
 e2e_click "$main" $EXIT_BUTTON
 e2e_wait_program_end
 grep -qx "ACTIVE=$out/typed" "$(settings_file)" && grep -qx "TRACKBAR=90" "$(settings_file)" ||
-    e2e_fail "settings after the second exit: $(cat "$(settings_file)")"
-e2e_note "destination and quality restored: the conversion used them"
+    e2e_fail "settings after the second exit: $(cat "$(settings_file)" 2>&1; ls "$E2E_TMP/bin")"
+[ -z "$(find "$E2E_TMP/bin" -name '*deleted*')" ] || e2e_fail "a save went elsewhere: $(ls "$E2E_TMP/bin")"
+e2e_note "destination and quality restored: the conversion used them; saved beside the replaced executable"
 
 # 3. A settings file that cannot be written (a folder stands in its place): the exit shows the
 #    default error report with the file's path, and the program ends well once it is closed.
@@ -100,6 +106,9 @@ mkdir "$(settings_file)"
 e2e_start_program
 main=$(e2e_wait_window "Pictovert - Ver0\\.06")
 sleep 0.3
+# Replaced while it runs: the report's caption is still the program's own name.
+cp "$E2E_TMP/bin/pictovert" "$E2E_TMP/bin/pictovert.new"
+mv "$E2E_TMP/bin/pictovert.new" "$E2E_TMP/bin/pictovert"
 e2e_click "$main" $EXIT_BUTTON
 box=$(e2e_wait_window "Pictovert")
 sleep 0.3

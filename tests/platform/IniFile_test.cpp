@@ -1,5 +1,5 @@
-// The profile store: what it reads from hand-written files, what its writes leave in the file, and
-// how it fails without losing the old file.
+// The profile store: what it reads from hand-written files (and what it refuses to read), what an edit
+// written back leaves in the file, and how it fails without losing the old file.
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "tests/support/TestSupport.h"
@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,24 +93,126 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniRead, testing::Values(
     ReadCase{"first_section_of_a_name", "[S]\nk=1\n[s]\nk=2\nj=3\n", "S", "j", "d", "d"},
     ReadCase{"first_key_of_a_name", "[S]\nk=1\nK=2\n", "S", "k", "", "1"},
     ReadCase{"non_ascii_bytes_match_exactly", "[S]\n\xC3\xA9=1\n", "S", "\xC3\x89", "d", "d"},
-    ReadCase{"last_line_without_newline", "[S]\nk=v", "S", "k", "", "v"}
+    ReadCase{"last_line_without_newline", "[S]\nk=v", "S", "k", "", "v"},
+    ReadCase{"utf8_byte_order_mark", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", "", "v"},
+    ReadCase{"cr_only_lines", "[S]\rk=v\rj=w\r", "S", "j", "", "w"},
+    ReadCase{"mixed_line_ends", "[T]\r\nx=1\r[S]\nk=v", "S", "k", "", "v"}
 ), [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
-TEST(IniReadLimits, LongValuesAreCutTo1023BytesWithoutSplittingACharacter) {
-    TempDir dir;
-    const std::string path = dir.file("settings.ini");
-    WriteFile(path, "[S]\nlong=" + kLong + "\nstraddling=" + kStraddling + "\n");
-    IniFile ini(path);
-    EXPECT_EQ(ini.ReadString("S", "long", ""), std::string(1023, 'x'));
-    EXPECT_EQ(ini.ReadString("S", "straddling", ""), std::string(1022, 'a'));
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = char(unit >> 8), low = char(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
 }
 
-TEST(IniReadLimits, MissingFileOrFolderInItsPlaceGivesTheDefault) {
+// A file a Windows editor saved as "Unicode": read as the UTF-8 it stands for, and an edit written
+// back in the same form, the untouched lines (a lone surrogate among them) unit for unit.
+TEST(IniUtf16, ReadAndWrittenBackInItsOwnForm) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        TempDir dir;
+        const std::string path = dir.file("settings.ini");
+        WriteFile(path, Utf16(u"[HISTORY]\r\nACTIVE=/出力\U0001F600\r\n; \xD800 kept\r\n", bigEndian));
+        IniFile ini(path);
+        EXPECT_FALSE(ini.Unreadable());
+        EXPECT_EQ(ini.ReadString("HISTORY", "ACTIVE", ""), "/出力\U0001F600");
+        EXPECT_FALSE(ini.CanHold("/data/\x83\x65"));  // Shift-JIS bytes have no place in UTF-16 text
+        ini.WriteString("HISTORY", "TRACKBAR", "75");
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFile(path),
+                  Utf16(u"[HISTORY]\r\nACTIVE=/出力\U0001F600\r\n; \xD800 kept\r\nTRACKBAR=75\r\n", bigEndian));
+    }
+}
+
+TEST(IniReadLimits, AnyPathRoundTripsAndLongerValuesAreCutWithoutSplittingACharacter) {
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    // The longest path the system takes, with multibyte names in it.
+    std::string longest = "/";
+    while (longest.size() + 10 < PATH_MAX - 1)
+        longest += "出力先/";
+    longest.resize(PATH_MAX - 1, 'x');
+    const std::string tooLong(IniFile::kMaxValueLength + 50, 'y');
+    const std::string straddling = std::string(IniFile::kMaxValueLength - 1, 'a') + "\xE3\x81\x82" + "tail";
+    {
+        IniFile ini(path);
+        ini.WriteString("S", "longest", longest);
+        ini.WriteString("S", "tooLong", tooLong);
+        ini.WriteString("S", "straddling", straddling);
+        ini.UpdateFile();
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "longest", ""), longest);
+    EXPECT_EQ(ini.ReadString("S", "tooLong", ""), std::string(IniFile::kMaxValueLength, 'y'));
+    EXPECT_EQ(ini.ReadString("S", "straddling", ""), std::string(IniFile::kMaxValueLength - 1, 'a'));
+}
+
+TEST(IniReadLimits, MissingFileGivesTheDefault) {
     TempDir dir;
     EXPECT_EQ(IniFile(dir.file("none.ini")).ReadString("S", "k", "d"), "d");
-    EXPECT_EQ(IniFile(dir.str()).ReadString("S", "k", "d"), "d");
+    EXPECT_FALSE(IniFile(dir.file("none.ini")).Unreadable());
+    EXPECT_EQ(IniFile(dir.file("none/deeper.ini")).ReadString("S", "k", "d"), "d");
     EXPECT_EQ(IniFile("").ReadString("S", "k", "d"), "d");
 }
+
+// The file is read when the object is made, and only then.
+TEST(IniReadLimits, ReadOnce) {
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    WriteFile(path, "[S]\nk=1\n");
+    IniFile ini(path);
+    WriteFile(path, "[S]\nk=2\n");
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+}
+
+struct UnreadableCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+class IniUnreadable : public testing::TestWithParam<UnreadableCase> {};
+
+// Something at the settings path that is not a settings file the store can take in: reading gives the
+// defaults at once (never waiting, never eating memory), and the thing is never replaced.
+TEST_P(IniUnreadable, ReadsAsEmptyAndIsNeverReplaced) {
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    GetParam().make(path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    const int code = RunInChild([&] {
+        ::alarm(20);  // a store that waits on a FIFO fails the test instead of hanging it
+        rlimit memory{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &memory);
+        IniFile ini(path);
+        if (!ini.Unreadable())
+            return 1;
+        if (ini.ReadString("HISTORY", "TRACKBAR", "80") != "80")
+            return 2;
+        ini.WriteString("HISTORY", "TRACKBAR", "75");
+        return ExpectWriteError([&] { ini.UpdateFile(); }, path) == 0 ? 0 : 3;
+    }, false);
+    EXPECT_EQ(code, 0);
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"settings.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniUnreadable, testing::Values(
+    UnreadableCase{"fifo", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }},
+    UnreadableCase{"link_to_dev_zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+    UnreadableCase{"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+    UnreadableCase{"over_the_size_bound", [](const std::string& path) {
+        WriteFile(path, "[HISTORY]\nTRACKBAR=20\n" + std::string(IniFile::kMaxFileSize, ';'));
+    }},
+    UnreadableCase{"utf16_with_an_odd_byte", [](const std::string& path) { WriteFile(path, "\xFF\xFE[\0S\0]"); }}
+), [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
 
 struct WriteCase {
     const char* name;
@@ -127,7 +231,9 @@ TEST_P(IniWrite, ChangesOnlyTheLineItSets) {
     const std::string path = dir.file("settings.ini");
     if (!c.before.empty())
         WriteFile(path, c.before);
-    IniFile(path).WriteString(c.section, c.key, c.value);
+    IniFile ini(path);
+    ini.WriteString(c.section, c.key, c.value);
+    ini.UpdateFile();
     EXPECT_EQ(ReadFile(path), c.after);
     // A fresh object reads back what was written.
     EXPECT_EQ(IniFile(path).ReadString(c.section, c.key, "<missing>"), c.value);
@@ -146,7 +252,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniWrite, testing::Values(
     WriteCase{"first_of_duplicate_sections", "[S]\na=1\n[s]\na=2\n", "S", "a", "9", "[S]\na=9\n[s]\na=2\n"},
     WriteCase{"empty_value", "[S]\na=1\n", "S", "a", "", "[S]\na=\n"},
     WriteCase{"bytes_kept_as_they_are", "[S]\n", "S", "HistoryFile[0]", "/mnt/\x83\x5c\x83\x74\x83\x67",
-              "[S]\nHistoryFile[0]=/mnt/\x83\x5c\x83\x74\x83\x67\n"}
+              "[S]\nHistoryFile[0]=/mnt/\x83\x5c\x83\x74\x83\x67\n"},
+    // Values the reader would take back otherwise are put in quotation marks, which it strips.
+    WriteCase{"blanks_at_the_ends_quoted", "", "S", "a", " /tmp/x ", "[S]\na=\" /tmp/x \"\n"},
+    WriteCase{"value_in_quotes_quoted", "", "S", "a", "'x'", "[S]\na=\"'x'\"\n"},
+    WriteCase{"lone_quote_as_it_is", "", "S", "a", "\"x", "[S]\na=\"x\n"},
+    WriteCase{"byte_order_mark_kept", "\xEF\xBB\xBF[S]\na=1\n", "S", "a", "2", "\xEF\xBB\xBF[S]\na=2\n"},
+    WriteCase{"cr_only_file_keeps_cr", "[T]\rb=2\r", "S", "c", "3", "[T]\rb=2\r\r[S]\rc=3\r"}
 ), [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(IniErase, RemovesEverySectionOfTheNameAndKeepsTheRest) {
@@ -155,10 +267,47 @@ TEST(IniErase, RemovesEverySectionOfTheNameAndKeepsTheRest) {
     WriteFile(path, "[HistoryCombo]\nHistoryFile[0]=/a\n\n[HISTORY]\nACTIVE=/b\nTRACKBAR=75\n\n[history]\nx=1\n");
     IniFile ini(path);
     ini.EraseSection("History");
+    ini.UpdateFile();
     EXPECT_EQ(ReadFile(path), "[HistoryCombo]\nHistoryFile[0]=/a\n\n");
     EXPECT_EQ(ini.ReadString("HISTORY", "ACTIVE", "gone"), "gone");
     EXPECT_EQ(ini.ReadString("HistoryCombo", "HistoryFile[0]", ""), "/a");
 }
+
+struct RewriteCase {
+    const char* name;
+    std::string before;
+    std::string after;
+};
+
+class IniRewriteSection : public testing::TestWithParam<RewriteCase> {};
+
+// The exit's edit: "HISTORY" erased and written anew comes back where it stood, in the file's line
+// ends, with the blank lines that parted it from the next section.
+TEST_P(IniRewriteSection, KeepsItsPlaceAndTheFilesForm) {
+    const RewriteCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    WriteFile(path, c.before);
+    IniFile ini(path);
+    ini.EraseSection("HISTORY");
+    ini.WriteString("HISTORY", "ACTIVE", "/new");
+    ini.WriteString("HISTORY", "TRACKBAR", "75");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniRewriteSection, testing::Values(
+    RewriteCase{"first_of_two", "[HISTORY]\nACTIVE=/old\nTRACKBAR=1\n\n[HistoryCombo]\nHistoryFile[0]=/a\n",
+                "[HISTORY]\nACTIVE=/new\nTRACKBAR=75\n\n[HistoryCombo]\nHistoryFile[0]=/a\n"},
+    RewriteCase{"duplicates_folded_into_the_first", "[history]\nSTALE=1\n[Other]\nk=v\n[HISTORY]\nACTIVE=/x\n",
+                "[HISTORY]\nACTIVE=/new\nTRACKBAR=75\n[Other]\nk=v\n"},
+    RewriteCase{"crlf_file_with_only_this_section", "[HISTORY]\r\nACTIVE=/old\r\nTRACKBAR=1\r\n",
+                "[HISTORY]\r\nACTIVE=/new\r\nTRACKBAR=75\r\n"},
+    RewriteCase{"cr_only_file", "[HISTORY]\rACTIVE=/old\r", "[HISTORY]\rACTIVE=/new\rTRACKBAR=75\r"},
+    RewriteCase{"byte_order_mark", "\xEF\xBB\xBF[HISTORY]\nACTIVE=/old\n[A]\nk=v\n",
+                "\xEF\xBB\xBF[HISTORY]\nACTIVE=/new\nTRACKBAR=75\n[A]\nk=v\n"},
+    RewriteCase{"absent_section_goes_to_the_end", "[A]\nk=v", "[A]\nk=v\n\n[HISTORY]\nACTIVE=/new\nTRACKBAR=75\n"}
+), [](const testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
 
 TEST(IniErase, AbsentSectionOrFileIsLeftUntouched) {
     TempDir dir;
@@ -167,9 +316,24 @@ TEST(IniErase, AbsentSectionOrFileIsLeftUntouched) {
     EXPECT_FALSE(std::filesystem::exists(path));
 
     WriteFile(path, "[S]\na=1\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    EXPECT_NO_THROW(IniFile(path).EraseSection("HISTORY"));
+    IniFile ini(path);
+    ini.EraseSection("HISTORY");
+    ini.UpdateFile();
     EXPECT_EQ(ReadFile(path), "[S]\na=1\n");
+}
+
+TEST(IniKeys, ListedOnceInFileOrderAndDeleted) {
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    WriteFile(path, "[S]\nb=1\n; note\na=2\nB=3\n[T]\nc=4");
+    IniFile ini(path);
+    EXPECT_EQ(ini.KeyNames("s"), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(ini.KeyNames("none"), std::vector<std::string>{});
+    ini.DeleteKey("S", "A");
+    ini.DeleteKey("S", "missing");
+    ini.DeleteKey("T", "c");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(path), "[S]\nb=1\n; note\nB=3\n[T]");
 }
 
 TEST(IniAtomicWrite, ReplacesTheFileAndLeavesNoTemporaryBehind) {
@@ -186,6 +350,7 @@ TEST(IniAtomicWrite, ReplacesTheFileAndLeavesNoTemporaryBehind) {
     ini.WriteString("S", "a", "2");
     ini.WriteString("T", "b", "3");
     ini.EraseSection("T");
+    ini.UpdateFile();
 
     struct stat after {};
     ::stat(path.c_str(), &after);
@@ -201,7 +366,9 @@ TEST(IniAtomicWrite, WritesThroughALinkToTheFileItNames) {
     const std::string link = dir.file("settings.ini");
     WriteFile(target, "[S]\na=1\n");
     std::filesystem::create_symlink(target, link);
-    IniFile(link).WriteString("S", "a", "2");
+    IniFile ini(link);
+    ini.WriteString("S", "a", "2");
+    ini.UpdateFile();
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(target), "[S]\na=2\n");
 }
@@ -216,28 +383,80 @@ TEST(IniAtomicWrite, FailedWriteKeepsTheOldFile) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{16, 16};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        return ExpectWriteError([&] { IniFile(path).WriteString("S", "a", std::string(100, 'z')); }, path);
+        IniFile ini(path);
+        ini.WriteString("S", "a", std::string(100, 'z'));
+        return ExpectWriteError([&] { ini.UpdateFile(); }, path);
     }, false);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"settings.ini"});
 }
 
-TEST(IniAtomicWrite, LineBreaksCannotBeWritten) {
+struct RefusedCase {
+    const char* name;
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+class IniRefused : public testing::TestWithParam<RefusedCase> {};
+
+// What a line cannot carry is refused before anything changes: the edit goes on without it.
+TEST_P(IniRefused, RaisesAndChangesNothing) {
+    const RefusedCase& c = GetParam();
     TempDir dir;
     const std::string path = dir.file("settings.ini");
     WriteFile(path, "[S]\na=1\n");
     IniFile ini(path);
-    EXPECT_EQ(ExpectWriteError([&] { ini.WriteString("S", "a", "/x\n[HISTORY]\nTRACKBAR=1"); }, path), 0);
-    EXPECT_EQ(ExpectWriteError([&] { ini.WriteString("S", "a\r", "1"); }, path), 0);
-    EXPECT_EQ(ExpectWriteError([&] { ini.EraseSection("S\nT"); }, path), 0);
-    EXPECT_EQ(ReadFile(path), "[S]\na=1\n");
+    EXPECT_FALSE(ini.CanHold(c.section) && ini.CanHold(c.key) && ini.CanHold(c.value));
+    EXPECT_EQ(ExpectWriteError([&] { ini.WriteString(c.section, c.key, c.value); }, path), 0);
+    ini.WriteString("S", "b", "2");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(path), "[S]\na=1\nb=2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniRefused, testing::Values(
+    RefusedCase{"line_feed_in_value", "S", "a", "/tmp/x\n"},
+    RefusedCase{"forged_section_in_value", "S", "a", "/x\n[HISTORY]\nTRACKBAR=1"},
+    RefusedCase{"carriage_return_in_value", "S", "a", "/tmp/x\r"},
+    RefusedCase{"nul_in_value", "S", "a", std::string("/tmp/\0x", 7)},
+    RefusedCase{"line_break_in_key", "S", "a\r", "1"},
+    RefusedCase{"line_break_in_section", "S\nT", "a", "1"}
+), [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A save killed between its temporary and the rename leaves the temporary; the next save removes it
+// once its process is gone, and never touches one of a process that still runs, nor other names.
+TEST(IniAtomicWrite, NextSaveRemovesTemporariesOfDeadProcessesOnly) {
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    WriteFile(path, "[S]\na=1\n");
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string deadTemporary = "settings.ini.tmp" + std::to_string(dead) + "-3";
+    const std::string liveTemporary = "settings.ini.tmp" + std::to_string(::getppid()) + "-0";
+    const std::vector<std::string> kept{"other.ini.tmp" + std::to_string(dead) + "-0", "settings.ini.tmp-1",
+                                        "settings.ini.tmpx1-0", liveTemporary};
+    WriteFile(dir.file(deadTemporary), "[S]\na=half");
+    for (const std::string& name : kept)
+        WriteFile(dir.file(name), "");
+
+    IniFile ini(path);
+    ini.WriteString("S", "a", "2");
+    ini.UpdateFile();
+    std::vector<std::string> expected = kept;
+    expected.push_back("settings.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(dir), expected);
+    EXPECT_EQ(ReadFile(path), "[S]\na=2\n");
 }
 
 struct DeniedCase {
     const char* name;
     mode_t folderMode;
     mode_t fileMode;
+    bool unprivileged;
 };
 
 class IniDenied : public testing::TestWithParam<DeniedCase> {};
@@ -256,10 +475,10 @@ TEST_P(IniDenied, RaisesTheWriteErrorAndKeepsTheFile) {
 
     int code = RunInChild([&] {
         IniFile ini(path);
-        int write = ExpectWriteError([&] { ini.WriteString("HISTORY", "ACTIVE", "/b"); }, path);
-        int erase = ExpectWriteError([&] { ini.EraseSection("HISTORY"); }, path);
-        return write != 0 ? 10 + write : erase != 0 ? 20 + erase : 0;
-    }, true);
+        ini.EraseSection("HISTORY");
+        ini.WriteString("HISTORY", "ACTIVE", "/b");
+        return ExpectWriteError([&] { ini.UpdateFile(); }, path);
+    }, c.unprivileged);
     if (code == 77)
         GTEST_SKIP() << "cannot drop root's privileges here";
     EXPECT_EQ(code, 0);
@@ -270,10 +489,12 @@ TEST_P(IniDenied, RaisesTheWriteErrorAndKeepsTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniDenied, testing::Values(
-    DeniedCase{"read_only_file", 0777, 0444},
-    DeniedCase{"read_only_folder", 0555, 0666},
+    DeniedCase{"read_only_file", 0777, 0444, true},
+    // Root may write anywhere, but a file made read-only is the user's word that it stays as it is.
+    DeniedCase{"read_only_file_as_root", 0777, 0444, false},
+    DeniedCase{"read_only_folder", 0555, 0666, true},
     // A file that cannot be read must not be replaced by one holding only the new key.
-    DeniedCase{"unreadable_file", 0777, 0222}
+    DeniedCase{"unreadable_file", 0777, 0222, true}
 ), [](const testing::TestParamInfo<DeniedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,16 +8,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const SettingsEnvironment kNoConfigHome{"", "/home/user"};
+
+// Started as the helper of ReplacedWhileRunning, this program answers on its stdout instead of running
+// tests: "ready" (having asked for its path already when PICTOVERT_ASK_EARLY is set), then, once a
+// line arrives on its stdin, its path and its settings file.
+const bool kHelperDone = [] {
+    if (!std::getenv("PICTOVERT_EXECUTABLE_HELPER"))
+        return false;
+    if (std::getenv("PICTOVERT_ASK_EARLY"))
+        RunningExecutablePath();
+    std::cout << "ready" << std::endl;
+    std::string go;
+    std::getline(std::cin, go);
+    std::cout << RunningExecutablePath() << '\n' << SettingsFilePath() << std::endl;
+    std::_Exit(0);
+    return true;
+}();
 
 TEST(SettingsPath, BesideAWritableExecutableWithItsExtensionReplaced) {
     TempDir dir;
@@ -93,6 +113,80 @@ TEST(SettingsPath, RunningProgramUsesItsOwnExecutable) {
     EXPECT_EQ(SettingsFilePath(), executable + ".ini");
 }
 
+TEST(SettingsPath, DeletedMarkOfAReplacedExecutable) {
+    struct Case {
+        const char* link;
+        bool namesRunningFile;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/opt/bin/pictovert", true, "/opt/bin/pictovert"},
+        {"/opt/bin/pictovert (deleted)", false, "/opt/bin/pictovert"},
+        // A file that is really named so, and still the running one.
+        {"/opt/bin/pictovert (deleted)", true, "/opt/bin/pictovert (deleted)"},
+        {"/opt/bin/pictovert (deleted) (deleted)", false, "/opt/bin/pictovert (deleted)"},
+        {" (deleted)", false, " (deleted)"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(ExecutablePathFromLink(c.link, c.namesRunningFile), c.path);
+    }
+}
+
+// A copy of this test program is replaced (as an update or a rebuild does it: a new file renamed over
+// the old) while it runs; it must go on naming the file it was started as, and its settings file
+// beside it, whether it had asked for its path before the replacement or not.
+TEST(SettingsPath, ReplacedWhileRunning) {
+    for (const bool askEarly : {true, false}) {
+        SCOPED_TRACE(askEarly ? "asked before the replacement" : "first asked after it");
+        TempDir dir;
+        ::chmod(dir.str().c_str(), 0755);
+        const std::string tool = dir.file("tool");
+        fs::copy_file("/proc/self/exe", tool);
+        ::chmod(tool.c_str(), 0755);
+
+        int toChild[2], fromChild[2];
+        ASSERT_EQ(::pipe(toChild), 0);
+        ASSERT_EQ(::pipe(fromChild), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(toChild[0], 0);
+            ::dup2(fromChild[1], 1);
+            ::setenv("PICTOVERT_EXECUTABLE_HELPER", "1", 1);
+            if (askEarly)
+                ::setenv("PICTOVERT_ASK_EARLY", "1", 1);
+            else
+                ::unsetenv("PICTOVERT_ASK_EARLY");
+            ::execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        FILE* answers = ::fdopen(fromChild[0], "r");
+        char line[8192];
+        ASSERT_TRUE(std::fgets(line, sizeof line, answers));
+        EXPECT_STREQ(line, "ready\n");
+
+        fs::copy_file(tool, tool + ".new");
+        fs::rename(tool + ".new", tool);
+        ASSERT_EQ(::write(toChild[1], "go\n", 3), 3);
+        ::close(toChild[1]);
+        std::string path, settings;
+        if (std::fgets(line, sizeof line, answers))
+            path = line;
+        if (std::fgets(line, sizeof line, answers))
+            settings = line;
+        std::fclose(answers);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(path, tool + "\n");
+        EXPECT_EQ(settings, tool + ".ini\n");
+    }
+}
+
 TEST(SettingsPath, FirstSaveIntoAMissingConfigurationFolder) {
     TempDir dir;
     const std::string path = dir.file("conf/pictovert/pictovert.ini");
@@ -103,14 +197,15 @@ TEST(SettingsPath, FirstSaveIntoAMissingConfigurationFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     IniFile ini(path);
     ini.WriteString("HISTORY", "TRACKBAR", "75");
-    EXPECT_EQ(ini.ReadString("HISTORY", "TRACKBAR", ""), "75");
+    ini.UpdateFile();
+    EXPECT_EQ(IniFile(path).ReadString("HISTORY", "TRACKBAR", ""), "75");
 
     // Folders that exist keep their modes; a second call changes nothing.
     ::chmod(dir.file("conf").c_str(), 0755);
     CreateSettingsFolder(path);
     ASSERT_EQ(::stat(dir.file("conf").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
-    EXPECT_EQ(ini.ReadString("HISTORY", "TRACKBAR", ""), "75");
+    EXPECT_EQ(IniFile(path).ReadString("HISTORY", "TRACKBAR", ""), "75");
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// UTF-16 text (settings files saved by Windows editors) to and from the UTF-8 the program works in.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Whether `text` is well-formed UTF-8 (no surrogates, no overlong forms, nothing above U+10FFFF).
+bool IsUtf8(std::string_view text);
+
+// UTF-16 code units (little-endian unless `bigEndian`) as UTF-8. A surrogate without its partner is
+// kept as the three bytes its number would take, so that Utf8ToUtf16 gives back the same units.
+// Nothing for an odd number of bytes.
+std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+
+// The reverse of Utf16ToUtf8, for text it produced or that is well-formed UTF-8.
+std::string Utf8ToUtf16(std::string_view text, bool bigEndian);

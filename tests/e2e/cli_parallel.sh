@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# pictovert-cli under GNU parallel, as the README's recipe for large archives runs it: parallel cuts
+# a list of names into chunks and feeds each chunk to one pictovert-cli on its standard input.
+# Every file is converted exactly once, into the same bytes as one run over the whole list, and
+# each chunk's exit status reaches parallel's job log. Runs on this machine only.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.sh"
+
+e2e_setup cli_parallel
+cli=$PICTOVERT_BINARY_DIR/cli/pictovert-cli
+export PARALLEL_HOME=$E2E_TMP/parallel  # parallel's own files stay in the run's folder
+in=$E2E_TMP/in
+mkdir -p "$in" "$E2E_TMP/whole"
+
+# 40 bitmaps of different sizes (so that no two outputs are alike), made by one ImageMagick run;
+# one of them gets a newline in its name.
+pictures=()
+for i in $(seq 1 40); do
+    pictures+=(-size "$((i + 3))x$((i % 7 + 2))" "xc:rgb($((i * 6)),90,$((255 - i * 6)))")
+done
+convert "${pictures[@]}" +adjoin -scene 1 "bmp3:$in/picture-%d.bmp"
+mv "$in/picture-17.bmp" "$in/"$'line\nbreak'"-17.bmp"
+names=()
+for i in $(seq 1 40); do
+    name=$in/picture-$i.bmp
+    [ "$i" -ne 17 ] || name=$in/$'line\nbreak'-$i.bmp
+    names+=("$name")
+done
+"$cli" -o "$E2E_TMP/whole" -- "${names[@]}"
+
+# Runs the list in chunks of 6 names (7 chunks) through parallel; $1 is the output folder, $2 how
+# parallel spreads the jobs, further arguments go to pictovert-cli. The NUL-separated list carries
+# the name with a newline.
+run_chunks() {
+    local out=$1 spread=$2
+    shift 2
+    mkdir -p "$out"
+    printf '%s\0' "${chunk_names[@]}" |
+        parallel --will-cite --pipe --recend '\0' -N 6 $spread --joblog "$E2E_TMP/joblog" \
+            "$cli" --verbose -o "$out" "$@" -0 --files-from - 2>"$E2E_TMP/parallel.err"
+}
+
+# Exit status of each job in the log, ordered by job number.
+job_statuses() { awk -F'\t' 'NR > 1 {print $1, $7}' "$E2E_TMP/joblog" | sort -n | cut -d' ' -f2 | tr '\n' ' '; }
+
+# 1. Every file once, in the same bytes as the single run; every job exits 0.
+chunk_names=("${names[@]}")
+status=0
+# As in the README's recipe, through the host list; ":" is this machine, two jobs at a time.
+run_chunks "$E2E_TMP/chunked" "-S 2/:" || status=$?
+[ "$status" -eq 0 ] || e2e_fail "parallel exited $status: $(cat "$E2E_TMP/parallel.err")"
+[ "$(job_statuses)" = "0 0 0 0 0 0 0 " ] || e2e_fail "job statuses: $(job_statuses)"
+converted=$(grep -o 'converting [0-9]* file' "$E2E_TMP/parallel.err" | awk '{sum += $2} END {print sum}')
+[ "$converted" -eq 40 ] || e2e_fail "the chunks held $converted names, not 40: $(cat "$E2E_TMP/parallel.err")"
+[ "$(find "$E2E_TMP/chunked" -type f -printf x | wc -c)" -eq 40 ] || e2e_fail "not 40 files: $(ls "$E2E_TMP/chunked")"
+diff -r "$E2E_TMP/whole" "$E2E_TMP/chunked" >/dev/null || e2e_fail "the chunked run wrote other files than the single run"
+e2e_note "40 files in 7 chunks, each converted once, as one run writes them"
+
+# 2. A missing file in the 2nd chunk and another in the 5th: those two jobs exit 1 and parallel
+#    counts two failed jobs; the other 40 files are still converted.
+chunk_names=("${names[@]:0:8}" "$in/gone-a.bmp" "${names[@]:8:18}" "$in/gone-b.bmp" "${names[@]:26}")
+status=0
+run_chunks "$E2E_TMP/failing" "-j 2" || status=$?
+[ "$status" -eq 2 ] || e2e_fail "parallel exited $status, not 2 (two failed jobs)"
+[ "$(job_statuses)" = "0 1 0 0 1 0 0 " ] || e2e_fail "job statuses: $(job_statuses)"
+grep -q "^$in/gone-a.bmp: " "$E2E_TMP/parallel.err" && grep -q "^$in/gone-b.bmp: " "$E2E_TMP/parallel.err" ||
+    e2e_fail "the missing files were not reported: $(cat "$E2E_TMP/parallel.err")"
+[ "$(find "$E2E_TMP/failing" -type f -printf x | wc -c)" -eq 40 ] || e2e_fail "the good files were not all converted"
+
+# 3. A wrong command line: every job exits 2 and nothing is written.
+chunk_names=("${names[@]}")
+status=0
+run_chunks "$E2E_TMP/refused" "-j 2" -q 0 || status=$?
+[ "$status" -eq 7 ] || e2e_fail "parallel exited $status, not 7 (seven failed jobs)"
+[ "$(job_statuses)" = "2 2 2 2 2 2 2 " ] || e2e_fail "job statuses: $(job_statuses)"
+[ -z "$(ls -A "$E2E_TMP/refused")" ] || e2e_fail "a refused command line wrote files"
+e2e_note "exit statuses 0, 1 and 2 reach parallel's job log"

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Pictovert installed into a fresh prefix as `cmake --install` lays it out: both programs run from
+# there, the desktop entry, the metainfo and the manual pages pass their checkers, the icon is there
+# at every size, and an installed copy that may not write beside itself keeps its settings in the
+# user's configuration folder.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.sh"
+source "$here/lib/main_window.sh"
+
+readonly APP_ID=org.pictovert.Pictovert
+readonly ICON_SIZES="16 22 24 32 48 64 128 256"
+
+e2e_setup installed_tree
+# The programs' folder is made read-only below; it must still be removed at the end.
+trap 'chmod -R u+w "$E2E_TMP" 2>/dev/null || true; e2e_cleanup' EXIT
+prefix=$E2E_TMP/prefix
+cmake --install "$PICTOVERT_BINARY_DIR" --prefix "$prefix" >"$E2E_TMP/install.log" ||
+    e2e_fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$PICTOVERT_BINARY_DIR/CMakeCache.txt")
+[ -n "$version" ] || e2e_fail "no project version in the build's cache"
+
+# 1. The tree.
+expected=(
+    bin/pictovert bin/pictovert-cli
+    share/applications/$APP_ID.desktop share/metainfo/$APP_ID.metainfo.xml
+    share/icons/hicolor/scalable/apps/$APP_ID.svg
+    share/man/man1/pictovert.1.gz share/man/man1/pictovert-cli.1.gz
+    share/man/ja/man1/pictovert.1.gz share/man/ja/man1/pictovert-cli.1.gz
+    share/doc/pictovert/copyright share/doc/pictovert/changelog.gz
+)
+for size in $ICON_SIZES; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/$APP_ID.png")
+done
+for file in "${expected[@]}"; do
+    [ -f "$prefix/$file" ] || e2e_fail "not installed: $file; the prefix holds: $(cd "$prefix" && find . -type f | sort)"
+done
+for program in pictovert pictovert-cli; do
+    [ -x "$prefix/bin/$program" ] || e2e_fail "bin/$program is not executable"
+done
+unexpected=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
+[ -z "$unexpected" ] || e2e_fail "installed but not expected: $unexpected"
+e2e_note "${#expected[@]} files installed"
+
+# 2. Each icon is a PNG of its folder's size.
+for size in $ICON_SIZES; do
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png
+    actual=$(identify -format '%m %wx%h' "$png")
+    [ "$actual" = "PNG ${size}x${size}" ] || e2e_fail "$png is $actual, not PNG ${size}x${size}"
+done
+
+# 3. The checkers say nothing against the desktop entry, the metainfo and the manual pages.
+desktop-file-validate "$prefix/share/applications/$APP_ID.desktop" >"$E2E_TMP/desktop.log" 2>&1 ||
+    e2e_fail "desktop-file-validate: $(cat "$E2E_TMP/desktop.log")"
+[ ! -s "$E2E_TMP/desktop.log" ] || e2e_fail "desktop-file-validate: $(cat "$E2E_TMP/desktop.log")"
+grep -qx "Exec=pictovert %F" "$prefix/share/applications/$APP_ID.desktop" || e2e_fail "the entry does not hand files over"
+grep -qx "MimeType=image/bmp;image/x-bmp;image/x-ms-bmp;" "$prefix/share/applications/$APP_ID.desktop" ||
+    e2e_fail "the entry does not open bitmaps"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$APP_ID.metainfo.xml" >"$E2E_TMP/metainfo.log" 2>&1 ||
+    e2e_fail "appstreamcli validate: $(cat "$E2E_TMP/metainfo.log")"
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$APP_ID.metainfo.xml" ||
+    e2e_fail "the metainfo's release is not $version"
+for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/ja/man1/*.1.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
+        e2e_fail "man cannot show $page: $warnings"
+    [ -z "$warnings" ] || e2e_fail "man warns about $page: $warnings"
+    zcat "$page" | grep -q "Pictovert $version" || e2e_fail "$page does not name version $version"
+done
+
+# 4. The command-line converter runs from the prefix.
+"$prefix/bin/pictovert-cli" --help | grep -q "^Usage: pictovert-cli" || e2e_fail "pictovert-cli --help"
+[ "$("$prefix/bin/pictovert-cli" --version)" = "pictovert-cli (Pictovert) $version" ] ||
+    e2e_fail "pictovert-cli --version says $("$prefix/bin/pictovert-cli" --version)"
+mkdir -p "$E2E_TMP/in" "$E2E_TMP/out"
+convert -size 20x10 xc:blue "bmp3:$E2E_TMP/in/blue.bmp"
+"$prefix/bin/pictovert-cli" -o "$E2E_TMP/out" "$E2E_TMP/in/blue.bmp"
+[ "$(identify -format '%m %wx%h' "$E2E_TMP/out/blue.jpg")" = "JPEG 20x10" ] || e2e_fail "the installed converter wrote no JPEG"
+
+# 5. The window starts from the prefix. The user may not write to the programs' folder (as for a
+#    packaged copy in /usr/bin): the settings go to the configuration folder. Root may write
+#    anywhere, so then the window runs as an unprivileged user.
+e2e_start_display
+chmod 755 "$E2E_TMP"
+chmod 555 "$prefix/bin"
+home=$E2E_TMP/home
+mkdir -p "$home/run" "$home/config"
+chmod 700 "$home/run"
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R 65534:65534 "$home"
+    run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+# Under the sanitizers, the other user must be able to read the leak suppressions.
+lsan_options=${LSAN_OPTIONS:-}
+if [[ $lsan_options =~ suppressions=([^:]+) ]]; then
+    cp "${BASH_REMATCH[1]}" "$home/lsan.supp"
+    chmod 644 "$home/lsan.supp"
+    lsan_options=${lsan_options/"${BASH_REMATCH[1]}"/"$home/lsan.supp"}
+fi
+(cd "$home" && exec env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
+    LSAN_OPTIONS="$lsan_options" "${run_as[@]}" "$prefix/bin/pictovert" >"$E2E_TMP/program.log" 2>&1) &
+E2E_PROGRAM=$!
+E2E_PIDS+=($E2E_PROGRAM)
+main=$(e2e_wait_window "Pictovert - Ver0\\.06")
+sleep 0.3
+e2e_screenshot started
+e2e_click "$main" $EXIT_BUTTON
+e2e_wait_program_end
+[ -f "$home/config/pictovert/pictovert.ini" ] ||
+    e2e_fail "no settings in the configuration folder; the home holds: $(find "$home" | sort)"
+[ ! -e "$prefix/bin/pictovert.ini" ] || e2e_fail "the settings were written beside the installed program"
+chmod 755 "$prefix/bin"
+e2e_note "the installed window started and kept its settings in \$XDG_CONFIG_HOME/pictovert"
