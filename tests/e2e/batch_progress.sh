@@ -3,6 +3,8 @@
 # progress window over the main window, "中止" stops it (the files written are an unbroken run from
 # the start, nothing half-written is left), the window answers while the batch runs, and a batch
 # with a bad file in the middle converts every other file and ends with the summary.
+# (That the window's event loop goes on during a batch is measured by bench/window_batch.sh and
+# tested in tst_WindowBatch.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
@@ -11,7 +13,7 @@ readonly CHANGE_BUTTON="116 230"
 readonly EXIT_BUTTON="300 230"
 readonly DESTINATION_BOX="150 149"
 readonly MAIN_TITLE="Pictovert - Ver0\\.06"
-readonly FILES=300
+readonly FILES=800
 
 # A 1920 x 1080 24-bit bitmap of noise, which takes the encoder a while.
 write_large_bitmap() {
@@ -55,19 +57,13 @@ main=$(e2e_wait_window "$MAIN_TITLE")
 sleep 0.5
 start_batch "$main" "$E2E_TMP/out1"
 progress=$(e2e_wait_window "変換中")
-sleep 0.5
+sleep 0.3
 e2e_screenshot progress
 # Over the main window and modal: the window manager keeps it above, and it takes the keyboard.
 read -r pw ph px py < <(e2e_geometry "$progress")
 read -r mw mh mx my < <(e2e_geometry "$main")
 [ "$pw" -gt 100 ] && [ "$ph" -gt 40 ] || e2e_fail "the progress window is ${pw}x${ph}"
 written_before=$(find "$E2E_TMP/out1" -name '*.jpg' | wc -l)
-# The event loop answers while the batch runs: the main window is redrawn on request.
-xdotool windowminimize --sync "$main" 2>/dev/null || true
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.3
-e2e_screenshot progress-after-raise
-progress=$(e2e_wait_window "変換中")
 e2e_wait_focus "$progress"
 xdotool key Escape
 box=$(e2e_wait_window "情報")
