@@ -1,5 +1,7 @@
 // Pictovert: converts Windows bitmaps into JPEG files in batches, from one window.
 #include "app/Main.h"
+#include "platform/InFlightTemporaries.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/qt/MessageDialogs.h"
 
 #include <QApplication>
@@ -11,6 +13,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    OpenNullOnClosedStandardDescriptors();
+    RemoveTemporariesOnTermination();
+
     // The executable's path is taken now, while it still names this program: an update that replaces
     // the file later must not move the settings file or change the program's title.
     RunningExecutablePath();

@@ -2,13 +2,14 @@
 #include "cli/BatchReport.h"
 
 #include "batch/BatchMessages.h"
+#include "cli/QuotedName.h"
 
 BatchReport::BatchReport(std::size_t total, int fd, bool showProgress)
     : fd_(fd), progress_(fd, total, showProgress) {}
 
 void BatchReport::FileDone(const FileResult& result) {
     ++done_;
-    const char* note = nullptr;
+    std::string note;
     switch (result.status) {
     case FileStatus::Converted: break;
     case FileStatus::ConvertedIncomplete: note = kMessageIncomplete; break;
@@ -16,12 +17,12 @@ void BatchReport::FileDone(const FileResult& result) {
     case FileStatus::Refused:
     case FileStatus::Failed:
         ++failures_;
-        note = result.message.c_str();
+        note = result.message;
         break;
     }
-    if (note) {
+    if (!note.empty()) {
         progress_.Clear();
-        WriteAll(fd_, result.source + ": " + note + "\n");
+        WriteAll(fd_, QuotedName(result.source) + ": " + OneLineText(note) + "\n");
     }
     progress_.Update(done_);
 }

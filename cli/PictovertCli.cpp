@@ -1,7 +1,10 @@
 // pictovert-cli: the headless batch converter on the window's engine, for scripts and benchmarks.
 #include "cli/BatchReport.h"
 #include "cli/CommandLine.h"
+#include "platform/InFlightTemporaries.h"
+#include "platform/StandardDescriptors.h"
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +27,12 @@ int RunBatch(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenNullOnClosedStandardDescriptors();
+    // A reader of the report that goes away (`| head -1`) must not end the batch: a failed
+    // report write is ignored, and the conversions go on.
+    std::signal(SIGPIPE, SIG_IGN);
+    RemoveTemporariesOnTermination();
+
     CliOptions options;
     try {
         options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -171,13 +171,22 @@ BitmapLayout ReadBitmapLayout(const SourceFile& file) {
     layout.height = static_cast<std::uint32_t>(h.height < 0 ? -h.height : h.height);
     layout.topDown = h.height < 0;
     layout.encoding = ChooseEncoding(h);
+    const bool indexed = layout.encoding == PixelEncoding::Indexed1 || layout.encoding == PixelEncoding::Indexed4 ||
+                         layout.encoding == PixelEncoding::Indexed8 || layout.encoding == PixelEncoding::Rle8 ||
+                         layout.encoding == PixelEncoding::Rle4;
 
     const bool masksAfterHeader = h.compression == kCompressionBitFields && !h.masksInHeader;
     const std::uint64_t maskBytes = masksAfterHeader ? 12 : 0;
     const std::uint64_t entrySize = h.size == kCoreHeaderSize ? 3 : 4;
     const std::uint64_t entries = h.colorsUsed != 0 ? h.colorsUsed : h.bitCount <= 8 ? 1u << h.bitCount : 0;
-    if (maskBytes + entries * entrySize > kTableArea)
-        Invalid();
+    // A table too large for its area is read only as far as indexed pixels can reach (some
+    // writers claim more colours than the depth holds) and not at all for deeper pixels (some add
+    // a table as a hint for 256-colour displays); its claimed length then does not bound where
+    // the pixel data may begin.
+    const bool tableFits = maskBytes + entries * entrySize <= kTableArea;
+    const std::uint64_t entriesRead = tableFits ? entries
+                                      : indexed   ? MinOf(entries, std::uint64_t{1} << h.bitCount)
+                                                  : 0;
 
     std::uint64_t at = kFileHeaderSize + h.size;
     if (layout.encoding == PixelEncoding::Masked16 || layout.encoding == PixelEncoding::Masked32) {
@@ -200,15 +209,17 @@ BitmapLayout ReadBitmapLayout(const SourceFile& file) {
     }
     at += maskBytes;
 
-    in.Need(at + entries * entrySize);
-    for (std::uint64_t i = 0; i < entries && i < 256; ++i)
+    in.Need(at + entriesRead * entrySize);
+    for (std::uint64_t i = 0; i < entriesRead && i < 256; ++i)
         std::memcpy(layout.palette[i], in.At(at + i * entrySize), 3);
+    const std::uint64_t earliestData = at + entriesRead * entrySize;
     at += entries * entrySize;
 
     // The file header's offset is followed when it is plausible; otherwise the data is taken to
     // start right after the colour table, where writers that leave no gap put it.
     const std::uint64_t fileSize = file.size();
-    layout.dataOffset = declaredOffset >= at && declaredOffset < fileSize ? declaredOffset : at;
+    const std::uint64_t plausibleFrom = tableFits ? at : earliestData;
+    layout.dataOffset = declaredOffset >= plausibleFrom && declaredOffset < fileSize ? declaredOffset : at;
     const std::uint64_t inFile = fileSize - MinOf(layout.dataOffset, fileSize);
 
     // Widths and heights up to 2^31 keep these products below 2^64 only when done one at a time:

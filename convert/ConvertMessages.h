@@ -7,6 +7,9 @@ inline constexpr const char* kMessageCannotOpen = "ﾌｧｲﾙ %s は開けま�
 inline constexpr const char* kMessageStreamRead = "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
 inline constexpr const char* kMessageInvalidBitmap = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
 inline constexpr const char* kMessageCannotCreate = "ﾌｧｲﾙ %s を作成できません";
+// The target would replace the very bitmap it is made from (a ".jpg" source, an output folder
+// that is the source's folder under another name).
+inline constexpr const char* kMessageSameAsSource = "ﾌｧｲﾙ %s は変換元と同じです";
 inline constexpr const char* kMessageCannotWrite = "ﾌｧｲﾙ %s に書き込めません";
 inline constexpr const char* kMessageJpegError = "JPEG ｴﾗｰ #%d";
 

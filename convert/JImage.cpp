@@ -73,7 +73,7 @@ ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const s
 bool JpegConverter::Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality) {
     const SourceFile source(sourcePath);
     const BitmapLayout layout = ReadBitmapLayout(source);
-    OutputFile output(target);
+    OutputFile output(target, source.identity());
     PixelRows rows(source, layout, buffers_->pixels);
 
     JpegJob job;

@@ -2,14 +2,13 @@
 #include "convert/OutputFile.h"
 
 #include "convert/ConvertMessages.h"
+#include "convert/TemporaryNames.h"
 #include "platform/Exceptions.h"
+#include "platform/InFlightTemporaries.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,45 +18,64 @@ namespace {
     throw EFCreateError(WithPath(kMessageCannotCreate, target));
 }
 
-// Whether a file may be put at `target`. An existing entry must be a file the user may write and
-// that is not read-only: the replacement is a rename, for which the folder's permission alone would
-// do, so a read-only file is refused here (also for the superuser, whom permissions never stop). A
-// name that is too long or runs through a non-folder fails here too, before any work is done. The
-// file is only looked at, never opened, so nothing watching it sees a change.
-bool CanReplace(const std::string& target) {
-    struct stat info {};
-    if (::stat(target.c_str(), &info) != 0)
-        return errno == ENOENT;
-    return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+// Whether a file may be put in the place of `existing`. It must be a file the user may write and
+// that is not read-only: the replacement is a rename, for which the folder's permission alone
+// would do, so a read-only file is refused here (also for the superuser, whom permissions never
+// stop). The file is only looked at, never opened, so nothing watching it sees a change.
+bool CanReplace(const std::string& target, const struct stat& existing) {
+    return S_ISREG(existing.st_mode) && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
            ::access(target.c_str(), W_OK) == 0;
-}
-
-// A short hidden name beside the target, random so that threads and processes writing into one
-// folder do not meet; O_EXCL settles the rare clash all the same.
-std::string TemporaryName(const std::string& folder, int attempt) {
-    std::uint64_t nonce = 0;
-    if (::getrandom(&nonce, sizeof nonce, 0) != static_cast<ssize_t>(sizeof nonce))
-        nonce = (static_cast<std::uint64_t>(::getpid()) << 32 ^ reinterpret_cast<std::uintptr_t>(&nonce)) + attempt;
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(nonce));
-    return folder + ".pictovert-" + suffix + ".tmp";
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
-    if (!CanReplace(target_))
+OutputFile::OutputFile(std::string target, const FileIdentity& source) : target_(std::move(target)) {
+    struct stat existing {};
+    const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+    // A name that is too long or runs through a non-folder fails here too, before any work.
+    if (!replacing && errno != ENOENT)
         CannotCreate(target_);
+    if (replacing && FileIdentity{existing.st_dev, existing.st_ino} == source)
+        throw EFCreateError(WithPath(kMessageSameAsSource, target_));
+    if (replacing && !CanReplace(target_, existing))
+        CannotCreate(target_);
+
+    RemoveStaleTemporariesNowAndThen(ExtractFilePath(target_));
+    OpenTemporary();
+    if (replacing)
+        TakeOverPermissions(existing);
+}
+
+void OutputFile::OpenTemporary() {
     const std::string folder = ExtractFilePath(target_);
+    // Registered before any termination signal can end the program, or the file would stay behind.
+    TemporaryCreation creation;
+    if (!creation.permitted())
+        CannotCreate(target_);  // the program is ending by a signal
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = TemporaryName(folder, attempt);
-        // 0666 leaves the final permissions to the user's umask, as for any new file.
+        temporary_ = NewTemporaryPath(folder);
+        // 0666 leaves a new file's permissions to the user's umask, as for any new file.
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
     if (fd_ < 0)
         CannotCreate(target_);
+    creation.Remember(temporary_.c_str());
+}
+
+void OutputFile::TakeOverPermissions(const struct stat& replaced) {
+    struct stat made {};
+    if (::fstat(fd_, &made) != 0)
+        return;
+    // Only the superuser may give the file to another user; anyone may give it one of their own
+    // groups. What cannot be kept is not kept: the file is still replaced, as it would be by hand.
+    if (made.st_uid != replaced.st_uid || made.st_gid != replaced.st_gid) {
+        if (::fchown(fd_, replaced.st_uid, replaced.st_gid) != 0 && made.st_gid != replaced.st_gid)
+            (void)::fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    (void)::fchmod(fd_, replaced.st_mode & 07777);
 }
 
 OutputFile::~OutputFile() {
@@ -65,15 +83,23 @@ OutputFile::~OutputFile() {
         return;
     if (fd_ >= 0)
         ::close(fd_);
+    // Removed before it is unregistered: a signal in between removes it again, which is harmless.
     ::unlink(temporary_.c_str());
+    ForgetTemporary(temporary_.c_str());
 }
 
 void OutputFile::Commit() {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0)
+    // The data reaches the disk before the name does: otherwise a power cut soon after the rename
+    // can leave the target empty, the earlier file gone and the new one never written.
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced)
         throw EWriteError(WithPath(kMessageCannotWrite, target_));
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         CannotCreate(target_);
     committed_ = true;
+    // Only now: a termination signal before this still finds the name (already gone, which harms
+    // nothing) rather than missing a file that is still there.
+    ForgetTemporary(temporary_.c_str());
 }

@@ -3,15 +3,20 @@
 // empty or partial file and never destroys an earlier file of that name.
 #pragma once
 
+#include "convert/FileIdentity.h"
+
 #include <string>
+#include <sys/types.h>
 
 class OutputFile {
 public:
     // Checks that `target` could be created or replaced and opens the temporary file beside it.
-    // Raises EFCreateError ("ﾌｧｲﾙ %s を作成できません" with the target) when the folder is missing
-    // or not writable, the name is not valid, or an existing file of that name is read-only or
-    // is no file at all.
-    explicit OutputFile(std::string target);
+    // Raises EFCreateError with the target's path: "ﾌｧｲﾙ %s は変換元と同じです" when the target
+    // is the file `source` (by whatever name), and "ﾌｧｲﾙ %s を作成できません" when the folder is
+    // missing or not writable, the name is not valid, or an existing file of that name is
+    // read-only or is no file at all. An existing target's permissions and owner (as far as the
+    // process may set it) pass on to its replacement.
+    OutputFile(std::string target, const FileIdentity& source);
     // Removes the temporary file unless Commit succeeded.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -20,11 +25,14 @@ public:
     int fd() const { return fd_; }
     const std::string& target() const { return target_; }
 
-    // Closes the complete file and puts it in the target's place. Raises EWriteError or
-    // EFCreateError when that fails; the temporary file is then removed.
+    // Puts the complete file, on disk, in the target's place. Raises EWriteError or EFCreateError
+    // when that fails; the temporary file is then removed.
     void Commit();
 
 private:
+    void OpenTemporary();
+    void TakeOverPermissions(const struct stat& replaced);
+
     std::string target_;
     std::string temporary_;
     int fd_ = -1;

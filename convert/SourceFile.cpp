@@ -19,6 +19,7 @@ SourceFile::SourceFile(const std::string& path) {
         throw EFOpenError(WithPath(kMessageCannotOpen, path));
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
+    identity_ = {info.st_dev, info.st_ino};
 }
 
 SourceFile::~SourceFile() {

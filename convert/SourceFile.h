@@ -1,6 +1,8 @@
 // The source bitmap file, opened for reading, with reads that never reach past its end.
 #pragma once
 
+#include "convert/FileIdentity.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,9 @@ public:
     // The file's length when it was opened; every read is bounded by it.
     std::uint64_t size() const { return size_; }
 
+    // The file that was opened, so that the output can refuse to take its place.
+    const FileIdentity& identity() const { return identity_; }
+
     // Reads up to `count` bytes at `offset` into `into`, stopping at the end of the file (also when
     // the file shrank since it was opened). Returns the number read, or -1 on an I/O error.
     long long ReadAt(std::uint64_t offset, std::size_t count, std::uint8_t* into) const noexcept;
@@ -24,4 +29,5 @@ public:
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    FileIdentity identity_;
 };

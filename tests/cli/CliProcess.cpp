@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <csignal>
 #include <pty.h>
 #include <spawn.h>
 #include <sstream>
@@ -24,16 +25,20 @@ std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
-// Spawns the program with the given file actions and waits for it; `whileRunning` runs in between
-// (it must not return before the child has closed what it reads from).
-template <typename WhileRunning>
-int Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions, WhileRunning whileRunning) {
+std::vector<char*> ArgumentVector(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(kCliPath));
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
 
+// Spawns the program with the given file actions and waits for it; `whileRunning` runs in between
+// (it must not return before the child has closed what it reads from).
+template <typename WhileRunning>
+int Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions, WhileRunning whileRunning) {
+    std::vector<char*> argv = ArgumentVector(args);
     pid_t pid = 0;
     int error = posix_spawn(&pid, kCliPath, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -47,6 +52,50 @@ int Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& acti
 }
 
 }  // namespace
+
+pid_t StartCli(const std::vector<std::string>& args, const CliDescriptors& descriptors) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    auto setUp = [&](int fd, bool closed, int mode) {
+        if (closed)
+            posix_spawn_file_actions_addclose(&actions, fd);
+        else
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", mode, 0);
+    };
+    setUp(0, descriptors.closeInput, O_RDONLY);
+    setUp(1, descriptors.closeOutput, O_WRONLY);
+    if (descriptors.errorTo >= 0 && !descriptors.closeError)
+        posix_spawn_file_actions_adddup2(&actions, descriptors.errorTo, 2);
+    else
+        setUp(2, descriptors.closeError, O_WRONLY);
+
+    // The child starts with every signal at its default and none blocked, whatever the test
+    // runner set for itself: what it then does about them is the program's own doing.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> argv = ArgumentVector(args);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, kCliPath, &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        throw std::runtime_error(std::string("cannot start ") + kCliPath);
+    return pid;
+}
+
+int WaitForCli(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
 
 CliResult RunCli(const std::vector<std::string>& args) {
     return RunCli(args, "");

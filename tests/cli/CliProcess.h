@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct CliResult {
@@ -18,3 +19,16 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& standa
 
 // The same, with standard error on a fresh pseudo-terminal, as in an interactive shell.
 CliResult RunCliOnTerminal(const std::vector<std::string>& args);
+
+// How a started child's three standard descriptors are set up.
+struct CliDescriptors {
+    bool closeInput = false, closeOutput = false, closeError = false;  // otherwise /dev/null
+    int errorTo = -1;  // when not -1 and standard error is not closed: this descriptor
+};
+
+// Starts pictovert-cli with `args` and returns at once, for tests that act on the running
+// process (signals, its open descriptors). Wait for it with WaitForCli.
+pid_t StartCli(const std::vector<std::string>& args, const CliDescriptors& descriptors = {});
+
+// Waits for a child started by StartCli and returns its raw wait status.
+int WaitForCli(pid_t pid);

@@ -80,12 +80,13 @@ TEST_F(FileListTest, NulSeparatedNamesFromStandardInputMayHoldNewlines) {
 }
 
 TEST_F(FileListTest, ANulListReadAsLinesIsTakenAsOneName) {
-    // Read with -0, a list of lines is one name that does not exist: refused like any such name.
+    // Read with -0, a list of lines is one name that does not exist: refused like any such name,
+    // and reported on one line, its line breaks quoted.
     const std::string a = Bitmap("a.bmp");
     const std::string b = Bitmap("b.bmp");
     CliResult run = RunCli({"-o", out, "-0", "--files-from", "-"}, a + "\n" + b + "\n");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, a + "\n" + b + "\n: " + kMissing + "\n");
+    EXPECT_EQ(run.err, "$'" + a + "\\n" + b + "\\n': " + kMissing + "\n");
     EXPECT_TRUE(fs::is_empty(out));
 }
 

@@ -75,6 +75,8 @@ std::vector<ErrorCase> Cases() {
                           14 + 40 + 6));
     read("InsideColourTable", Cut(Small8(), 14 + 40 + 500));
     read("InsideCoreColourTable", Cut(Small8(Header::Core), 14 + 12 + 700));
+    // A table larger than its area is read as far as indexed pixels reach: that part must be there.
+    read("InsideNeededPartOfLargeTable", Cut(With(Small8(), [](Fields& f) { f.colorsUsed = 300; }), 14 + 40 + 1000));
     read("InsideSkippedTable", Cut(With(Small24(), [](Fields& f) {
                                      f.palette = bmp::GreyPalette(10);
                                      f.colorsUsed = 10;
@@ -142,17 +144,6 @@ std::vector<ErrorCase> Cases() {
                 f.header = Header::Core;
                 f.height = 0;
             }));
-    // The masks and the colour table share 1024 bytes; anything larger is refused before it is read.
-    invalid("Table257Entries", With(Small8(), [](Fields& f) { f.colorsUsed = 257; }));
-    invalid("TableOfAllColours", With(Small24(), [](Fields& f) { f.colorsUsed = 0xFFFFFFFF; }));
-    invalid("MasksAnd254Entries", With(Small24(), [](Fields& f) {
-                f.bitCount = 16;
-                f.compression = bmp::kCompressionBitFields;
-                f.masks = bmp::Masks{0xF800, 0x07E0, 0x001F, 0};
-                f.palette = bmp::GreyPalette(254);
-                f.colorsUsed = 254;
-            }));
-    invalid("TableTooLargeInShortFile", Cut(With(Small8(), [](Fields& f) { f.colorsUsed = 300; }), 14 + 40 + 8));
     return cases;
 }
 

@@ -402,9 +402,66 @@ std::vector<FormCase> LayoutCases() {
     return cases;
 }
 
+// Colour tables larger than the 1024 bytes the masks and the table share: read as far as indexed
+// pixels reach, skipped for deeper pixels, with the pixel data where the file header says.
+std::vector<FormCase> LargeTableCases() {
+    std::vector<FormCase> cases;
+    const std::vector<std::pair<std::uint16_t, Rgb>> words565 = {
+        {0xF800, {255, 0, 0}},   {0x07E0, {0, 255, 0}},   {0x001F, {0, 0, 255}}, {0x8410, {132, 130, 132}},
+        {0xFFFF, {255, 255, 255}}, {0x0821, {8, 4, 8}}, {0x0000, {0, 0, 0}},   {0x5AEB, {90, 93, 90}}};
+    const bmp::Masks masks565{0xF800, 0x07E0, 0x001F, 0};
+    auto withTable = [](FormCase c, unsigned entries, std::uint32_t colorsUsed) {
+        return FormCase{c.name, [make = c.make, entries, colorsUsed] {
+                            Form form = make();
+                            form.fields.palette = Colours(entries);
+                            form.fields.colorsUsed = colorsUsed;
+                            return form;
+                        }};
+    };
+    // A display hint of 256 colours after the masks: 12 + 1024 bytes.
+    cases.push_back(withTable(Words16("Info16BitFieldsWith256ColourTable", Header::Info, masks565, words565), 256, 256));
+    cases.push_back(withTable(Words16("Info16BitFieldsWith254ColourTable", Header::Info, masks565, words565), 254, 254));
+    cases.push_back(withTable(Words16("V5BitFieldsWith256ColourTable", Header::V5, masks565, words565), 256, 256));
+    {
+        const Picture p = bmp::Pattern(5, 3);
+        Fields f = bmp::Bitmap32(p, false, 0x11);
+        f.palette = Colours(256);
+        f.colorsUsed = 300;
+        cases.push_back(Ready("Info32ClaimsMoreColoursThanItCarries", f, p));
+    }
+    {
+        // A 24-bit file claiming every colour there is, with no table at all.
+        const Picture p = bmp::Pattern(6, 3);
+        Fields f = bmp::Bitmap24(p, false);
+        f.colorsUsed = 0xFFFFFFFF;
+        cases.push_back(Ready("Info24ClaimsAllColours", f, p));
+    }
+    {
+        // 8 bits with 300 entries given: indices reach the first 256.
+        const auto palette = Colours(300);
+        const IndexFunction index = [](std::uint32_t x, std::uint32_t y) { return (x * 37 + y * 101) % 256; };
+        Fields f = bmp::BitmapIndexed(9, 4, 8, palette, index);
+        f.palette = palette;
+        f.colorsUsed = 300;
+        cases.push_back(Ready("Info8With300Colours", f, Lookup(9, 4, palette, index)));
+        // When the file header's offset is no use, the data follows the whole claimed table.
+        f.dataOffset = 20;
+        cases.push_back(Ready("Info8With300ColoursOffsetInsideHeader", f, Lookup(9, 4, palette, index)));
+    }
+    {
+        // 4 bits with 257 entries claimed but only 16 given before the pixels: the 16 reached.
+        const auto palette = Colours(16);
+        const IndexFunction index = [](std::uint32_t x, std::uint32_t y) { return (x * 5 + y) % 16; };
+        Fields f = bmp::BitmapIndexed(7, 3, 4, palette, index);
+        f.colorsUsed = 257;
+        cases.push_back(Ready("Info4Claims257Colours", f, Lookup(7, 3, palette, index)));
+    }
+    return cases;
+}
+
 std::vector<FormCase> AllCases() {
     std::vector<FormCase> all;
-    for (auto* make : {UncompressedCases, RunLengthCases, CutShortCases, LayoutCases})
+    for (auto* make : {UncompressedCases, RunLengthCases, CutShortCases, LayoutCases, LargeTableCases})
         for (FormCase& c : make())
             all.push_back(std::move(c));
     return all;

@@ -149,6 +149,85 @@ TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
     }
 }
 
+TEST(OutputFile, ATargetThatIsTheSourceItselfIsRefused) {
+    struct Case {
+        const char* name;
+        std::string sourceName;                                     // under in/
+        std::function<std::string(const TempDir&)> destination;     // may prepare links
+    };
+    const Case cases[] = {
+        {"BitmapNamedJpgInItsOwnFolder", "scan.bmp.jpg", [](const TempDir& d) { return d.file("in"); }},
+        {"FolderThroughALink", "scan.bmp.jpg",
+         [](const TempDir& d) {
+             std::filesystem::create_directory_symlink(d.file("in"), d.file("link"));
+             return d.file("link");
+         }},
+        {"FolderSpelledOtherwise", "scan.bmp.jpg", [](const TempDir& d) { return d.file("in/../in/."); }},
+        {"TargetIsAHardLinkToTheSource", "p.bmp",
+         [](const TempDir& d) {
+             std::filesystem::create_directory(d.file("out"));
+             std::filesystem::create_hard_link(d.file("in/p.bmp"), d.file("out/p.jpg"));
+             return d.file("out");
+         }},
+    };
+    const auto bitmap = bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("in"));
+        const std::string source = dir.file("in/" + c.sourceName);
+        bmp::WriteFile(source, bitmap);
+        const std::string destination = c.destination(dir);
+        const std::vector<std::string> before = Entries(dir.file("in"));
+
+        EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(source, destination, 80); }),
+                  "ﾌｧｲﾙ " + JpegOutputPath(source, destination) + " は変換元と同じです");
+        EXPECT_EQ(bmp::ReadFile(source), bitmap);
+        EXPECT_EQ(Entries(dir.file("in")), before);
+    }
+}
+
+TEST(OutputFile, AReplacedTargetKeepsItsPermissionsAndOwner) {
+    const auto bitmap = bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8)));
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0660), mode_t(0200)}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        TempDir dir;
+        bmp::WriteFile(dir.file("p.bmp"), bitmap);
+        bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
+        ASSERT_EQ(::chmod(dir.file("p.jpg").c_str(), mode), 0);
+        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.file("p.jpg").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(bmp::ReadFile(dir.file("p.jpg")), ConvertToBytes(bitmap, 80));
+    }
+    {
+        // A new file is left to the umask, as any new file.
+        TempDir dir;
+        bmp::WriteFile(dir.file("p.bmp"), bitmap);
+        const mode_t mask = ::umask(027);
+        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        ::umask(mask);
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.file("p.jpg").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+    if (::geteuid() == 0) {
+        // Only the superuser may give a file away: the replacement keeps user and group.
+        TempDir dir;
+        bmp::WriteFile(dir.file("p.bmp"), bitmap);
+        bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
+        ASSERT_EQ(::chown(dir.file("p.jpg").c_str(), 4242, 4343), 0);
+        ASSERT_EQ(::chmod(dir.file("p.jpg").c_str(), 0640), 0);
+        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.file("p.jpg").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 4242u);
+        EXPECT_EQ(info.st_gid, 4343u);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+}
+
 TEST(OutputFile, CreationIsCheckedBeforeTheEncoderRefusesTheSize) {
     TempDir dir;
     bmp::WriteFile(dir.file("wide.bmp"), Claiming(65501, 1));

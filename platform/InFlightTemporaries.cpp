@@ -1,0 +1,116 @@
+// The registry of temporary files in flight and the termination handlers that remove them. The
+// handler may interrupt any thread at any point, so the registry is a fixed table of atomic
+// pointers, and the handler does nothing but atomic exchanges, unlink and re-raising the signal.
+#include "platform/InFlightTemporaries.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// More files in flight than threads a batch may run; a file that finds no free slot is only left
+// to the next conversion's sweep of stale temporaries, as after SIGKILL.
+constexpr std::size_t kSlots = 2048;
+
+// A slot holds nothing, a registered path, or this mark once the handler has taken the path.
+const char kClaimedMark = 0;
+const char* const kClaimed = &kClaimedMark;
+
+std::atomic<const char*> slots[kSlots];
+std::atomic<bool> ending{false};
+// Threads between deciding to create a temporary file and registering it.
+std::atomic<int> creators{0};
+
+static_assert(std::atomic<const char*>::is_always_lock_free, "the handler needs lock-free slots");
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free flag");
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free count");
+
+void RemoveAllAndEnd(int signalNumber) {
+    const int savedErrno = errno;
+    // A second signal (on another thread) while the first one is cleaning up only has to wait
+    // for the end the first one brings.
+    if (ending.exchange(true)) {
+        for (;;)
+            ::pause();
+    }
+    // A creator either saw the flag and creates nothing, or counted itself before the flag was
+    // set and is seen here; it runs with these signals blocked, so it is not this thread and it
+    // registers its file in a moment.
+    while (creators.load() != 0) {
+    }
+    for (std::atomic<const char*>& slot : slots) {
+        const char* path = slot.exchange(kClaimed);
+        if (path != nullptr && path != kClaimed)
+            ::unlink(path);
+    }
+    // End as the signal itself would: the caller's shell sees "killed by SIGINT", not an exit
+    // status. The signal is blocked while this handler runs and is delivered as it returns.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    ::sigemptyset(&plain.sa_mask);
+    ::sigaction(signalNumber, &plain, nullptr);
+    ::raise(signalNumber);
+    errno = savedErrno;
+}
+
+}  // namespace
+
+void RemoveTemporariesOnTermination() {
+    struct sigaction handler {};
+    handler.sa_handler = RemoveAllAndEnd;
+    ::sigemptyset(&handler.sa_mask);
+    for (int signalNumber : kTerminationSignals)
+        ::sigaddset(&handler.sa_mask, signalNumber);
+    for (int signalNumber : kTerminationSignals) {
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signalNumber, &handler, nullptr);
+    }
+}
+
+void ForgetTemporary(const char* path) {
+    for (std::atomic<const char*>& slot : slots) {
+        const char* expected = path;
+        if (slot.compare_exchange_strong(expected, nullptr))
+            return;
+    }
+    // Not found: either it never found a slot, or the handler took it and is ending the program.
+    if (ending.load()) {
+        for (;;)
+            ::pause();
+    }
+}
+
+TemporaryCreation::TemporaryCreation() {
+    sigset_t blocked;
+    ::sigemptyset(&blocked);
+    for (int signalNumber : kTerminationSignals)
+        ::sigaddset(&blocked, signalNumber);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+    creators.fetch_add(1);
+    permitted_ = !ending.load();
+    // Too late: a handler may already be waiting for the count to fall.
+    if (!permitted_)
+        creators.fetch_sub(1);
+}
+
+TemporaryCreation::~TemporaryCreation() {
+    if (permitted_)
+        creators.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void TemporaryCreation::Remember(const char* path) {
+    for (std::atomic<const char*>& slot : slots) {
+        const char* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, path))
+            return;
+    }
+}

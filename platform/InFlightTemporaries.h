@@ -1,0 +1,37 @@
+// The temporary files being written right now, so that an interrupted program removes them
+// before it ends: Ctrl-C in a terminal, a closed terminal, or a polite kill would otherwise leave
+// a hidden, nearly complete copy of a picture in every folder a conversion was writing to.
+#pragma once
+
+#include <csignal>
+
+// Installs handlers for SIGINT, SIGTERM and SIGHUP that remove every registered temporary file
+// and then end the program by the same signal, as it would have ended without them. A signal the
+// program was started with ignored (nohup) stays ignored. Both programs call this at start.
+void RemoveTemporariesOnTermination();
+
+// Brackets the creation of one temporary file and its registration. While it lives, the
+// termination signals are blocked in this thread and a handler that has begun holds off its sweep
+// until the file is registered, so no file can be created too late for the sweep to see it.
+class TemporaryCreation {
+public:
+    TemporaryCreation();
+    ~TemporaryCreation();
+    TemporaryCreation(const TemporaryCreation&) = delete;
+    TemporaryCreation& operator=(const TemporaryCreation&) = delete;
+
+    // False when the program is already ending by a signal: then create nothing.
+    bool permitted() const { return permitted_; }
+
+    // Registers the file just created at `path`, which must stay valid and unchanged until
+    // ForgetTemporary returns.
+    void Remember(const char* path);
+
+private:
+    sigset_t previous_;
+    bool permitted_ = false;
+};
+
+// Unregisters `path` once the file is renamed into place or removed. When a handler has claimed
+// it meanwhile, the program is ending: this never returns, so the handler can still read it.
+void ForgetTemporary(const char* path);

@@ -1,0 +1,315 @@
+// pictovert-cli under faults from outside, as a real child process: termination signals in the
+// middle of a batch, a kill that no handler sees, closed standard descriptors, a report pipe whose
+// reader is gone, and names that would break the report's one line per file.
+#include "tests/cli/CliProcess.h"
+
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+const std::string kStreamRead = "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".pictovert-"))
+            names.push_back(name);
+    }
+    return names;
+}
+
+bool IsWholeJpeg(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[bytes.size() - 2] == 0xFF &&
+           bytes.back() == 0xD9;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A batch that takes long enough to be caught in the middle: `count` names for one large bitmap
+// (hard links, so it is written once), in `folder`.
+std::vector<std::string> LargeBatch(const std::string& folder, int count) {
+    fs::create_directories(folder);
+    const std::string first = folder + "/p0.bmp";
+    bmp::WriteFile(first, bmp::Build(bmp::Bitmap24(bmp::Pattern(3000, 2000))));
+    std::vector<std::string> files{first};
+    for (int i = 1; i < count; ++i) {
+        files.push_back(folder + "/p" + std::to_string(i) + ".bmp");
+        fs::create_hard_link(first, files.back());
+    }
+    return files;
+}
+
+// Waits until `folder` holds at least `wanted` temporaries at once while `pid` runs. False when
+// the process ended first or it took unreasonably long.
+bool WaitForTemporaries(const std::string& folder, std::size_t wanted, pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Temporaries(folder).size() >= wanted)
+            return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ADD_FAILURE() << "the batch ended before it could be caught";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ADD_FAILURE() << "no temporary appeared";
+    return false;
+}
+
+std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string>& files) {
+    head.insert(head.end(), files.begin(), files.end());
+    return head;
+}
+
+class CliFaults : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string out = dir.file("out");
+    void SetUp() override { fs::create_directory(out); }
+};
+
+TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTargets) {
+    const std::vector<std::string> files = LargeBatch(dir.file("in"), 12);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        fs::remove_all(out);
+        fs::create_directory(out);
+        for (int i = 0; i < 12; ++i)
+            bmp::WriteFile(out + "/p" + std::to_string(i) + ".jpg", kEarlier);
+
+        const pid_t pid = StartCli(Args({"-j", "2", "-o", out}, files));
+        // Both workers are writing: the handler has more than one file to remove.
+        if (!WaitForTemporaries(out, 2, pid))
+            return;
+        ::kill(pid, signalNumber);
+        const int status = WaitForCli(pid);
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
+        EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+        // Every target holds either its earlier bytes or a whole JPEG: nothing was cut short.
+        int converted = 0;
+        for (int i = 0; i < 12; ++i) {
+            const auto bytes = bmp::ReadFile(out + "/p" + std::to_string(i) + ".jpg");
+            if (bytes != kEarlier) {
+                EXPECT_TRUE(IsWholeJpeg(bytes)) << "p" << i << ".jpg";
+                ++converted;
+            }
+        }
+        EXPECT_LT(converted, 12);
+    }
+}
+
+TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiveProcess) {
+    const std::vector<std::string> files = LargeBatch(dir.file("in"), 6);
+    const pid_t pid = StartCli(Args({"-j", "2", "-o", out}, files));
+    if (!WaitForTemporaries(out, 1, pid))
+        return;
+    ::kill(pid, SIGKILL);
+    WaitForCli(pid);
+    const std::vector<std::string> left = Temporaries(out);
+    ASSERT_FALSE(left.empty()) << "SIGKILL leaves the files in flight; nothing to sweep";
+    for (const std::string& name : left)
+        EXPECT_TRUE(name.starts_with(".pictovert-" + std::to_string(pid) + "-")) << name;
+
+    // Beside them: a temporary of this (live) test process, and names that only look similar.
+    const std::set<std::string> others = {
+        ".pictovert-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp",
+        ".pictovert-0123456789abcdef.tmp",
+        ".pictovert-" + std::to_string(pid) + "-notsixteenhexdigits.tmp",
+        ".pictovert-" + std::to_string(pid) + "-0123456789abcdef.tmp.keep",
+        "notes.tmp",
+    };
+    for (const std::string& name : others)
+        bmp::WriteFile(out + "/" + name, kEarlier);
+
+    const std::string small = dir.file("small.bmp");
+    bmp::WriteFile(small, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+    CliResult run = RunCli({"-o", out, small});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    std::set<std::string> now;
+    for (const auto& entry : fs::directory_iterator(out))
+        now.insert(entry.path().filename().string());
+    std::set<std::string> expected = others;
+    expected.insert("small.jpg");
+    for (int i = 0; i < 6; ++i)
+        if (fs::exists(out + "/p" + std::to_string(i) + ".jpg"))
+            expected.insert("p" + std::to_string(i) + ".jpg");
+    EXPECT_EQ(now, expected);
+}
+
+TEST_F(CliFaults, ClosedStandardDescriptorsAreNullWhileTheBatchRuns) {
+    const std::vector<std::string> files = LargeBatch(dir.file("in"), 4);
+    CliDescriptors closed;
+    closed.closeInput = closed.closeOutput = closed.closeError = true;
+    const pid_t pid = StartCli(Args({"-j", "2", "-o", out}, files), closed);
+    if (!WaitForTemporaries(out, 1, pid))
+        return;
+    // Caught while output files are open: none of them took a standard descriptor's number.
+    for (int fd = 0; fd <= 2; ++fd) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+        EXPECT_EQ(target.string(), "/dev/null") << "descriptor " << fd;
+    }
+    const int status = WaitForCli(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+TEST_F(CliFaults, WithoutStandardErrorMessagesLandNowhereAndOutputsStayExact) {
+    // Failing and good files in turn: each failure is reported while other files are being
+    // written. The outputs must be those of a run with an ordinary standard error.
+    std::vector<std::string> files;
+    for (int i = 0; i < 20; ++i) {
+        const std::string path = dir.file("f" + std::to_string(i) + ".bmp");
+        if (i % 2 == 0)
+            bmp::WriteFile(path, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
+        else
+            bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(300 + i, 200))));
+        files.push_back(path);
+    }
+    const std::string reference = dir.file("reference");
+    fs::create_directory(reference);
+    ASSERT_EQ(RunCli(Args({"-j", "2", "-o", reference}, files)).exitCode, 1);
+
+    CliDescriptors closed;
+    closed.closeOutput = closed.closeError = true;
+    const int status = WaitForCli(StartCli(Args({"-j", "2", "-o", out}, files), closed));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+    for (int i = 1; i < 20; i += 2) {
+        const std::string name = "/f" + std::to_string(i) + ".jpg";
+        EXPECT_EQ(bmp::ReadFile(out + name), bmp::ReadFile(reference + name)) << name;
+    }
+    EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+}
+
+TEST_F(CliFaults, AReportPipeWithoutReaderStopsNoConversion) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        const std::string path = dir.file("f" + std::to_string(i) + ".bmp");
+        if (i % 3 == 0)
+            bmp::WriteFile(path, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
+        else
+            bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(200 + i, 100))));
+        files.push_back(path);
+    }
+    // The reader is gone before the program starts (`| head -1` after its first line): the very
+    // first report write meets a broken pipe.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    CliDescriptors broken;
+    broken.errorTo = fds[1];
+    const pid_t pid = StartCli(Args({"-j", "2", "-o", out}, files), broken);
+    ::close(fds[1]);
+    const int status = WaitForCli(pid);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+    for (int i = 0; i < 8; ++i) {
+        if (i % 3 != 0) {
+            EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(out + "/f" + std::to_string(i) + ".jpg"))) << i;
+        }
+    }
+    EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+}
+
+TEST_F(CliFaults, NamesWithControlCharactersGiveOneQuotedReportLineEach) {
+    const std::string evil = dir.file("evil\nok.bmp: fine.bmp");
+    const std::string escape = dir.file("red\x1b[31m.bmp");
+    bmp::WriteFile(evil, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
+    bmp::WriteFile(escape, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
+    const std::string good = dir.file("fine.bmp");
+    bmp::WriteFile(good, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+
+    CliResult run = RunCli({"-o", out, evil, good, escape});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "$'" + dir.str() + "/evil\\nok.bmp: fine.bmp': " + kStreamRead + "\n" + "$'" + dir.str() +
+                           "/red\\e[31m.bmp': " + kStreamRead + "\n");
+
+    // A message that holds the name (here the output path) stays on its line too.
+    const std::string bitmap = dir.file("two\nlines.bmp");
+    bmp::WriteFile(bitmap, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+    run = RunCli({"-o", dir.file("missing"), bitmap});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "$'" + dir.str() + "/two\\nlines.bmp': ﾌｧｲﾙ " + dir.str() +
+                           "/missing/two\\nlines.jpg を作成できません\n");
+}
+
+TEST_F(CliFaults, ASourceIsNeverReplacedByItsOwnJpeg) {
+    // A bitmap whose name ends in ".jpg" converts onto itself in its own folder, also when that
+    // folder is reached through a link.
+    fs::create_directory(dir.file("in"));
+    const std::string source = dir.file("in/scan.bmp.jpg");
+    const auto bitmap = bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8)));
+    bmp::WriteFile(source, bitmap);
+    fs::create_directory_symlink(dir.file("in"), dir.file("link"));
+    for (const std::string& destination : {dir.file("in"), dir.file("link")}) {
+        SCOPED_TRACE(destination);
+        CliResult run = RunCli({"-o", destination, source});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, source + ": ﾌｧｲﾙ " + destination + "/scan.bmp.jpg は変換元と同じです\n");
+        EXPECT_EQ(bmp::ReadFile(source), bitmap);
+        EXPECT_EQ(Temporaries(dir.file("in")), std::vector<std::string>{});
+    }
+}
+
+// The data of every output reaches the disk before its name does. Seen from outside with strace,
+// which names the file behind each descriptor.
+TEST_F(CliFaults, EveryOutputIsSyncedBeforeItIsRenamedIntoPlace) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh installs it)";
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(dir.file("s" + std::to_string(i) + ".bmp"));
+        bmp::WriteFile(files.back(), bmp::Build(bmp::Bitmap24(bmp::Pattern(40 + i, 30))));
+    }
+    const std::string log = dir.file("strace.log");
+    std::string command = "strace -f -qq -y -s 4096 -e trace=fsync,fdatasync,rename,renameat,renameat2 -o '" + log + "' '" +
+                          PICTOVERT_BINARY_DIR "/cli/pictovert-cli' -j 2 -o '" + out + "'";
+    for (const std::string& file : files)
+        command += " '" + file + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::set<std::string> synced;
+    int renamed = 0;
+    std::istringstream lines(ReadText(log));
+    for (std::string line; std::getline(lines, line);) {
+        // With threads traced, a call may be split: "fsync(4</path> <unfinished ...>".
+        const auto call = line.find("fsync(");
+        const auto open = line.find('<', call), close = line.find('>', open);
+        if (call != std::string::npos && open != std::string::npos && close != std::string::npos) {
+            synced.insert(line.substr(open + 1, close - open - 1));
+        } else if (line.find("rename") != std::string::npos && line.find(".pictovert-") != std::string::npos) {
+            const auto start = line.find('"') + 1;
+            const std::string temporary = line.substr(start, line.find('"', start) - start);
+            EXPECT_TRUE(synced.count(temporary)) << "renamed without a sync: " << line;
+            ++renamed;
+        }
+    }
+    EXPECT_EQ(renamed, 4) << ReadText(log);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Names in the report: unchanged unless they could break its lines, then in the shell's $'...'.
+#include "cli/QuotedName.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct QuoteCase {
+    const char* what;
+    std::string name;
+    std::string shown;
+};
+
+TEST(QuotedNameTest, OnlyNamesThatCouldBreakALineAreQuoted) {
+    const QuoteCase cases[] = {
+        {"plain", "in/photo 1.bmp", "in/photo 1.bmp"},
+        {"quote, backslash and dollar alone", "it's a\\b$c.bmp", "it's a\\b$c.bmp"},
+        {"Shift-JIS bytes are no controls", "\x83\x65\x83\x58\x83\x67.bmp", "\x83\x65\x83\x58\x83\x67.bmp"},
+        {"UTF-8 text", "写真.bmp", "写真.bmp"},
+        {"line break", "evil\nok.bmp: fine.bmp", "$'evil\\nok.bmp: fine.bmp'"},
+        {"the usual escapes", "a\tb\rc\ad\be\ff\vg\x1bh", "$'a\\tb\\rc\\ad\\be\\ff\\vg\\eh'"},
+        {"other controls in hex", std::string("a\x01z\x1f\x7f", 5), "$'a\\x01z\\x1F\\x7F'"},
+        {"quote and backslash inside quotes", "it's\n\\", "$'it\\'s\\n\\\\'"},
+        {"a C1 control as UTF-8", "a\xC2\x9B" "2J.bmp", "$'a\\xC2\\x9B2J.bmp'"},
+        {"a lone C2 byte at the end", "a\xC2", "a\xC2"},
+        {"a name that looks quoted", "$'x'.bmp", "$'$\\'x\\'.bmp'"},
+    };
+    for (const QuoteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QuotedName(c.name), c.shown);
+    }
+}
+
+TEST(QuotedNameTest, MessagesKeepTheirWordsOnOneLine) {
+    EXPECT_EQ(OneLineText("ﾌｧｲﾙ out/a.jpg を作成できません"), "ﾌｧｲﾙ out/a.jpg を作成できません");
+    EXPECT_EQ(OneLineText("ﾌｧｲﾙ out/it's\na\\b.jpg を作成できません"), "ﾌｧｲﾙ out/it's\\na\\b.jpg を作成できません");
+}
+
+// What the quoted form promises: bash reads it back as the very name.
+TEST(QuotedNameTest, BashReadsTheQuotedFormBackAsTheName) {
+    if (std::system("command -v bash >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no bash";
+    const std::string name = "a'b\\c\n\t\x1b\x01\x7f\xC2\x85 $(x) `y` \"z\" 写真.bmp";
+    TempDir dir;
+    std::ofstream(dir.file("script")) << "printf %s " << QuotedName(name) << " >\"$1\"\n";
+    ASSERT_EQ(std::system(("bash '" + dir.file("script") + "' '" + dir.file("back") + "'").c_str()), 0);
+    std::ifstream in(dir.file("back"), std::ios::binary);
+    const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, name);
+}
+
+}  // namespace
