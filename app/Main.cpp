@@ -4,13 +4,16 @@
 
 #include "app/ControlInput.h"
 #include "app/Pictures.h"
+#include "app/WindowBatch.h"
 #include "app/WindowLook.h"
-#include "convert/JImage.h"
+#include "batch/BatchMessages.h"
+#include "convert/ConvertMessages.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderBitmaps.h"
 #include "platform/IniFile.h"
 #include "platform/LongFileName.h"
+#include "platform/Paths.h"
 #include "platform/ProfileNumbers.h"
 #include "platform/SourceCheck.h"
 #include "platform/qt/FileDrops.h"
@@ -19,6 +22,7 @@
 #include "platform/qt/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,6 +39,9 @@ const QString kNoFilesMessage = QStringLiteral("変換するﾌｧｲﾙを指�
 const QString kNoDestinationMessage = QStringLiteral("保存先を指定して下さい。");
 const QString kSomeRefusedMessage = QStringLiteral("変換できないﾌｧｲﾙが存在しました。ｴﾗｰﾘｽﾄを参照して下さい。");
 const QString kAllDoneMessage = QStringLiteral("処理は正常に終了しました。");
+const QString kExistingFilesQuestion =
+    QStringLiteral("保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、スキップして残すかを選んで下さい。");
+const QString kCancelledMessage = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
 
 const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
 
@@ -45,6 +52,11 @@ const QString kUnreadableFoldersMessage = QStringLiteral("読み込めないﾌ�
 constexpr int kUnreadableFoldersNamed = 10;
 
 // The settings file's own section; the history's section is the destination box's setting.
+// One line of a batch's details: the file and what became of it.
+QString DetailLine(const std::string& path, const std::string& reason) {
+    return PathDisplayText(path) + QStringLiteral(": ") + QString::fromUtf8(reason);
+}
+
 const char* const kSettingsSection = "HISTORY";
 const char* const kDestinationKey = "ACTIVE";
 const char* const kQualityKey = "TRACKBAR";
@@ -346,6 +358,10 @@ bool TMainForm::CheckFile(const std::string& FileName) {
 }
 
 void TMainForm::ChangeButtonClick(QObject*) {
+    // A click that reached the window while its batch runs (before the progress window covers it)
+    // starts nothing.
+    if (runningBatch_)
+        return;
     // Taken exactly as typed: blanks are a folder name like any other.
     const std::string destination = DestinationPath();
     if (FileListBoxScroll->count() == 0) {
@@ -358,25 +374,81 @@ void TMainForm::ChangeButtonClick(QObject*) {
     }
     ErrorList.clear();
 
-    const auto quality = static_cast<std::uint8_t>(TrackBar->value());
-    // One converter for the whole batch keeps its buffers from file to file.
-    JpegConverter converter;
-    // The count is taken once: entries that arrive while a message is open wait for the next batch.
+    BatchRequest request;
+    request.destination = destination;
+    request.quality = static_cast<unsigned>(TrackBar->value());
+    // The list is taken once: entries that arrive while the batch runs wait for the next one.
     const int count = FileListBoxScroll->count();
-    for (int i = 0; i < count; ++i) {
-        const std::string path = ItemPath(*FileListBoxScroll->item(i));
-        if (CheckFile(path))
-            converter.Convert(path, destination, quality);
-        else
-            ErrorList.push_back(path);
-    }
+    request.sources.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        request.sources.push_back(ItemPath(*FileListBoxScroll->item(i)));
 
-    if (ErrorList.empty()) {
-        messages_.Information(kAllDoneMessage);
+    // One line for each file the user should hear about, in list order: refused, failed, kept,
+    // numbered, or converted with black where its data ended.
+    QStringList details;
+    WindowBatch batch(std::move(request), *this);
+    // Files already in the destination are replaced only when the user says so, asked once.
+    if (const std::size_t existing = batch.ExistingTargetCount()) {
+        switch (messages_.AskExistingFiles(kExistingFilesQuestion.arg(existing))) {
+        case ExistingFilesAnswer::Replace: break;
+        case ExistingFilesAnswer::Skip: batch.KeepExistingTargets(); break;
+        case ExistingFilesAnswer::Cancel: return;
+        }
+    }
+    runningBatch_ = &batch;
+    const BatchSummary summary = batch.Run([&](const FileResult& result) {
+        RunHandler(messages_, [&] {
+            switch (result.status) {
+            case FileStatus::Converted:
+            case FileStatus::ConvertedIncomplete: {
+                std::string notes;
+                if (result.status == FileStatus::ConvertedIncomplete)
+                    notes = kMessageIncomplete;
+                if (result.renamed)
+                    notes += WithPath(kMessageRenamed, ExtractFileName(result.target));
+                if (!notes.empty())
+                    details << DetailLine(result.source, notes);
+                break;
+            }
+            case FileStatus::Skipped:
+                details << DetailLine(result.source, kMessageSkipped);
+                break;
+            case FileStatus::Refused:
+                // The acceptance check's message, when the file is reached, as CheckFile gives it.
+                if (!closeAfterBatch_)
+                    messages_.Error(QString::fromUtf8(result.message));
+                [[fallthrough]];
+            case FileStatus::Failed:
+                ErrorList.push_back(result.source);
+                details << DetailLine(result.source, result.message);
+                break;
+            }
+        });
+    });
+    runningBatch_ = nullptr;
+    // The program is ending: no summary holds it up.
+    if (batch.LeftEarly())
+        return;
+    if (closeAfterBatch_) {
+        close();
         return;
     }
-    QStringList refused;
-    for (const std::string& path : ErrorList)
-        refused << PathDisplayText(path);
-    messages_.Information(kSomeRefusedMessage, refused);
+
+    QString text = kAllDoneMessage;
+    if (summary.cancelled)
+        text = kCancelledMessage.arg(summary.converted);
+    else if (!ErrorList.empty())
+        text = kSomeRefusedMessage;
+    if (messages_.InformationOfferingFolder(text, details))
+        messages_.OpenFolder(destination);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (runningBatch_) {
+        closeAfterBatch_ = true;
+        runningBatch_->Cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

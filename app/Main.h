@@ -18,6 +18,7 @@
 class IniFile;
 class MessageDialogs;
 class TOpenPictureDialog;
+class WindowBatch;
 
 // Where the window finds its settings file; asked anew each time the file is needed.
 using SettingsPathSource = std::function<std::string()>;
@@ -64,6 +65,8 @@ public:
 protected:
     // The application's message hook, installed by FormCreate, sees every event of the program.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A close during a batch stops the batch first; the window closes once it has stopped.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     using Handler = void (TMainForm::*)(QObject*);
@@ -105,4 +108,7 @@ private:
     std::deque<std::vector<std::string>> handedOver_;
     // Set while command-line names are being taken.
     bool takingCommandLineNames_ = false;
+    // The batch under way, if any, and whether the window was asked to close meanwhile.
+    WindowBatch* runningBatch_ = nullptr;
+    bool closeAfterBatch_ = false;
 };

@@ -1,41 +1,29 @@
 // Reporting the outcome of each file of a batch on standard error, in the order the files were
-// given, whatever order the workers finish them in.
+// given (the batch hands results on in that order), under a progress line on a terminal.
 #pragma once
 
+#include "batch/ConversionBatch.h"
 #include "cli/ProgressLine.h"
 
 #include <cstddef>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <vector>
 
-class BatchReport {
+class BatchReport : public BatchObserver {
 public:
-    // `paths` must outlive the report. Messages go to `fd`; the progress line too, when
-    // `showProgress`.
-    BatchReport(const std::vector<std::string>& paths, int fd, bool showProgress);
+    // Messages go to `fd`; the progress line too, when `showProgress`.
+    BatchReport(std::size_t total, int fd, bool showProgress);
 
-    // Called by any worker once file `index` is done: `failure` holds the message for a file that
-    // was refused or failed. Lines are written whole, one call at a time.
-    void FileDone(std::size_t index, std::optional<std::string> failure);
+    // A refused or failed file gets the line "path: message"; a file written with black where
+    // its data ended, and one kept because its target was there, get one too, though neither
+    // counts as a failure.
+    void FileDone(const FileResult& result) override;
 
     // Removes the progress line once everything is done.
     void Finish();
 
-    std::size_t failures() const;
+    std::size_t failures() const { return failures_; }
 
 private:
-    struct Outcome {
-        bool done = false;
-        std::optional<std::string> failure;
-    };
-
-    const std::vector<std::string>& paths_;
     int fd_;
-    mutable std::mutex mutex_;
-    std::vector<Outcome> outcomes_;
-    std::size_t nextToReport_ = 0;  // files before this one have been reported
     std::size_t done_ = 0;
     std::size_t failures_ = 0;
     ProgressLine progress_;

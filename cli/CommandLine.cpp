@@ -1,6 +1,8 @@
 // Reading pictovert-cli's arguments, and its help text.
 #include "cli/CommandLine.h"
 
+#include "convert/JImage.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -36,7 +38,7 @@ std::optional<unsigned> ParseBoundedNumber(std::string_view text, unsigned low, 
 }
 
 // Options that take no value.
-enum class Flag { Quiet, Verbose, NullSeparated };
+enum class Flag { Quiet, Verbose, NullSeparated, NoClobber };
 
 struct FlagName {
     Flag flag;
@@ -48,6 +50,7 @@ constexpr FlagName kFlags[] = {
     {Flag::Quiet, "", "--quiet"},
     {Flag::Verbose, "", "--verbose"},
     {Flag::NullSeparated, "-0", "--null"},
+    {Flag::NoClobber, "-n", "--no-clobber"},
 };
 
 void Apply(CliOptions& options, Flag flag) {
@@ -60,6 +63,9 @@ void Apply(CliOptions& options, Flag flag) {
         break;
     case Flag::NullSeparated:
         options.listNullSeparated = true;
+        break;
+    case Flag::NoClobber:
+        options.noClobber = true;
         break;
     }
 }
@@ -82,7 +88,7 @@ constexpr OptionName kOptions[] = {
 void Apply(CliOptions& options, Option option, const std::string& name, const std::string& value) {
     switch (option) {
     case Option::Quality:
-        if (auto quality = ParseBoundedNumber(value, 1, 100))
+        if (auto quality = ParseBoundedNumber(value, kLowestQuality, kHighestQuality))
             options.quality = static_cast<std::uint8_t>(*quality);
         else
             throw EUsageError(name + ": the quality is a whole number from 1 to 100, not '" + value + "'");
@@ -237,7 +243,7 @@ void AddListedFiles(CliOptions& options, int standardInput) {
 }
 
 const char* UsageSynopsis() {
-    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [--quiet|--verbose] FILE...\n"
+    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--quiet|--verbose] FILE...\n"
            "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n";
 }
 
@@ -257,7 +263,7 @@ std::string VersionText() {
 }
 
 const char* HelpText() {
-    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [--quiet|--verbose] FILE...\n"
+    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--quiet|--verbose] FILE...\n"
            "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n"
            "Converts Windows bitmap files (.bmp) into JPEG files, as the Pictovert window does.\n"
            "\n"
@@ -265,6 +271,8 @@ const char* HelpText() {
            "  -o, --output FOLDER    folder the JPEG files are written to (it must exist)\n"
            "  -j, --jobs JOBS        files converted at the same time (default: one per\n"
            "                         available processor core)\n"
+           "  -n, --no-clobber       keep JPEG files already in FOLDER: a FILE whose output\n"
+           "                         is there when the run starts is skipped and reported\n"
            "      --files-from LIST  also convert the files named in LIST, one per line\n"
            "                         ('-': read the names from standard input)\n"
            "  -0, --null             names in LIST end with a NUL character, as written\n"
@@ -278,19 +286,22 @@ const char* HelpText() {
            "\n"
            "Each FILE must be an existing file whose path contains \".bmp\" in any letter\n"
            "case; it is written to FOLDER/NAME.jpg, NAME being its file name without the\n"
-           "last extension. An existing file of that name is replaced. A file that is\n"
-           "refused or fails is reported on standard error as \"FILE: message\", in the\n"
-           "order the files were given, and the other files are still converted. While\n"
-           "standard error is a terminal, a progress line is shown there. A FILE whose\n"
-           "name holds a control character (a line break, an escape) is shown in the\n"
-           "shell's $'...' form, as ls shows it ($'a\\nb.bmp'), so that each report line\n"
-           "is one file; the same characters in a message are shown as \\n, \\e, \\xHH.\n"
+           "last extension. An existing file of that name is replaced, unless -n is given.\n"
+           "A file that is refused or fails is reported on standard error as\n"
+           "\"FILE: message\", in the order the files were given, and the other files are\n"
+           "still converted. While standard error is a terminal, a progress line is shown\n"
+           "there. A FILE whose name holds a control character (a line break, an escape)\n"
+           "is shown in the shell's $'...' form, as ls shows it ($'a\\nb.bmp'), so that\n"
+           "each report line is one file; the same characters in a message are shown as\n"
+           "\\n, \\e, \\xHH.\n"
            "\n"
            "Several FILEs with the same name (the same file twice, or files of one name in\n"
-           "different folders) all write the same FOLDER/NAME.jpg. Each output is written\n"
-           "to a temporary file and renamed over the target when complete, so the target\n"
-           "is always one whole JPEG file; with more than one job, which of them it ends\n"
-           "up holding is the one that finished last, not necessarily the last one given.\n"
+           "different folders, also in another letter case) each keep their output: the\n"
+           "first given writes FOLDER/NAME.jpg, the later ones FOLDER/NAME (2).jpg,\n"
+           "FOLDER/NAME (3).jpg, ..., each the first such name not already in FOLDER. The\n"
+           "names are the same whatever the number of jobs. A file whose pixel data ends\n"
+           "early is converted with black for the missing pixels and named on standard\n"
+           "error all the same.\n"
            "\n"
            "Exit status: 0 when every file was converted, 1 when any file was refused or\n"
            "failed, 2 when the command line is wrong or LIST cannot be read.\n";

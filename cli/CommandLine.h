@@ -18,6 +18,7 @@ struct CliOptions {
     std::uint8_t quality = 80;          // the window's first-start default
     std::string destination;            // the folder the JPEG files go to
     unsigned jobs = 0;                  // worker threads; 0 means one per available core
+    bool noClobber = false;             // skip files whose output is already in the folder
     std::vector<std::string> files;     // source paths, byte strings as given
     std::string filesFrom;              // a list of further source paths; "-" is standard input
     bool listNullSeparated = false;     // the list's names end with NUL, not newline

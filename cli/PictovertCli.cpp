@@ -1,15 +1,10 @@
 // pictovert-cli: the headless batch converter on the window's engine, for scripts and benchmarks.
 #include "cli/BatchReport.h"
 #include "cli/CommandLine.h"
-#include "cli/ConvertFile.h"
-#include "cli/ParallelBatch.h"
-#include "convert/JImage.h"
 #include "platform/InFlightTemporaries.h"
 #include "platform/StandardDescriptors.h"
 
-#include <algorithm>
 #include <csignal>
-#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -19,30 +14,12 @@ constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
 int RunBatch(const CliOptions& options) {
-    unsigned workers = options.jobs ? options.jobs : AvailableCores();
-    workers = static_cast<unsigned>(std::min<std::size_t>(workers, options.files.size()));
-
-    BatchReport report(options.files, STDERR_FILENO,
+    BatchReport report(options.files.size(), STDERR_FILENO,
                        options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1);
-    // One converter per worker, made by the worker on its first file, so that each keeps its
-    // buffers for all the files it takes and no two threads share one.
-    std::vector<std::unique_ptr<JpegConverter>> converters(workers);
-    RunInParallel(options.files.size(), workers, [&](std::size_t index, unsigned worker) {
-        std::optional<std::string> failure;
-        try {
-            if (!converters[worker])
-                converters[worker] = std::make_unique<JpegConverter>();
-            JpegConverter& converter = *converters[worker];
-            failure = ConvertFile(
-                [&converter](const std::string& source, const std::string& destination, std::uint8_t quality) {
-                    converter.Convert(source, destination, quality);
-                },
-                options.files[index], options.destination, options.quality);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        report.FileDone(index, std::move(failure));
-    });
+    ConversionBatch batch({options.files, options.destination, options.quality, options.jobs,
+                           options.noClobber ? ExistingTargets::Skip : ExistingTargets::Replace},
+                          report);
+    batch.Run();
     report.Finish();
     return report.failures() == 0 ? kExitConverted : kExitSomeFailed;
 }

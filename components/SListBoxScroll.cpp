@@ -1,6 +1,7 @@
 // The scrolling list box: AddItem and the horizontal range it sets.
 #include "components/SListBoxScroll.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QScrollBar>
@@ -46,20 +47,48 @@ QListBoxScroll::QListBoxScroll(QWidget* parent) : QListWidget(parent) {
     // The range is counted in pixels, so the scroll bar must move by pixels too.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideNone);
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { EntriesInserted(first, last); });
+    const auto stale = [this] { FWidestStale = true; };
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(model(), &QAbstractItemModel::rowsMoved, this, stale);
+    connect(model(), &QAbstractItemModel::dataChanged, this, stale);
+    connect(model(), &QAbstractItemModel::modelReset, this, stale);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, stale);
 }
 
 void QListBoxScroll::AddItem(const QString& S) { AddItem(new QListWidgetItem(S)); }
 
 void QListBoxScroll::AddItem(QListWidgetItem* item) {
     addItem(item);
-    // Every entry is measured on every call and no maximum is kept between calls, so the range
-    // follows what other code added or deleted since the call before.
-    const QFontMetrics metrics(font());
-    int widest = 0;
-    for (int i = 0; i < count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(this->item(i)->text()));
-    FHorizontalExtent = widest + FScrollBarWidth;
+    // The range is the widest of all entries now in the list, including those other code added
+    // or deleted since the call before; only after a deletion (or a change of text or font) are
+    // they all measured again.
+    if (FWidestStale) {
+        FWidestEntry = 0;
+        for (int i = 0; i < count(); ++i)
+            FWidestEntry = std::max(FWidestEntry, MeasureEntry(i));
+        FWidestStale = false;
+    }
+    FHorizontalExtent = FWidestEntry + FScrollBarWidth;
     FExtentBar->SetExtent(FHorizontalExtent);
+}
+
+int QListBoxScroll::MeasureEntry(int row) const {
+    return QFontMetrics(font()).horizontalAdvance(item(row)->text());
+}
+
+void QListBoxScroll::EntriesInserted(int first, int last) {
+    if (FWidestStale)
+        return;  // all are measured at the next AddItem anyway
+    for (int row = first; row <= last; ++row)
+        FWidestEntry = std::max(FWidestEntry, MeasureEntry(row));
+}
+
+void QListBoxScroll::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        FWidestStale = true;
+    QListWidget::changeEvent(event);
 }
 
 void QListBoxScroll::updateGeometries() {

@@ -35,9 +35,18 @@ public:
 
 protected:
     void updateGeometries() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class ExtentScrollBar;
+
+    // The widest entry, kept as entries come so that AddItem costs the same for the 20,000th
+    // entry as for the first. Entries are measured when they enter the list, whoever adds them;
+    // a deletion, a changed text or a new font makes the next AddItem measure all of them again.
+    int MeasureEntry(int row) const;
+    void EntriesInserted(int first, int last);
+    int FWidestEntry = 0;
+    bool FWidestStale = false;
 
     int FScrollBarWidth = 20;
     int FHorizontalExtent = 0;

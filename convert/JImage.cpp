@@ -41,12 +41,39 @@ JpegConverter::~JpegConverter() = default;
 void JpegConverter::Convert(const std::string& sourcePath, const std::string& destination, std::uint8_t quality) {
     if (!FileExists(sourcePath))
         return;
-    if (quality == 0 || quality > 100)
+    if (!IsValidQuality(quality))
         return;
+    Encode(sourcePath, JpegOutputPath(sourcePath, destination), quality);
+}
 
+ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const std::string& target,
+                                          unsigned quality) noexcept {
+    // The routine's order: a missing source is told before a quality out of range.
+    if (!FileExists(sourcePath))
+        return {ConversionOutcome::SourceMissing, {}};
+    if (!IsValidQuality(quality))
+        return {ConversionOutcome::QualityOutOfRange, {}};
+    try {
+        const bool complete = Encode(sourcePath, target, static_cast<std::uint8_t>(quality));
+        return {complete ? ConversionOutcome::Converted : ConversionOutcome::ConvertedIncomplete, {}};
+    } catch (const EFOpenError& error) {
+        // Deleted or renamed between the look above and the opening.
+        if (!FileExists(sourcePath))
+            return {ConversionOutcome::SourceMissing, {}};
+        return {ConversionOutcome::Failed, error.what()};
+    } catch (const std::exception& error) {
+        // The program's errors carry their message; anything else (memory exhausted) still
+        // belongs to this one file.
+        return {ConversionOutcome::Failed, error.what()};
+    } catch (...) {
+        return {ConversionOutcome::Failed, "unexpected error"};
+    }
+}
+
+bool JpegConverter::Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality) {
     const SourceFile source(sourcePath);
     const BitmapLayout layout = ReadBitmapLayout(source);
-    OutputFile output(JpegOutputPath(sourcePath, destination), source.identity());
+    OutputFile output(target, source.identity());
     PixelRows rows(source, layout, buffers_->pixels);
 
     JpegJob job;
@@ -64,7 +91,7 @@ void JpegConverter::Convert(const std::string& sourcePath, const std::string& de
     switch (result.outcome) {
     case JpegOutcome::Written:
         output.Commit();
-        return;
+        return !rows.Incomplete();
     case JpegOutcome::EncoderError:
         throw EJPEG(result.messageCode);
     case JpegOutcome::RowsFailed:
@@ -72,6 +99,7 @@ void JpegConverter::Convert(const std::string& sourcePath, const std::string& de
     case JpegOutcome::WriteFailed:
         throw EWriteError(WithPath(kMessageCannotWrite, output.target()));
     }
+    throw EWriteError(WithPath(kMessageCannotWrite, output.target()));
 }
 
 void ConvertBmpToJpeg(const std::string& sourcePath, const std::string& destination, std::uint8_t quality) {

@@ -5,6 +5,11 @@
 #include <memory>
 #include <string>
 
+// The qualities the encoder is asked for; every front end and the engine hold to this one range.
+inline constexpr unsigned kLowestQuality = 1;
+inline constexpr unsigned kHighestQuality = 100;
+constexpr bool IsValidQuality(unsigned quality) { return quality >= kLowestQuality && quality <= kHighestQuality; }
+
 // Converts `sourcePath` into destination + "/" + the source's name with ".jpg" for its extension.
 // Returns silently, writing nothing, when no file exists at the source path or the quality is
 // 0 or above 100. Every failure is raised as an Exception carrying the program's message.
@@ -15,6 +20,24 @@ void ConvertBmpToJpeg(const std::string& sourcePath, const std::string& destinat
 // The destination is used unchanged; a trailing '/' gives "//", which reads as one.
 std::string JpegOutputPath(const std::string& sourcePath, const std::string& destination);
 
+// What became of one file.
+enum class ConversionOutcome {
+    Converted,
+    ConvertedIncomplete,  // written, but the pixel data ended early: the pixels without data are black
+    SourceMissing,        // no file at the source path by the time the conversion looked: nothing written
+    QualityOutOfRange,    // not attempted: nothing written
+    Failed,               // nothing written (an earlier file at the target is kept); message says why
+};
+
+struct ConversionResult {
+    ConversionOutcome outcome = ConversionOutcome::Failed;
+    std::string message;  // the program's message, for Failed only
+
+    bool Written() const {
+        return outcome == ConversionOutcome::Converted || outcome == ConversionOutcome::ConvertedIncomplete;
+    }
+};
+
 // The same conversion, keeping its working buffers from one file to the next: a batch converts
 // with one of these per thread, so fresh memory is touched once and not for every file.
 class JpegConverter {
@@ -24,9 +47,17 @@ public:
     JpegConverter(const JpegConverter&) = delete;
     JpegConverter& operator=(const JpegConverter&) = delete;
 
+    // Exactly ConvertBmpToJpeg: silent in the two cases above, every failure raised.
     void Convert(const std::string& sourcePath, const std::string& destination, std::uint8_t quality);
 
+    // Converts into `target` (a full path) and says what happened; never throws. A source that
+    // cannot be opened because it is gone by then counts as missing, not as a failure to open.
+    ConversionResult ConvertTo(const std::string& sourcePath, const std::string& target, unsigned quality) noexcept;
+
 private:
+    // Writes the JPEG file; true when every pixel had data. Raises the program's errors.
+    bool Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality);
+
     struct Buffers;
     std::unique_ptr<Buffers> buffers_;
 };

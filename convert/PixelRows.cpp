@@ -85,6 +85,7 @@ void PixelRows::Prepare() {
     } else if (IsRunLength(layout_.encoding)) {
         RleDecoder decoder(coded_, width, height, layout_.encoding == PixelEncoding::Rle4);
         decoder.FindRows(buffers_.codedRows.Reserve(height));
+        incomplete_ = decoder.DataCutShort();
         rowsPerChunk_ = RowsPerChunk(expandedStride_, height);
         buffers_.expanded.Reserve(static_cast<std::size_t>(rowsPerChunk_) * expandedStride_);
     } else {
@@ -137,6 +138,7 @@ unsigned PixelRows::Produce(std::uint8_t** rows, unsigned n) {
         const std::uint64_t storedRow = layout_.topDown ? y : height - 1 - y;
         std::uint8_t* stored = buffers_.stored.data() + (storedRow - first) * stride;
         const std::uint32_t valid = ValidPixels(storedRow, available);
+        incomplete_ = incomplete_ || valid < width;
         if (direct) {
             // A pixel cut in two by the end of the data has no colour of its own: black.
             if (valid < width)

@@ -38,6 +38,10 @@ public:
 
     std::exception_ptr Failure() const { return failure_; }
 
+    // Whether some pixel of the rows handed out so far had no data in the file (the data ended
+    // early) and was made black.
+    bool Incomplete() const { return incomplete_; }
+
 private:
     void Prepare();
     unsigned Produce(std::uint8_t** rows, unsigned wanted);
@@ -55,4 +59,5 @@ private:
     std::size_t expandedStride_ = 0;
     MaskedChannels masks_;
     std::exception_ptr failure_;
+    bool incomplete_ = false;
 };

@@ -26,6 +26,12 @@ void RleDecoder::FindRows(RleRow* rows) {
         const RowExit exit = fourBit_ ? Walk<true, false>(begin, x, nullptr, nullptr)
                                       : Walk<false, false>(begin, x, nullptr, nullptr);
         rows[y] = RleRow{begin, exit.offset, x};
+        if (exit.end == RowEnd::DataEnded) {
+            // Stream writers close the picture with an end-of-bitmap; bytes that stop before it
+            // while pixels are still to come were cut off.
+            cutShort_ = y + 1 < height_ || exit.x < width_;
+            break;
+        }
         if (exit.end == RowEnd::Finished)
             break;
         y += exit.rowsDown;
@@ -49,7 +55,7 @@ RleDecoder::RowExit RleDecoder::Walk(std::uint64_t pos, std::uint32_t x, const P
     const std::uint64_t end = coded_.length();
     for (;;) {
         if (end - pos < 2)
-            return {RowEnd::Finished, end, x, 0};  // the data ends without an end-of-bitmap
+            return {RowEnd::DataEnded, end, x, 0};  // the data ends without an end-of-bitmap
         const std::uint8_t* command = coded_.At(pos, 2);
         const std::uint32_t count = command[0];
         const std::uint8_t value = command[1];
@@ -75,7 +81,7 @@ RleDecoder::RowExit RleDecoder::Walk(std::uint64_t pos, std::uint32_t x, const P
             return {RowEnd::Finished, pos, x, 0};
         case kDelta: {
             if (end - pos < 2)
-                return {RowEnd::Finished, end, x, 0};
+                return {RowEnd::DataEnded, end, x, 0};
             const std::uint8_t* delta = coded_.At(pos, 2);
             const std::uint32_t right = delta[0];
             const std::uint32_t up = delta[1];
@@ -106,7 +112,7 @@ RleDecoder::RowExit RleDecoder::Walk(std::uint64_t pos, std::uint32_t x, const P
             }
             x += n;
             if (present < bytes)
-                return {RowEnd::Finished, end, x, 0};
+                return {RowEnd::DataEnded, end, x, 0};
             pos = std::min(pos + bytes + (bytes & 1), end);
             continue;
         }

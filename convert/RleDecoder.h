@@ -30,13 +30,17 @@ public:
     // Fills rows[0 .. height) (index 0 = bottom row).
     void FindRows(RleRow* rows);
 
+    // Whether FindRows found the coded data ending before it had reached every pixel: rows above
+    // that point, and the rest of the row it ended in, have no data and stay black.
+    bool DataCutShort() const { return cutShort_; }
+
     // Decodes one row into blue-green-red `out`, which the caller has made black: pixels no
     // command reaches stay black, as do pixels a run would put past the right edge. `out` needs
     // one byte of room past width * 3 (colours are stored four bytes at a time).
     void DecodeRow(const RleRow& row, const Palette& palette, std::uint8_t* out);
 
 private:
-    enum class RowEnd { NextRow, Finished };
+    enum class RowEnd { NextRow, Finished, DataEnded };
     struct RowExit {
         RowEnd end;
         std::uint64_t offset;    // where this row's commands end and the next row's begin
@@ -53,4 +57,5 @@ private:
     std::uint32_t width_;
     std::uint32_t height_;
     bool fourBit_;
+    bool cutShort_ = false;
 };

@@ -3,11 +3,14 @@
 
 #include "platform/qt/Application.h"
 
+#include <QDesktopServices>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QUrl>
 
 namespace {
 
@@ -39,6 +42,7 @@ QString MessageCaption(MessageKind kind) {
     switch (kind) {
     case MessageKind::Error: return QStringLiteral("ｴﾗｰ");
     case MessageKind::Information: return QStringLiteral("情報");
+    case MessageKind::Question: return QStringLiteral("確認");
     case MessageKind::ErrorReport: break;
     }
     return ApplicationTitle();
@@ -48,7 +52,9 @@ std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& te
                                              const QStringList& details) {
     auto box = std::make_unique<ScreenCentredMessageBox>();
     box->setWindowTitle(MessageCaption(kind));
-    box->setIcon(kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::Critical);
+    box->setIcon(kind == MessageKind::Information ? QMessageBox::Information
+                 : kind == MessageKind::Question      ? QMessageBox::Question
+                                                       : QMessageBox::Critical);
     box->setText(text);
     box->setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
@@ -67,3 +73,47 @@ void MessageBoxDialogs::Information(const QString& text, const QStringList& deta
 }
 
 void MessageBoxDialogs::ErrorReport(const QString& text) { Show(MessageKind::ErrorReport, text, {}); }
+
+QString OpenFolderButtonText() { return QStringLiteral("保存先を開く"); }
+
+bool MessageBoxDialogs::InformationOfferingFolder(const QString& text, const QStringList& details) {
+    std::unique_ptr<QMessageBox> box = BuildMessageBox(MessageKind::Information, text, details);
+    // "OK" stays the default and the answer to Escape: the folder opens only when asked for.
+    QPushButton* open = box->addButton(OpenFolderButtonText(), QMessageBox::ActionRole);
+    box->exec();
+    return box->clickedButton() == open;
+}
+
+void MessageBoxDialogs::OpenFolder(const std::string& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))));
+}
+
+QString ExistingFilesButtonText(ExistingFilesAnswer answer) {
+    switch (answer) {
+    case ExistingFilesAnswer::Replace: return QStringLiteral("上書き");
+    case ExistingFilesAnswer::Skip: return QStringLiteral("スキップ");
+    case ExistingFilesAnswer::Cancel: break;
+    }
+    return QStringLiteral("キャンセル");
+}
+
+ExistingFilesAnswer MessageBoxDialogs::AskExistingFiles(const QString& text) {
+    auto box = std::make_unique<ScreenCentredMessageBox>();
+    box->setWindowTitle(MessageCaption(MessageKind::Question));
+    box->setIcon(QMessageBox::Question);
+    box->setText(text);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    QPushButton* replace = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Replace), QMessageBox::AcceptRole);
+    QPushButton* skip = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Skip), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Cancel), QMessageBox::RejectRole);
+    // Keeping what is there is the answer an accidental Enter should give.
+    box->setDefaultButton(skip);
+    box->setEscapeButton(cancel);
+    box->exec();
+    if (box->clickedButton() == replace)
+        return ExistingFilesAnswer::Replace;
+    if (box->clickedButton() == skip)
+        return ExistingFilesAnswer::Skip;
+    return ExistingFilesAnswer::Cancel;
+}

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 class QMessageBox;
 
@@ -14,7 +15,11 @@ enum class MessageKind {
     Error,        // the program's own refusals: caption "ｴﾗｰ", error icon
     Information,  // the program's own notices: caption "情報", information icon
     ErrorReport,  // an exception that left a handler: the application's title, stop icon
+    Question,     // a choice before the program goes on: caption "確認", question icon
 };
+
+// The answers to the question about files already in the destination.
+enum class ExistingFilesAnswer { Replace, Skip, Cancel };
 
 class MessageDialogs {
 public:
@@ -25,6 +30,19 @@ public:
     virtual void Information(const QString& text, const QStringList& details = {}) = 0;
     // `text` is shown as it stands; the caller has already applied the "." rule.
     virtual void ErrorReport(const QString& text) = 0;
+
+    // The end of a batch: an information message whose box also offers to open the folder the
+    // files went to. True when the user asked for the folder.
+    virtual bool InformationOfferingFolder(const QString& text, const QStringList& details = {}) {
+        Information(text, details);
+        return false;
+    }
+    // Shows `folder` (a file name, byte for byte) in the desktop's file manager.
+    virtual void OpenFolder(const std::string& folder) { (void)folder; }
+
+    // Asks what becomes of files already in the destination: "上書き", "スキップ" or "キャンセル"
+    // (the answer to Escape and the close box).
+    virtual ExistingFilesAnswer AskExistingFiles(const QString& text) = 0;
 };
 
 // The caption a box of that kind carries.
@@ -37,7 +55,16 @@ public:
     void Error(const QString& text) override;
     void Information(const QString& text, const QStringList& details = {}) override;
     void ErrorReport(const QString& text) override;
+    bool InformationOfferingFolder(const QString& text, const QStringList& details = {}) override;
+    void OpenFolder(const std::string& folder) override;
+    ExistingFilesAnswer AskExistingFiles(const QString& text) override;
 };
+
+// The captions of the question's buttons, in the order shown.
+QString ExistingFilesButtonText(ExistingFilesAnswer answer);
+
+// The caption of the button of a batch's summary that opens the destination folder.
+QString OpenFolderButtonText();
 
 // The box MessageBoxDialogs opens for a message, built but not shown.
 std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& text,

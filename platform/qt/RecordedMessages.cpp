@@ -9,8 +9,20 @@ void RecordedMessages::Information(const QString& text, const QStringList& detai
 
 void RecordedMessages::ErrorReport(const QString& text) { Record(MessageKind::ErrorReport, text, {}); }
 
-void RecordedMessages::Record(MessageKind kind, const QString& text, const QStringList& details) {
-    messages_.push_back({kind, MessageCaption(kind), text, details});
+bool RecordedMessages::InformationOfferingFolder(const QString& text, const QStringList& details) {
+    Record(MessageKind::Information, text, details, true);
+    return openFolderAnswer;
+}
+
+ExistingFilesAnswer RecordedMessages::AskExistingFiles(const QString& text) {
+    Record(MessageKind::Question, text, {});
+    return existingFilesAnswer;
+}
+
+void RecordedMessages::OpenFolder(const std::string& folder) { openedFolders.push_back(folder); }
+
+void RecordedMessages::Record(MessageKind kind, const QString& text, const QStringList& details, bool offersFolder) {
+    messages_.push_back({kind, MessageCaption(kind), text, details, offersFolder});
     if (onMessage)
         onMessage(messages_.back());
 }

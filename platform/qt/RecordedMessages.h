@@ -5,6 +5,7 @@
 #include "platform/qt/MessageDialogs.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 struct RecordedMessage {
@@ -12,6 +13,7 @@ struct RecordedMessage {
     QString caption;
     QString text;
     QStringList details;
+    bool offersFolder = false;  // the box offered to open the destination folder
 };
 
 class RecordedMessages : public MessageDialogs {
@@ -19,6 +21,16 @@ public:
     void Error(const QString& text) override;
     void Information(const QString& text, const QStringList& details = {}) override;
     void ErrorReport(const QString& text) override;
+    bool InformationOfferingFolder(const QString& text, const QStringList& details = {}) override;
+    void OpenFolder(const std::string& folder) override;
+
+    ExistingFilesAnswer AskExistingFiles(const QString& text) override;
+
+    // The answer given to a box that offers the destination folder; the folders "opened".
+    bool openFolderAnswer = false;
+    // The answer given to the question about files already in the destination.
+    ExistingFilesAnswer existingFilesAnswer = ExistingFilesAnswer::Cancel;
+    std::vector<std::string> openedFolders;
 
     const std::vector<RecordedMessage>& messages() const { return messages_; }
     void clear() { messages_.clear(); }
@@ -28,7 +40,7 @@ public:
     std::function<void(const RecordedMessage&)> onMessage;
 
 private:
-    void Record(MessageKind kind, const QString& text, const QStringList& details);
+    void Record(MessageKind kind, const QString& text, const QStringList& details, bool offersFolder = false);
 
     std::vector<RecordedMessage> messages_;
 };

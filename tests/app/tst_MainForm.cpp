@@ -1,6 +1,8 @@
 // The main window on the offscreen platform: its controls as stored, the command states, adding
 // and deleting entries, and every road of a batch, with messages recorded instead of shown.
+#include "app/BatchProgress.h"
 #include "app/Main.h"
+#include "app/WindowBatch.h"
 #include "convert/JImage.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/HandlerGuard.h"
@@ -13,6 +15,8 @@
 #include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 #include <filesystem>
@@ -29,6 +33,20 @@ const QString kSomeRefused = QStringLiteral("変換できないﾌｧｲﾙが�
 const QString kAllDone = QStringLiteral("処理は正常に終了しました。");
 const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。処理を中断します。");
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
+const QString kIncomplete = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。");
+const QString kCancelled = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
+
+// A line of a summary's details.
+QString Detail(const std::string& path, const QString& reason) { return PathDisplayText(path) + QStringLiteral(": ") + reason; }
+
+// The JPEG files in `folder`, by name, and no other entry (a hidden temporary file would show).
+QStringList Outputs(const std::string& folder) {
+    QStringList names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
 
 // A 24-bit bitmap of one colour, written by Qt's own BMP writer.
 void WriteBitmap(const std::string& path, int width, int height, QColor colour) {
@@ -54,8 +72,10 @@ QSize JpegSize(const std::string& path) {
 QStringList Texts(const RecordedMessages& recorded) {
     QStringList seen;
     for (const RecordedMessage& message : recorded.messages()) {
-        const char* kind = message.kind == MessageKind::Error ? "error: "
-                           : message.kind == MessageKind::Information ? "info: " : "report: ";
+        const char* kind = message.kind == MessageKind::Error         ? "error: "
+                           : message.kind == MessageKind::Information ? "info: "
+                           : message.kind == MessageKind::Question    ? "question: "
+                                                                      : "report: ";
         seen << QString::fromLatin1(kind) + message.text;
     }
     return seen;
@@ -63,6 +83,9 @@ QStringList Texts(const RecordedMessages& recorded) {
 QString Error(const QString& text) { return QStringLiteral("error: ") + text; }
 QString Info(const QString& text) { return QStringLiteral("info: ") + text; }
 QString Report(const QString& text) { return QStringLiteral("report: ") + text; }
+QString Question(int existing) {
+    return QStringLiteral("question: 保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、スキップして残すかを選んで下さい。").arg(existing);
+}
 
 // Paths byte for byte, in a form QCOMPARE can print.
 QStringList Paths(const std::vector<std::string>& paths) {
@@ -150,8 +173,14 @@ private slots:
     void batchRefusesEmptyListOrDestination();
     void batchConvertsEveryFileInOrder();
     void batchReportsRefusedFilesAsTheyComeAndListsThem();
-    void batchEndsAtAFileThatCannotBeConverted();
-    void batchConvertsARepeatedPathEachTime();
+    void batchGoesOnPastAFileThatCannotBeConverted();
+    void batchNamesPicturesWhoseDataEndedEarly();
+    void batchSummaryOffersTheDestinationFolder();
+    void batchAsksOnceAboutFilesAlreadyThere_data();
+    void batchAsksOnceAboutFilesAlreadyThere();
+    void batchShowsProgressOnlyWhenItTakesAWhile();
+    void batchCancelStopsBeforeTheRest();
+    void closeDuringABatchCancelsItThenCloses();
     void batchQualityReachesTheConversion_data();
     void batchQualityReachesTheConversion();
     void batchIntoMissingFolderReportsTheCreateError();
@@ -466,12 +495,15 @@ void TestMainForm::batchConvertsEveryFileInOrder() {
     window.Convert();
 
     QCOMPARE(Texts(window.messages), QStringList({Info(kAllDone)}));
-    QVERIFY(window.messages.messages()[0].details.isEmpty());
+    // Two sources of one name keep both outputs: the later one is numbered, and the details say so.
+    QCOMPARE(window.messages.messages()[0].details,
+             QStringList({Detail(dir.file("other/same.bmp"),
+                                 QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、same (2).jpg に保存しました。"))}));
     QVERIFY(window.form.ErrorListPaths().empty());
     QCOMPARE(JpegSize(dir.file("out/a.jpg")), QSize(4, 3));
     QCOMPARE(JpegSize(dir.file("out/UPPER.jpg")), QSize(5, 2));
-    // Two sources of one name write one output: the later in the list wins.
-    QCOMPARE(JpegSize(dir.file("out/same.jpg")), QSize(7, 1));
+    QCOMPARE(JpegSize(dir.file("out/same.jpg")), QSize(6, 6));
+    QCOMPARE(JpegSize(dir.file("out/same (2).jpg")), QSize(7, 1));
     // Converted files stay listed.
     QCOMPARE(window.Entries().size(), std::size_t(4));
 }
@@ -491,13 +523,11 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
         window.Add(path);
     window.SetDestination(dir.file("out"));
 
-    // Each refusal is shown when its file is reached: after the first output, before the last.
+    // Each refusal is shown when its file is reached in list order: after the first output.
     QStringList outputsWhileShown;
     window.messages.onMessage = [&](const RecordedMessage& message) {
         if (message.kind == MessageKind::Error)
-            outputsWhileShown << QStringLiteral("first %1, last %2")
-                                     .arg(fs::exists(dir.file("out/first.jpg")) ? "written" : "not yet",
-                                          fs::exists(dir.file("out/last.jpg")) ? "written" : "not yet");
+            outputsWhileShown << QStringLiteral("first %1").arg(fs::exists(dir.file("out/first.jpg")) ? "written" : "not yet");
     };
     window.Convert();
 
@@ -506,15 +536,14 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
                                                          Error(kMissing),
                                                          Error(kOnlyBitmaps),
                                                          Info(kSomeRefused)}));
-    QCOMPARE(outputsWhileShown, QStringList(4, QStringLiteral("first written, last not yet")));
+    QCOMPARE(outputsWhileShown, QStringList(4, QStringLiteral("first written")));
     QVERIFY(fs::exists(dir.file("out/last.jpg")));
     const std::vector<std::string> refused = {listed[1], listed[2], listed[3], listed[4]};
     QCOMPARE(Paths(window.form.ErrorListPaths()), Paths(refused));
-    // The summary offers the error list: the refused paths, in list order.
-    QStringList shown;
-    for (const std::string& path : refused)
-        shown << PathDisplayText(path);
-    QCOMPARE(window.messages.messages().back().details, shown);
+    // The summary offers the error list: the refused paths with their reasons, in list order.
+    QCOMPARE(window.messages.messages().back().details,
+             QStringList({Detail(listed[1], kMissing), Detail(listed[2], kOnlyBitmaps), Detail(listed[3], kMissing),
+                          Detail(listed[4], kOnlyBitmaps)}));
     for (const RecordedMessage& message : window.messages.messages())
         QCOMPARE(message.caption, message.kind == MessageKind::Error ? QStringLiteral("ｴﾗｰ") : QStringLiteral("情報"));
 
@@ -522,23 +551,25 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     window.ClickRow(4, false);
     window.form.DeleteButton->click();
     WriteBitmap(dir.file("gone.bmp"), 2, 2, Qt::red);
+    window.messages.existingFilesAnswer = ExistingFilesAnswer::Replace;
     window.Convert();
+    QCOMPARE(Texts(window.messages).front(), Question(2));
     QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({listed[2], listed[3]}));
 }
 
-void TestMainForm::batchEndsAtAFileThatCannotBeConverted() {
+void TestMainForm::batchGoesOnPastAFileThatCannotBeConverted() {
     TempDir dir;
     fs::create_directory(dir.path() / "out");
     for (const char* name : {"1.bmp", "2.bmp", "4.bmp", "5.bmp"})
         WriteBitmap(dir.file(name), 3, 3, Qt::red);
     WriteText(dir.file("3.bmp"), "this is no bitmap at all");
-    std::string expectedReport;
+    std::string reason;
     try {
         ConvertBmpToJpeg(dir.file("3.bmp"), dir.file("out"), 80);
     } catch (const std::exception& error) {
-        expectedReport = ErrorReportText(error.what());
+        reason = error.what();
     }
-    QVERIFY(!expectedReport.empty());
+    QVERIFY(!reason.empty());
     Window window;
     window.Add(dir.file("gone.bmp"));
     for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"})
@@ -546,35 +577,205 @@ void TestMainForm::batchEndsAtAFileThatCannotBeConverted() {
     window.SetDestination(dir.file("out"));
     window.Convert();
 
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing),
-                                                         Report(QString::fromStdString(expectedReport))}));
-    QCOMPARE(window.messages.messages().back().caption, ApplicationTitle());
-    QVERIFY(fs::exists(dir.file("out/1.jpg")) && fs::exists(dir.file("out/2.jpg")));
-    QVERIFY(!fs::exists(dir.file("out/3.jpg")) && !fs::exists(dir.file("out/4.jpg")) && !fs::exists(dir.file("out/5.jpg")));
-    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({dir.file("gone.bmp")}));
-    // The window goes on.
+    // No error report: the bad file is one line of the error list, and the others are converted.
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Info(kSomeRefused)}));
+    QCOMPARE(window.messages.messages().back().details,
+             QStringList({Detail(dir.file("gone.bmp"), kMissing), Detail(dir.file("3.bmp"), QString::fromStdString(reason))}));
+    QCOMPARE(Outputs(dir.file("out")), QStringList({"1.jpg", "2.jpg", "4.jpg", "5.jpg"}));
+    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({dir.file("gone.bmp"), dir.file("3.bmp")}));
     QVERIFY(window.form.isVisible() && window.form.ChangeButton->isEnabled());
 }
 
-void TestMainForm::batchConvertsARepeatedPathEachTime() {
+void TestMainForm::batchNamesPicturesWhoseDataEndedEarly() {
     TempDir dir;
     fs::create_directory(dir.path() / "out");
-    WriteBitmap(dir.file("a.bmp"), 3, 3, Qt::red);
-    const std::string output = dir.file("out/a.jpg");
+    WriteBitmap(dir.file("whole.bmp"), 30, 30, Qt::red);
+    WriteBitmap(dir.file("cut.bmp"), 30, 30, Qt::red);
+    fs::resize_file(dir.file("cut.bmp"), fs::file_size(dir.file("cut.bmp")) / 2);
     Window window;
-    for (const char* name : {"a.bmp", "gone.bmp", "a.bmp"})
+    window.Add(dir.file("whole.bmp"));
+    window.Add(dir.file("cut.bmp"));
+    window.SetDestination(dir.file("out"));
+    window.Convert();
+    // Converted, so the batch ended well, but the damage is named.
+    QCOMPARE(Texts(window.messages), QStringList({Info(kAllDone)}));
+    QCOMPARE(window.messages.messages().back().details, QStringList({Detail(dir.file("cut.bmp"), kIncomplete)}));
+    QCOMPARE(Outputs(dir.file("out")), QStringList({"cut.jpg", "whole.jpg"}));
+    QVERIFY(window.form.ErrorListPaths().empty());
+
+    // Among failures, it is named too, in list order.
+    window.Add(dir.file("gone.bmp"));
+    window.SetDestination(dir.str());
+    window.Convert();
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Info(kSomeRefused)}));
+    QCOMPARE(window.messages.messages().back().details,
+             QStringList({Detail(dir.file("cut.bmp"), kIncomplete), Detail(dir.file("gone.bmp"), kMissing)}));
+}
+
+void TestMainForm::batchSummaryOffersTheDestinationFolder() {
+    TempDir dir;
+    WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
+    Window window;
+    window.Add(dir.file("a.bmp"));
+    window.SetDestination(dir.str());
+    window.messages.existingFilesAnswer = ExistingFilesAnswer::Replace;
+    for (bool answer : {false, true}) {
+        window.messages.openFolderAnswer = answer;
+        fs::remove(dir.file("a.jpg"));
+        window.Convert();
+        QCOMPARE(Texts(window.messages), QStringList({Info(kAllDone)}));
+        QVERIFY(window.messages.messages().back().offersFolder);
+        QCOMPARE(window.messages.openedFolders, answer ? std::vector<std::string>{dir.str()} : std::vector<std::string>{});
+    }
+}
+
+void TestMainForm::batchAsksOnceAboutFilesAlreadyThere_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("上書き") << int(ExistingFilesAnswer::Replace);
+    QTest::newRow("スキップ") << int(ExistingFilesAnswer::Skip);
+    QTest::newRow("キャンセル") << int(ExistingFilesAnswer::Cancel);
+}
+
+void TestMainForm::batchAsksOnceAboutFilesAlreadyThere() {
+    QFETCH(int, answer);
+    TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    fs::create_directory(dir.path() / "more");
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "more/a.bmp"})
+        WriteBitmap(dir.file(name), 4, 4, Qt::red);
+    WriteText(dir.file("out/a.jpg"), "earlier a");
+    WriteText(dir.file("out/c.jpg"), "earlier c");
+    WriteText(dir.file("out/unrelated.jpg"), "not this batch's");
+    Window window;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "more/a.bmp", "gone.bmp"})
         window.Add(dir.file(name));
     window.SetDestination(dir.file("out"));
-    // Taking the first output away while the message for the middle entry is open shows that
-    // the third entry is converted again.
+    window.messages.existingFilesAnswer = ExistingFilesAnswer(answer);
+    window.Convert();
+
+    const QString numbered = QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、a (2).jpg に保存しました。");
+    QCOMPARE(ReadBytes(dir.file("out/unrelated.jpg")), std::string("not this batch's"));
+    switch (ExistingFilesAnswer(answer)) {
+    case ExistingFilesAnswer::Replace:
+        QCOMPARE(Texts(window.messages), QStringList({Question(2), Error(kMissing), Info(kSomeRefused)}));
+        QCOMPARE(JpegSize(dir.file("out/a.jpg")), QSize(4, 4));
+        QCOMPARE(JpegSize(dir.file("out/c.jpg")), QSize(4, 4));
+        QCOMPARE(window.messages.messages().back().details,
+                 QStringList({Detail(dir.file("more/a.bmp"), numbered), Detail(dir.file("gone.bmp"), kMissing)}));
+        break;
+    case ExistingFilesAnswer::Skip: {
+        QCOMPARE(Texts(window.messages), QStringList({Question(2), Error(kMissing), Info(kSomeRefused)}));
+        QCOMPARE(ReadBytes(dir.file("out/a.jpg")), std::string("earlier a"));
+        QCOMPARE(ReadBytes(dir.file("out/c.jpg")), std::string("earlier c"));
+        const QString kept = QStringLiteral("保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。");
+        QCOMPARE(window.messages.messages().back().details,
+                 QStringList({Detail(dir.file("a.bmp"), kept), Detail(dir.file("c.bmp"), kept),
+                              Detail(dir.file("more/a.bmp"), numbered), Detail(dir.file("gone.bmp"), kMissing)}));
+        break;
+    }
+    case ExistingFilesAnswer::Cancel:
+        // Nothing converted, nothing checked, no summary.
+        QCOMPARE(Texts(window.messages), QStringList({Question(2)}));
+        QCOMPARE(Outputs(dir.file("out")), QStringList({"a.jpg", "c.jpg", "unrelated.jpg"}));
+        QVERIFY(window.form.ErrorListPaths().empty());
+        return;
+    }
+    QCOMPARE(JpegSize(dir.file("out/b.jpg")), QSize(4, 4));
+    QCOMPARE(JpegSize(dir.file("out/a (2).jpg")), QSize(4, 4));
+}
+
+// Many pictures large enough that converting them takes a while on any machine.
+std::vector<std::string> WriteManyBitmaps(const TempDir& dir, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(dir.file("p" + std::to_string(1000 + i) + ".bmp"));
+        WriteBitmap(paths.back(), 640, 480, QColor::fromHsv(i * 7 % 360, 200, 200));
+    }
+    return paths;
+}
+
+BatchProgress* ProgressOf(TMainForm& form) { return form.findChild<BatchProgress*>(); }
+
+void TestMainForm::batchShowsProgressOnlyWhenItTakesAWhile() {
+    TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
+    Window window;
+    window.Add(dir.file("gone.bmp"));
+    window.Add(dir.file("a.bmp"));
+    window.SetDestination(dir.file("out"));
+
+    // While a box is open the window's events go on; within the first moment no progress shows.
+    bool shownAtOnce = true;
     window.messages.onMessage = [&](const RecordedMessage& message) {
-        if (message.kind == MessageKind::Error && fs::exists(output))
-            fs::remove(output);
+        if (message.kind == MessageKind::Error)
+            shownAtOnce = ProgressOf(window.form) && ProgressOf(window.form)->isVisible();
     };
     window.Convert();
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing),
-                                                         Info(kSomeRefused)}));
-    QCOMPARE(JpegSize(output), QSize(3, 3));
+    QVERIFY(!shownAtOnce);
+
+    // A refusal kept open longer than the delay: the progress window does not cover the box.
+    window.SetDestination(dir.str());
+    bool visibleOverBox = true;
+    window.messages.onMessage = [&](const RecordedMessage& message) {
+        if (message.kind != MessageKind::Error)
+            return;
+        QTest::qWait(2 * WindowBatch::kProgressDelayMs);
+        visibleOverBox = ProgressOf(window.form) && ProgressOf(window.form)->isVisible();
+    };
+    window.Convert();
+    QVERIFY(!visibleOverBox);
+    QVERIFY(!ProgressOf(window.form) || !ProgressOf(window.form)->isVisible());
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Info(kSomeRefused)}));
+}
+
+void TestMainForm::batchCancelStopsBeforeTheRest() {
+    TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    const std::vector<std::string> paths = WriteManyBitmaps(dir, 80);
+    Window window;
+    window.Add(paths[0]);
+    window.Add(dir.file("gone.bmp"));
+    for (std::size_t i = 1; i < paths.size(); ++i)
+        window.Add(paths[i]);
+    window.SetDestination(dir.file("out"));
+    // "中止" while the message for the second entry is open.
+    window.messages.onMessage = [&](const RecordedMessage& message) {
+        if (message.kind == MessageKind::Error)
+            QTest::mouseClick(ProgressOf(window.form)->CancelButton(), Qt::LeftButton);
+    };
+    window.Convert();
+
+    const QStringList written = Outputs(dir.file("out"));
+    // The files in flight at the cancel finished; the rest were never started.
+    QVERIFY2(written.size() >= 1 && written.size() < int(paths.size()), qPrintable(QString::number(written.size())));
+    for (int i = 0; i < written.size(); ++i)
+        QCOMPARE(written[i], QStringLiteral("p%1.jpg").arg(1000 + i));  // a run from the start, nothing skipped
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Info(kCancelled.arg(written.size()))}));
+    QCOMPARE(window.messages.messages().back().details, QStringList({Detail(dir.file("gone.bmp"), kMissing)}));
+}
+
+void TestMainForm::closeDuringABatchCancelsItThenCloses() {
+    TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    const std::vector<std::string> paths = WriteManyBitmaps(dir, 80);
+    Window window;
+    window.Add(dir.file("gone.bmp"));
+    for (const std::string& path : paths)
+        window.Add(path);
+    window.SetDestination(dir.file("out"));
+    window.messages.onMessage = [&](const RecordedMessage& message) {
+        if (message.kind == MessageKind::Error)
+            window.form.close();
+    };
+    window.Convert();
+    // No summary: the window closed once the batch had stopped.
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing)}));
+    QVERIFY(!window.form.isVisible());
+    const QStringList written = Outputs(dir.file("out"));
+    QVERIFY2(written.size() < int(paths.size()), qPrintable(QString::number(written.size())));
+    for (int i = 0; i < written.size(); ++i)
+        QCOMPARE(written[i], QStringLiteral("p%1.jpg").arg(1000 + i));
 }
 
 void TestMainForm::batchQualityReachesTheConversion_data() {
@@ -615,12 +816,16 @@ void TestMainForm::batchIntoMissingFolderReportsTheCreateError() {
     window.Add(dir.file("b.bmp"));
     window.SetDestination(dir.file("no such folder"));
     window.Convert();
-    QCOMPARE(window.messages.messages().size(), std::size_t(1));
-    const RecordedMessage& report = window.messages.messages()[0];
-    QCOMPARE(report.kind, MessageKind::ErrorReport);
-    QVERIFY2(report.text.startsWith(QStringLiteral("ﾌｧｲﾙ ")) && report.text.endsWith(QStringLiteral(" を作成できません.")),
-             qPrintable(report.text));
-    QVERIFY(report.text.contains(QStringLiteral("a.jpg")));
+    // Every file fails with the create error naming its own output.
+    QCOMPARE(Texts(window.messages), QStringList({Info(kSomeRefused)}));
+    const QStringList details = window.messages.messages()[0].details;
+    QCOMPARE(details.size(), 2);
+    for (const char* name : {"a", "b"}) {
+        const QString line = details[name[0] - 'a'];
+        QVERIFY2(line.startsWith(PathDisplayText(dir.file(std::string(name) + ".bmp")) + QStringLiteral(": ﾌｧｲﾙ ")) &&
+                     line.endsWith(QStringLiteral("/no such folder/%1.jpg を作成できません").arg(name)),
+                 qPrintable(line));
+    }
     QVERIFY(!fs::exists(dir.path() / "no such folder"));
 }
 

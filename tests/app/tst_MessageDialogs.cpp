@@ -25,12 +25,16 @@ struct ShownBox {
     QString details;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;  // those that close the box; the details switch is not one of them
+    QStringList actions;  // buttons that do something beside closing it
+    QString defaultButton;
+    QString escapeButton;
     Qt::WindowModality modality = Qt::NonModal;
     QPoint centre;
 };
 
 // Runs `show` (which opens one box and waits for it) and reads the box while it is open.
-ShownBox WatchBox(const std::function<void()>& show) {
+// The box's default button is pressed, or the one captioned `pressing`.
+ShownBox WatchBox(const std::function<void()>& show, const QString& pressing = {}) {
     ShownBox seen;
     // Should the test's hand fail, the dialog must not wait for ever.
     QTimer rescue;
@@ -51,9 +55,17 @@ ShownBox WatchBox(const std::function<void()>& show) {
         for (QAbstractButton* button : box->buttons())
             if (box->buttonRole(button) != QMessageBox::ActionRole)
                 seen.buttons << button->text();
+            else
+                seen.actions << button->text();
+        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
         seen.modality = box->windowModality();
         seen.centre = box->frameGeometry().center();
-        box->defaultButton()->click();
+        QAbstractButton* press = box->defaultButton();
+        for (QAbstractButton* button : box->buttons())
+            if (!pressing.isEmpty() && button->text() == pressing)
+                press = button;
+        press->click();
     });
     show();
     return seen;
@@ -69,6 +81,10 @@ private slots:
     void fullStopRule();
     void boxesShowAsTheirKindSays_data();
     void boxesShowAsTheirKindSays();
+    void summaryOffersTheFolder_data();
+    void summaryOffersTheFolder();
+    void existingFilesQuestionHasThreeAnswers_data();
+    void existingFilesQuestionHasThreeAnswers();
     void handlerErrorsBecomeOneReport_data();
     void handlerErrorsBecomeOneReport();
 };
@@ -135,6 +151,56 @@ void TestMessageDialogs::boxesShowAsTheirKindSays() {
     const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
     QVERIFY2((seen.centre - screenCentre).manhattanLength() <= 2,
              qPrintable(QStringLiteral("box centre %1,%2").arg(seen.centre.x()).arg(seen.centre.y())));
+}
+
+void TestMessageDialogs::summaryOffersTheFolder_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("OK") << "OK" << false;
+    QTest::newRow("open the folder") << OpenFolderButtonText() << true;
+}
+
+void TestMessageDialogs::summaryOffersTheFolder() {
+    QFETCH(QString, press);
+    QFETCH(bool, opens);
+    MessageBoxDialogs dialogs;
+    bool answer = !opens;
+    const ShownBox seen = WatchBox([&] { answer = dialogs.InformationOfferingFolder(QStringLiteral("処理は正常に終了しました。"), {"a"}); },
+                                   press);
+    QCOMPARE(answer, opens);
+    QCOMPARE(seen.caption, QStringLiteral("情報"));
+    QCOMPARE(seen.buttons, QStringList{"OK"});
+    // Beside the details switch.
+    QVERIFY2(seen.actions.contains(QStringLiteral("保存先を開く")), qPrintable(seen.actions.join('|')));
+    // Enter and Escape both leave the folder closed.
+    QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
+    QCOMPARE(seen.escapeButton, QStringLiteral("OK"));
+    QCOMPARE(seen.details, QStringLiteral("a"));
+}
+
+void TestMessageDialogs::existingFilesQuestionHasThreeAnswers_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("上書き") << "上書き" << int(ExistingFilesAnswer::Replace);
+    QTest::newRow("スキップ") << "スキップ" << int(ExistingFilesAnswer::Skip);
+    QTest::newRow("キャンセル") << "キャンセル" << int(ExistingFilesAnswer::Cancel);
+}
+
+void TestMessageDialogs::existingFilesQuestionHasThreeAnswers() {
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+    MessageBoxDialogs dialogs;
+    ExistingFilesAnswer given{};
+    const ShownBox seen = WatchBox([&] { given = dialogs.AskExistingFiles(QStringLiteral("3 個")); }, press);
+    QCOMPARE(int(given), answer);
+    QCOMPARE(seen.caption, QStringLiteral("確認"));
+    QCOMPARE(int(seen.icon), int(QMessageBox::Question));
+    QCOMPARE(seen.text, QStringLiteral("3 個"));
+    QCOMPARE(seen.buttons, QStringList({"上書き", "スキップ", "キャンセル"}));
+    // An accidental Enter keeps what is there; Escape cancels.
+    QCOMPARE(seen.defaultButton, QStringLiteral("スキップ"));
+    QCOMPARE(seen.escapeButton, QStringLiteral("キャンセル"));
+    QCOMPARE(seen.modality, Qt::ApplicationModal);
 }
 
 void TestMessageDialogs::handlerErrorsBecomeOneReport_data() {

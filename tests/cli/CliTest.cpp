@@ -96,7 +96,7 @@ TEST_F(CliTest, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h", "-q", "0"}}) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_TRUE(run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [--quiet|--verbose] FILE...\n"));
+        EXPECT_TRUE(run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--quiet|--verbose] FILE...\n"));
         EXPECT_NE(run.out.find("Exit status"), std::string::npos);
         EXPECT_EQ(run.err, "");
     }
@@ -194,15 +194,57 @@ TEST_F(CliTest, OneTwoAndAllCoresWriteIdenticalFiles) {
     }
 }
 
-TEST_F(CliTest, OneFileGivenManyTimesStillEndsAsOneWholeJpeg) {
+TEST_F(CliTest, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
     const std::string a = dir.file("a.bmp");
     const bmp::Picture picture = WriteBitmap(a, 300, 200);
-    std::vector<std::string> args = {"-j", "2", "-o", out};
-    args.insert(args.end(), 24, a);
-    CliResult run = RunCli(args);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(FileNames(out), (std::set<std::string>{"a.jpg"}));
-    EXPECT_EQ(bmp::ReadFile(out + "/a.jpg"), jpeg::Reference(picture, 80));
+    fs::create_directory(dir.file("other"));
+    const bmp::Picture other = WriteBitmap(dir.file("other/A.bmp"), 30, 20);
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        TempDir folder;
+        std::vector<std::string> args = {"-j", jobs, "-o", folder.str()};
+        args.insert(args.end(), 12, a);
+        args.push_back(dir.file("other/A.bmp"));
+        CliResult run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::set<std::string> expected = {"a.jpg"};
+        for (int n = 2; n <= 12; ++n)
+            expected.insert("a (" + std::to_string(n) + ").jpg");
+        expected.insert("A (13).jpg");
+        EXPECT_EQ(FileNames(folder.str()), expected);
+        EXPECT_EQ(bmp::ReadFile(folder.file("a (7).jpg")), jpeg::Reference(picture, 80));
+        EXPECT_EQ(bmp::ReadFile(folder.file("A (13).jpg")), jpeg::Reference(other, 80));
+    }
+}
+
+TEST_F(CliTest, NoClobberKeepsWhatIsThereAndSaysSo) {
+    const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp");
+    const bmp::Picture pictureA = WriteBitmap(a, 12, 8);
+    WriteBitmap(b, 8, 12);
+    std::ofstream(out + "/b.jpg") << "earlier";
+    CliResult kept = RunCli({"-n", "-o", out, a, b});
+    EXPECT_EQ(kept.exitCode, 0);
+    EXPECT_EQ(kept.err, b + ": 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n");
+    EXPECT_EQ(bmp::ReadFile(out + "/a.jpg"), jpeg::Reference(pictureA, 80));
+    const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    EXPECT_EQ(bmp::ReadFile(out + "/b.jpg"), earlier);
+    // Without it, the file is replaced as ever.
+    CliResult replaced = RunCli({"-o", out, "--", b});
+    EXPECT_EQ(replaced.exitCode, 0);
+    EXPECT_EQ(replaced.err, "");
+    EXPECT_NE(bmp::ReadFile(out + "/b.jpg"), earlier);
+}
+
+TEST_F(CliTest, APictureCutShortIsConvertedAndNamed) {
+    const std::string cut = dir.file("cut.bmp");
+    std::vector<std::uint8_t> bytes = bmp::Build(bmp::Bitmap24(bmp::Pattern(40, 30)));
+    bytes.resize(bytes.size() / 2);
+    bmp::WriteFile(cut, bytes);
+    CliResult run = RunCli({"-o", out, cut});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, cut + ": ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。\n");
+    EXPECT_TRUE(fs::exists(out + "/cut.jpg"));
 }
 
 TEST_F(CliTest, FileNamesAfterDoubleDashMayLookLikeOptions) {

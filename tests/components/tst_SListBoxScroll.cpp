@@ -19,7 +19,8 @@ QStringList Entries(const QListBoxScroll& list) {
 }
 
 // One step on the box: "add:TEXT" is AddItem, "append:TEXT" the item list's own append,
-// "delete:ROW" the item list's own delete, "slack:N" sets ScrollBarWidth.
+// "delete:ROW" the item list's own delete, "text:ROW:TEXT" changes an entry's text, "font:N" sets
+// an N-pixel font, "slack:N" sets ScrollBarWidth.
 void Apply(QListBoxScroll& list, const QString& step) {
     const QString verb = step.section(':', 0, 0);
     const QString argument = step.section(':', 1);
@@ -29,7 +30,13 @@ void Apply(QListBoxScroll& list, const QString& step) {
         list.addItem(argument);
     else if (verb == "delete")
         delete list.takeItem(argument.toInt());
-    else if (verb == "slack")
+    else if (verb == "text")
+        list.item(argument.section(':', 0, 0).toInt())->setText(argument.section(':', 1));
+    else if (verb == "font") {
+        QFont font = list.font();
+        font.setPixelSize(argument.toInt());
+        list.setFont(font);
+    } else if (verb == "slack")
         list.setScrollBarWidth(argument.toInt());
     else
         QFAIL(qPrintable("unknown step " + step));
@@ -90,6 +97,12 @@ void tst_SListBoxScroll::extentFollowsLastAddItem_data() {
         << QStringList{"add:" + kWide, "add:i", "delete:0"} << QStringList{"i"} << kWide << 20;
     QTest::newRow("widest deleted: next AddItem shrinks the range")
         << QStringList{"add:" + kWide, "add:i", "delete:0", "add:ii"} << QStringList{"i", "ii"} << "ii" << 20;
+    QTest::newRow("deleted, appended, then AddItem: what is there now")
+        << QStringList{"add:" + kWide, "delete:0", "append:iii", "add:i"} << QStringList{"iii", "i"} << "iii" << 20;
+    QTest::newRow("widest entry's text shortened: next AddItem measures again")
+        << QStringList{"add:" + kWide, "add:i", "text:0:ii", "add:i"} << QStringList{"ii", "i", "i"} << "ii" << 20;
+    QTest::newRow("a larger font: next AddItem measures in it")
+        << QStringList{"add:" + kWide, "font:30", "add:i"} << QStringList{kWide, "i"} << kWide << 20;
     QTest::newRow("no slack: the widest entry exactly")
         << QStringList{"slack:0", "add:" + kWide, "add:i"} << QStringList{kWide, "i"} << kWide << 0;
     QTest::newRow("new slack waits for the next AddItem")

@@ -120,8 +120,9 @@ run_main_window() {
     xdotool key Return
     e2e_wait_closed "$box"
     box=$(wait_message "情報" summary)
-    # The error list: the details button beside "OK" opens it; Escape closes the box.
-    xdotool key Tab space
+    # The error list: the details button after "OK" and the destination folder's button opens it;
+    # Escape closes the box.
+    xdotool key Tab Tab space
     sleep 0.3
     e2e_screenshot error-list
     xdotool key Escape

@@ -11,5 +11,8 @@ unsigned AvailableCores();
 // than there are indexes; the calling thread is one of them), taking indexes in increasing
 // order from one shared counter so that a slow file does not hold up the queue behind it.
 // `worker` numbers the thread from 0, for per-thread state. `work` must not throw.
-void RunInParallel(std::size_t count, unsigned workers,
-                   const std::function<void(std::size_t index, unsigned worker)>& work);
+// Once `stop` returns true no further index is taken (indexes already taken still run); the
+// return value is how many indexes were taken, always a prefix of 0 .. count - 1.
+std::size_t RunInParallel(std::size_t count, unsigned workers,
+                          const std::function<void(std::size_t index, unsigned worker)>& work,
+                          const std::function<bool()>& stop = {});

@@ -1,0 +1,94 @@
+// The window's batch on its threads, with its results marshalled to the window.
+#include "app/WindowBatch.h"
+
+#include "app/BatchProgress.h"
+
+#include <QWidget>
+
+WindowBatch::WindowBatch(BatchRequest request, QWidget& window, ConversionBatch::ConvertStep convert)
+    : batch_(std::move(request), *this, std::move(convert)),
+      progress_(new BatchProgress(window, batch_.sources().size())) {
+    showProgress_.setSingleShot(true);
+    showProgress_.setInterval(kProgressDelayMs);
+    // Never over a box that is open for a file's message: it would hide the box and take its
+    // keyboard. It comes once the box is answered, if the batch still runs.
+    connect(&showProgress_, &QTimer::timeout, progress_, [this] {
+        if (draining_)
+            showAfterBox_ = true;
+        else if (!finished_ || !pending_.empty())
+            progress_->show();
+    });
+    connect(progress_, &BatchProgress::CancelRequested, this, [this] { Cancel(); });
+}
+
+WindowBatch::~WindowBatch() {
+    Cancel();
+    Join();
+    delete progress_;
+}
+
+BatchSummary WindowBatch::Run(std::function<void(const FileResult&)> fileDone) {
+    fileDone_ = std::move(fileDone);
+    progress_->Update(0, batch_.sources().empty() ? std::string() : batch_.sources().front());
+    thread_ = std::thread([this] {
+        threadSummary_ = batch_.Run();
+        QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    });
+    showProgress_.start();
+    if (!finished_)
+        loop_.exec();
+    // Left early only when the whole program is ending: what is still running stops.
+    leftEarly_ = !finished_ || draining_ || !pending_.empty();
+    if (leftEarly_)
+        Cancel();
+    Join();
+    showProgress_.stop();
+    progress_->hide();
+    return threadSummary_;
+}
+
+void WindowBatch::Cancel() { batch_.Cancel(); }
+
+void WindowBatch::FileDone(const FileResult& result) {
+    QMetaObject::invokeMethod(this, [this, result] { Receive(result); }, Qt::QueuedConnection);
+}
+
+void WindowBatch::Receive(FileResult result) {
+    pending_.push_back(std::move(result));
+    Drain();
+}
+
+// One result at a time: a modal box opened for one result runs its own event loop, in which the
+// next results arrive and must wait their turn.
+void WindowBatch::Drain() {
+    if (draining_)
+        return;
+    draining_ = true;
+    while (!pending_.empty()) {
+        const FileResult result = std::move(pending_.front());
+        pending_.pop_front();
+        ++handedOn_;
+        const auto& sources = batch_.sources();
+        progress_->Update(handedOn_, handedOn_ < sources.size() ? sources[handedOn_] : std::string());
+        fileDone_(result);
+    }
+    draining_ = false;
+    if (showAfterBox_ && !finished_)
+        progress_->show();
+    showAfterBox_ = false;
+    if (finished_)
+        loop_.quit();
+}
+
+void WindowBatch::Finish() {
+    finished_ = true;
+    // Every result was posted before this; one still waiting behind an open box ends the loop
+    // when it has been handed on.
+    if (!draining_ && pending_.empty())
+        loop_.quit();
+}
+
+void WindowBatch::Join() {
+    if (thread_.joinable())
+        thread_.join();
+}

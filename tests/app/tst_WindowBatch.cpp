@@ -1,0 +1,116 @@
+// The window's batch with conversions held back by the test: the progress window's delay, its
+// count, that it never covers an open box, and an event loop that goes on while files convert.
+#include "app/BatchProgress.h"
+#include "app/WindowBatch.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Conversions that wait until the test lets them go, and then succeed without writing.
+struct HeldConversions {
+    std::atomic<bool> released{false};
+    ConversionBatch::ConvertStep Step() {
+        return [this](JpegConverter&, const std::string&, const std::string&, unsigned) {
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return ConversionResult{ConversionOutcome::Converted, {}};
+        };
+    }
+};
+
+BatchRequest Request(const TempDir& dir, int files) {
+    BatchRequest request;
+    request.destination = dir.str();
+    request.workers = 2;
+    for (int i = 0; i < files; ++i) {
+        request.sources.push_back(dir.file("p" + std::to_string(i) + ".bmp"));
+        bmp::WriteFile(request.sources.back(), bmp::Build(bmp::Bitmap24(bmp::Pattern(2, 2))));
+    }
+    return request;
+}
+
+QString CountShown(const BatchProgress& progress) { return progress.findChildren<QLabel*>().front()->text(); }
+
+}  // namespace
+
+class TestWindowBatch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void progressComesAfterTheDelayAndTheLoopGoesOn();
+    void progressWaitsForAnOpenBox();
+};
+
+void TestWindowBatch::progressComesAfterTheDelayAndTheLoopGoesOn() {
+    TempDir dir;
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    HeldConversions held;
+    WindowBatch batch(Request(dir, 5), window, held.Step());
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    bool early = true, late = false;
+    int ticksBeforeRelease = 0;
+    QString count;
+    QTimer::singleShot(WindowBatch::kProgressDelayMs / 3, [&] { early = batch.Progress()->isVisible(); });
+    QTimer::singleShot(WindowBatch::kProgressDelayMs * 2, [&] {
+        late = batch.Progress()->isVisible();
+        count = CountShown(*batch.Progress());
+        ticksBeforeRelease = ticks;
+        held.released = true;
+    });
+    int delivered = 0;
+    const BatchSummary summary = batch.Run([&](const FileResult&) { ++delivered; });
+
+    QVERIFY(!early);
+    QVERIFY(late);
+    QVERIFY(batch.Progress()->windowModality() != Qt::NonModal);
+    QCOMPARE(count, QStringLiteral("0 / 5 個のﾌｧｲﾙ"));
+    // The timer kept firing while every conversion was held (a frozen loop would show none).
+    QVERIFY2(ticksBeforeRelease >= 20, qPrintable(QString::number(ticksBeforeRelease)));
+    QCOMPARE(delivered, 5);
+    QCOMPARE(summary.converted, std::size_t(5));
+    QVERIFY(!batch.Progress()->isVisible());
+}
+
+void TestWindowBatch::progressWaitsForAnOpenBox() {
+    TempDir dir;
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    HeldConversions held;
+    BatchRequest request = Request(dir, 4);
+    request.sources.insert(request.sources.begin(), dir.file("gone.bmp"));  // refused at once
+    WindowBatch batch(std::move(request), window, held.Step());
+
+    bool visibleWhileOpen = true, visibleAfter = false;
+    QTimer::singleShot(3 * WindowBatch::kProgressDelayMs, [&] {
+        visibleAfter = batch.Progress()->isVisible();
+        held.released = true;
+    });
+    batch.Run([&](const FileResult& result) {
+        if (result.status != FileStatus::Refused)
+            return;
+        // What a message box does: its own event loop, here for longer than the delay.
+        QTest::qWait(WindowBatch::kProgressDelayMs + WindowBatch::kProgressDelayMs / 5);
+        visibleWhileOpen = batch.Progress()->isVisible();
+    });
+    QVERIFY(!visibleWhileOpen);
+    // Answered, with the batch still running: now it shows.
+    QVERIFY(visibleAfter);
+}
+
+QTEST_MAIN(TestWindowBatch)
+#include "tst_WindowBatch.moc"

@@ -1,0 +1,219 @@
+// The batch on real files: a bad file in the middle, sources that vanish or are cut short, cancel,
+// ordered results, and the same outcome whatever the number of workers.
+#include "batch/ConversionBatch.h"
+
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
+const std::string kOnlyBitmaps = "Bmp形式しか、サポートしていません。";
+const std::string kInvalid = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
+
+// Keeps every result as delivered, and can act at a given file.
+struct Recorder : BatchObserver {
+    std::vector<FileResult> results;
+    std::function<void(const FileResult&)> onFile;
+    void FileDone(const FileResult& result) override {
+        results.push_back(result);
+        if (onFile)
+            onFile(result);
+    }
+};
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Describe(const FileResult& r) {
+    static const char* const kStatus[] = {"converted", "incomplete", "refused", "failed"};
+    return std::to_string(r.index) + " " + fs::path(r.source).filename().string() + " -> " +
+           fs::path(r.target).filename().string() + ": " + kStatus[static_cast<int>(r.status)] +
+           (r.message.empty() ? "" : " " + r.message);
+}
+
+std::vector<std::string> Describe(const std::vector<FileResult>& results) {
+    std::vector<std::string> lines;
+    for (const FileResult& r : results)
+        lines.push_back(Describe(r));
+    return lines;
+}
+
+void WriteBitmap(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(width, height))));
+}
+
+// A list with one of every kind of file: good ones around a broken bitmap, a missing file, a name
+// that is no bitmap's, a bitmap cut short, and one that fails only when written.
+struct MixedList {
+    TempDir dir;
+    std::vector<std::string> sources;
+    std::string out;
+
+    MixedList() {
+        out = dir.file("out");
+        fs::create_directory(out);
+        fs::create_directory(dir.file("in"));
+        WriteBitmap(dir.file("in/a.bmp"), 40, 30);
+        bmp::WriteFile(dir.file("in/broken.bmp"), {'B', 'M', 1, 2, 3});
+        bmp::WriteFile(dir.file("in/notes.txt"), {'h', 'i'});
+        WriteBitmap(dir.file("in/b.bmp"), 33, 17);
+        std::vector<std::uint8_t> cut = bmp::Build(bmp::Bitmap24(bmp::Pattern(20, 20)));
+        cut.resize(cut.size() / 2);
+        bmp::WriteFile(dir.file("in/cut.bmp"), cut);
+        bmp::WriteFile(dir.file("in/fake.bmp"), {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        WriteBitmap(dir.file("in/c.bmp"), 64, 64);
+        fs::create_directory(dir.file("in/more"));
+        WriteBitmap(dir.file("in/more/A.bmp"), 10, 70);
+        for (const char* name : {"a.bmp", "broken.bmp", "gone.bmp", "notes.txt", "b.bmp", "cut.bmp", "fake.bmp", "c.bmp", "more/A.bmp"})
+            sources.push_back(dir.file(std::string("in/") + name));
+    }
+};
+
+TEST(ConversionBatch, ABadFileInTheMiddleCostsOnlyThatFile) {
+    const std::vector<std::string> expected = {
+        "0 a.bmp -> a.jpg: converted",
+        "1 broken.bmp -> broken.jpg: failed ｽﾄﾘｰﾑからの読み込みｴﾗｰ",
+        "2 gone.bmp -> gone.jpg: refused " + kMissing,
+        "3 notes.txt -> notes.jpg: refused " + kOnlyBitmaps,
+        "4 b.bmp -> b.jpg: converted",
+        "5 cut.bmp -> cut.jpg: incomplete",
+        "6 fake.bmp -> fake.jpg: failed " + kInvalid,
+        "7 c.bmp -> c.jpg: converted",
+        "8 A.bmp -> A (2).jpg: converted",
+    };
+    std::vector<std::uint8_t> firstRunBytes;
+    for (unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(workers);
+        MixedList list;
+        Recorder recorder;
+        ConversionBatch batch({list.sources, list.out, 75, workers}, recorder);
+        const BatchSummary summary = batch.Run();
+        EXPECT_EQ(Describe(recorder.results), expected);
+        EXPECT_EQ(summary.total, 9u);
+        EXPECT_EQ(summary.converted, 5u);
+        EXPECT_EQ(summary.incomplete, 1u);
+        EXPECT_EQ(summary.refused, 2u);
+        EXPECT_EQ(summary.failed, 2u);
+        EXPECT_FALSE(summary.cancelled);
+        EXPECT_FALSE(summary.AllConverted());
+        // Only the written files are there: no empty or temporary file for the failures.
+        EXPECT_EQ(Names(list.out), (std::vector<std::string>{"A (2).jpg", "a.jpg", "b.jpg", "c.jpg", "cut.jpg"}));
+        // The workers make the very same files.
+        std::vector<std::uint8_t> bytes;
+        for (const char* name : {"A (2).jpg", "a.jpg", "b.jpg", "c.jpg", "cut.jpg"}) {
+            const auto file = bmp::ReadFile(list.out + "/" + name);
+            bytes.insert(bytes.end(), file.begin(), file.end());
+        }
+        if (firstRunBytes.empty())
+            firstRunBytes = bytes;
+        else
+            EXPECT_TRUE(bytes == firstRunBytes);
+    }
+}
+
+TEST(ConversionBatch, ASourceThatVanishesAfterTheCheckIsAFailure) {
+    TempDir dir;
+    WriteBitmap(dir.file("a.bmp"), 8, 8);
+    WriteBitmap(dir.file("b.bmp"), 8, 8);
+    Recorder recorder;
+    ConversionBatch batch({{dir.file("a.bmp"), dir.file("b.bmp")}, dir.str(), 80, 1}, recorder,
+                          [&](JpegConverter& converter, const std::string& source, const std::string& target,
+                              unsigned quality) {
+                              if (source == dir.file("a.bmp"))
+                                  fs::remove(source);  // gone between the check and the conversion
+                              return converter.ConvertTo(source, target, quality);
+                          });
+    const BatchSummary summary = batch.Run();
+    EXPECT_EQ(Describe(recorder.results),
+              (std::vector<std::string>{"0 a.bmp -> a.jpg: failed " + kMissing, "1 b.bmp -> b.jpg: converted"}));
+    EXPECT_EQ(summary.failed, 1u);
+    EXPECT_EQ(summary.converted, 1u);
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"b.bmp", "b.jpg"}));
+}
+
+TEST(ConversionBatch, CancelConvertsNothingAfterItAndLeavesNoPartialFile) {
+    for (unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(workers);
+        TempDir dir;
+        fs::create_directory(dir.file("out"));
+        std::vector<std::string> sources;
+        for (int i = 0; i < 40; ++i) {
+            sources.push_back(dir.file("p" + std::to_string(100 + i) + ".bmp"));
+            WriteBitmap(sources.back(), 300, 200);
+        }
+        Recorder recorder;
+        ConversionBatch batch({sources, dir.file("out"), 80, workers}, recorder);
+        recorder.onFile = [&](const FileResult& result) {
+            if (result.index == 2)
+                batch.Cancel();
+        };
+        const BatchSummary summary = batch.Run();
+
+        EXPECT_TRUE(summary.cancelled);
+        const std::size_t delivered = recorder.results.size();
+        // The files in flight when the cancel came finish; nothing after them is started.
+        EXPECT_GE(delivered, 3u);
+        EXPECT_LE(delivered, 3u + workers);
+        EXPECT_EQ(summary.notStarted, sources.size() - delivered);
+        std::vector<std::string> written;
+        for (std::size_t i = 0; i < delivered; ++i) {
+            EXPECT_EQ(recorder.results[i].index, i);
+            EXPECT_EQ(recorder.results[i].status, FileStatus::Converted);
+            written.push_back("p" + std::to_string(100 + i) + ".jpg");
+        }
+        // Exactly the delivered files, and no hidden temporary one beside them.
+        EXPECT_EQ(Names(dir.file("out")), written);
+    }
+}
+
+TEST(ConversionBatch, ResultsArriveInListOrderOneAtATime) {
+    TempDir dir;
+    constexpr int kFiles = 300;
+    std::vector<std::string> sources;
+    for (int i = 0; i < kFiles; ++i)
+        sources.push_back(dir.file(std::to_string(i) + ".bmp"));  // none exists: refused quickly
+    Recorder recorder;
+    std::atomic<int> inside{0};
+    recorder.onFile = [&](const FileResult&) {
+        EXPECT_EQ(++inside, 1);
+        --inside;
+    };
+    // Every tenth file exists and takes a while to convert; the others are refused at once, so
+    // later files finish long before earlier ones.
+    for (int i = 0; i < kFiles; i += 10)
+        WriteBitmap(sources[i], 1, 1);
+    ConversionBatch slow({sources, dir.str(), 80, 6}, recorder,
+                         [](JpegConverter&, const std::string&, const std::string&, unsigned) {
+                             usleep(2000);
+                             return ConversionResult{ConversionOutcome::Converted, {}};
+                         });
+    slow.Run();
+    ASSERT_EQ(recorder.results.size(), std::size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(recorder.results[i].index, std::size_t(i));
+        EXPECT_EQ(recorder.results[i].status, i % 10 ? FileStatus::Refused : FileStatus::Converted);
+    }
+}
+
+TEST(ConversionBatch, RefusesAQualityNoFrontEndOffers) {
+    Recorder recorder;
+    for (unsigned quality : {0u, 101u})
+        EXPECT_THROW(ConversionBatch({{"a.bmp"}, "/tmp", quality, 1}, recorder), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# End to end on a display with a window manager: a batch of a few hundred large bitmaps shows its
+# progress window over the main window, "中止" stops it (the files written are an unbroken run from
+# the start, nothing half-written is left), the window answers while the batch runs, and a batch
+# with a bad file in the middle converts every other file and ends with the summary.
+# (That the window's event loop goes on during a batch is measured by bench/window_batch.sh and
+# tested in tst_WindowBatch.)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.sh"
+
+readonly CHANGE_BUTTON="116 230"
+readonly EXIT_BUTTON="300 230"
+readonly DESTINATION_BOX="150 149"
+readonly MAIN_TITLE="Pictovert - Ver0\\.06"
+readonly FILES=800
+
+# A 1920 x 1080 24-bit bitmap of noise, which takes the encoder a while.
+write_large_bitmap() {
+    printf 'BM\x36\xec\x5e\0\0\0\0\0\x36\0\0\0' >"$1"
+    printf '\x28\0\0\0\x80\x07\0\0\x38\x04\0\0\x01\0\x18\0\0\0\0\0\0\xec\x5e\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0' >>"$1"
+    head -c 6220800 /dev/urandom >>"$1"
+}
+
+start_with() {
+    mkdir -p "$E2E_TMP/bin" "$E2E_TMP/run" "$E2E_TMP/config"
+    chmod 700 "$E2E_TMP/run"
+    cp "$PICTOVERT_BINARY_DIR/app/pictovert" "$E2E_TMP/bin/pictovert"
+    (cd "$WORK" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
+        "$E2E_TMP/bin/pictovert" "$@" >"$E2E_TMP/program.log" 2>&1) &
+    E2E_PROGRAM=$!
+    E2E_PIDS+=($E2E_PROGRAM)
+}
+
+start_batch() {
+    mkdir -p "$2"
+    e2e_click "$1" $DESTINATION_BOX
+    xdotool key ctrl+a
+    e2e_type "$2"
+    e2e_click "$1" $CHANGE_BUTTON
+}
+
+e2e_setup batch_progress
+e2e_start_display wm
+WORK=$E2E_TMP/work
+mkdir -p "$WORK"
+write_large_bitmap "$WORK/source.bmp"
+# Hard links: hundreds of large inputs without the disk space.
+names=()
+for i in $(seq 1000 $((1000 + FILES - 1))); do
+    ln "$WORK/source.bmp" "$WORK/p$i.bmp"
+    names+=("p$i.bmp")
+done
+
+start_with "${names[@]}"
+main=$(e2e_wait_window "$MAIN_TITLE")
+sleep 0.5
+start_batch "$main" "$E2E_TMP/out1"
+progress=$(e2e_wait_window "変換中")
+sleep 0.3
+e2e_screenshot progress
+# Over the main window and modal: the window manager keeps it above, and it takes the keyboard.
+read -r pw ph px py < <(e2e_geometry "$progress")
+read -r mw mh mx my < <(e2e_geometry "$main")
+[ "$pw" -gt 100 ] && [ "$ph" -gt 40 ] || e2e_fail "the progress window is ${pw}x${ph}"
+written_before=$(find "$E2E_TMP/out1" -name '*.jpg' | wc -l)
+e2e_wait_focus "$progress"
+xdotool key Escape
+box=$(e2e_wait_window "情報")
+sleep 0.3
+e2e_screenshot cancelled
+e2e_wait_focus "$box"
+xdotool key Return
+e2e_wait_closed "$box"
+written=$(find "$E2E_TMP/out1" -name '*.jpg' | wc -l)
+[ "$written" -ge 1 ] && [ "$written" -lt "$FILES" ] || e2e_fail "$written of $FILES files written after the cancel"
+# An unbroken run from the start, and nothing else in the folder.
+for i in $(seq 1000 $((1000 + written - 1))); do
+    [ -f "$E2E_TMP/out1/p$i.jpg" ] || e2e_fail "p$i.jpg missing inside the run of $written written files"
+done
+[ "$(find "$E2E_TMP/out1" -mindepth 1 | wc -l)" -eq "$written" ] || e2e_fail "more than the JPEG files: $(ls -A "$E2E_TMP/out1" | head)"
+e2e_note "cancelled after $written of $FILES files ($written_before when the progress window showed)"
+
+e2e_click "$main" $EXIT_BUTTON
+e2e_wait_program_end
+
+# A bad file and a missing one in the middle: every other file converted, the summary says so.
+small=()
+for i in $(seq 1 20); do
+    ln "$WORK/source.bmp" "$WORK/s$i.bmp"
+    small+=("s$i.bmp")
+done
+echo "no picture at all" >"$WORK/bad.bmp"
+start_with "${small[@]:0:10}" bad.bmp "${small[@]:10}"
+main=$(e2e_wait_window "$MAIN_TITLE")
+sleep 0.5
+start_batch "$main" "$E2E_TMP/out2"
+box=$(e2e_wait_window "情報")
+sleep 0.3
+e2e_wait_focus "$box"
+e2e_screenshot summary-of-failures
+xdotool key Escape
+e2e_wait_closed "$box"
+[ "$(find "$E2E_TMP/out2" -name 's*.jpg' | wc -l)" -eq 20 ] || e2e_fail "not every good file converted: $(ls "$E2E_TMP/out2")"
+[ ! -e "$E2E_TMP/out2/bad.jpg" ] || e2e_fail "the bad file left an output"
+e2e_note "a bad file in the middle cost only that file"
+e2e_click "$main" $EXIT_BUTTON
+e2e_wait_program_end
