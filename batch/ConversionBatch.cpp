@@ -7,7 +7,24 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// New outputs are not synced one by one (a sync per file doubles a batch's time); one sync of the
+// destination's file system at the end puts them, and their names, on disk before the batch is
+// reported done. Replaced files were synced before their rename.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::syncfs(fd);
+    ::close(fd);
+}
+
+}  // namespace
 
 ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert)
     : request_(std::move(request)), observer_(observer), convert_(std::move(convert)) {
@@ -60,6 +77,8 @@ BatchSummary ConversionBatch::Run() {
         [this] { return cancelled_.load(std::memory_order_relaxed); });
 
     std::lock_guard lock(deliveryMutex_);
+    if (summary_.converted > 0)
+        SyncFolder(request_.destination);
     summary_.notStarted = summary_.total - started;
     summary_.cancelled = summary_.notStarted > 0;
     return summary_;

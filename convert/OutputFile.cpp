@@ -32,6 +32,7 @@ bool CanReplace(const std::string& target, const struct stat& existing) {
 OutputFile::OutputFile(std::string target, const FileIdentity& source) : target_(std::move(target)) {
     struct stat existing {};
     const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+    replacing_ = replacing;
     // A name that is too long or runs through a non-folder fails here too, before any work.
     if (!replacing && errno != ENOENT)
         CannotCreate(target_);
@@ -91,9 +92,10 @@ OutputFile::~OutputFile() {
 void OutputFile::Commit() {
     const int fd = fd_;
     fd_ = -1;
-    // The data reaches the disk before the name does: otherwise a power cut soon after the rename
-    // can leave the target empty, the earlier file gone and the new one never written.
-    const bool synced = ::fsync(fd) == 0;
+    // The data of a replacement reaches the disk before the name does: otherwise a power cut soon
+    // after the rename can leave the target empty, the earlier file gone and the new one never
+    // written. A new name loses nothing that was there; its sync is the batch's, once, at the end.
+    const bool synced = !replacing_ || ::fsync(fd) == 0;
     if (::close(fd) != 0 || !synced)
         throw EWriteError(WithPath(kMessageCannotWrite, target_));
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)

@@ -25,8 +25,10 @@ public:
     int fd() const { return fd_; }
     const std::string& target() const { return target_; }
 
-    // Puts the complete file, on disk, in the target's place. Raises EWriteError or EFCreateError
-    // when that fails; the temporary file is then removed.
+    // Puts the complete file in the target's place. When it replaces an earlier file, its data is
+    // on disk before the rename; a new file's is left to the caller (a batch syncs its folder once
+    // at its end: one sync per file doubles the cost of a batch). Raises EWriteError or
+    // EFCreateError when that fails; the temporary file is then removed.
     void Commit();
 
 private:
@@ -36,5 +38,6 @@ private:
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
+    bool replacing_ = false;  // an earlier file of the target's name is there
     bool committed_ = false;
 };

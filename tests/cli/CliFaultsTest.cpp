@@ -276,9 +276,10 @@ TEST_F(CliFaults, ASourceIsNeverReplacedByItsOwnJpeg) {
     }
 }
 
-// The data of every output reaches the disk before its name does. Seen from outside with strace,
-// which names the file behind each descriptor.
-TEST_F(CliFaults, EveryOutputIsSyncedBeforeItIsRenamedIntoPlace) {
+// The data of a replaced output reaches the disk before its name does; new outputs reach it with
+// one sync of the folder's file system after the last of them, before the program ends. Seen from
+// outside with strace, which names the file behind each descriptor.
+TEST_F(CliFaults, OutputsAreOnDiskBeforeTheBatchEnds) {
     if (std::system("command -v strace >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh installs it)";
     std::vector<std::string> files;
@@ -286,30 +287,43 @@ TEST_F(CliFaults, EveryOutputIsSyncedBeforeItIsRenamedIntoPlace) {
         files.push_back(dir.file("s" + std::to_string(i) + ".bmp"));
         bmp::WriteFile(files.back(), bmp::Build(bmp::Bitmap24(bmp::Pattern(40 + i, 30))));
     }
+    // s0 and s1 replace earlier outputs; s2 and s3 are new.
+    bmp::WriteFile(out + "/s0.jpg", {'o', 'l', 'd'});
+    bmp::WriteFile(out + "/s1.jpg", {'o', 'l', 'd'});
     const std::string log = dir.file("strace.log");
-    std::string command = "strace -f -qq -y -s 4096 -e trace=fsync,fdatasync,rename,renameat,renameat2 -o '" + log + "' '" +
-                          PICTOVERT_BINARY_DIR "/cli/pictovert-cli' -j 2 -o '" + out + "'";
+    std::string command = "strace -f -qq -y -s 4096 -e trace=fsync,fdatasync,syncfs,rename,renameat,renameat2 -o '" +
+                          log + "' '" + PICTOVERT_BINARY_DIR "/cli/pictovert-cli' -j 2 -o '" + out + "'";
     for (const std::string& file : files)
         command += " '" + file + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     std::set<std::string> synced;
+    std::set<std::string> renamedTargets;
     int renamed = 0;
+    bool folderSyncedAfterLastRename = false;
     std::istringstream lines(ReadText(log));
     for (std::string line; std::getline(lines, line);) {
         // With threads traced, a call may be split: "fsync(4</path> <unfinished ...>".
         const auto call = line.find("fsync(");
         const auto open = line.find('<', call), close = line.find('>', open);
-        if (call != std::string::npos && open != std::string::npos && close != std::string::npos) {
+        if (line.find("syncfs(") != std::string::npos) {
+            folderSyncedAfterLastRename = renamed == 4;
+        } else if (call != std::string::npos && open != std::string::npos && close != std::string::npos) {
             synced.insert(line.substr(open + 1, close - open - 1));
         } else if (line.find("rename") != std::string::npos && line.find(".pictovert-") != std::string::npos) {
             const auto start = line.find('"') + 1;
             const std::string temporary = line.substr(start, line.find('"', start) - start);
-            EXPECT_TRUE(synced.count(temporary)) << "renamed without a sync: " << line;
+            const auto targetStart = line.find('"', line.find('"', start) + 1) + 1;
+            const std::string target = line.substr(targetStart, line.find('"', targetStart) - targetStart);
+            if (target.ends_with("/s0.jpg") || target.ends_with("/s1.jpg"))
+                EXPECT_TRUE(synced.count(temporary)) << "replaced without a sync: " << line;
+            renamedTargets.insert(target.substr(target.rfind('/') + 1));
             ++renamed;
         }
     }
     EXPECT_EQ(renamed, 4) << ReadText(log);
+    EXPECT_EQ(renamedTargets, (std::set<std::string>{"s0.jpg", "s1.jpg", "s2.jpg", "s3.jpg"})) << ReadText(log);
+    EXPECT_TRUE(folderSyncedAfterLastRename) << ReadText(log);
 }
 
 }  // namespace
