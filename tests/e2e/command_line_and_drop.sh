@@ -212,6 +212,48 @@ for part in early late; do
     done
 done
 e2e_note "a dropped folder's 300 bitmaps converted"
+
+# The same 300 into a folder that already holds 50 of their JPEGs and a file of its own: the
+# window asks once, "スキップ" (the default button) keeps every file that was there as it was, and
+# the other 250 are written.
+mkdir -p "$E2E_TMP/out5"
+for i in $(seq -f %03g 1 50); do
+    echo "kept $i" >"$E2E_TMP/out5/early$i.jpg"
+done
+echo "not ours" >"$E2E_TMP/out5/notes.jpg"
+there_before() { (cd "$E2E_TMP/out5" && stat -c '%n %s %i %.9Y' early0[0-4]?.jpg early050.jpg notes.jpg); }
+before=$(there_before)
+e2e_click "$main" $DESTINATION_BOX
+xdotool key ctrl+a
+e2e_type "$E2E_TMP/out5"
+e2e_click "$main" $CHANGE_BUTTON
+question=$(e2e_wait_window "確認")
+sleep 0.3
+e2e_screenshot existing-files-question
+e2e_wait_focus "$question"
+xdotool key Return
+e2e_wait_closed "$question"
+summary=$(e2e_wait_window "情報")
+sleep 0.3
+close_box "$summary"
+[ "$(there_before)" = "$before" ] || e2e_fail "files there before the batch changed: $(diff <(echo "$before") <(there_before))"
+for i in $(seq -f %03g 1 50); do
+    [ "$(cat "$E2E_TMP/out5/early$i.jpg")" = "kept $i" ] || e2e_fail "early$i.jpg, there before the batch, was changed"
+done
+[ "$(cat "$E2E_TMP/out5/notes.jpg")" = "not ours" ] || e2e_fail "notes.jpg was changed"
+for part in early late; do
+    for i in $(seq -w 1 150); do
+        [ "$part" = early ] && [ "$((10#$i))" -le 50 ] && continue
+        [ "$(head -c 3 "$E2E_TMP/out5/$part$i.jpg" | od -An -tx1 | tr -d ' ')" = ffd8ff ] ||
+            e2e_fail "no JPEG $part$i.jpg after the skip"
+    done
+done
+# Kept means kept: no numbered copy beside a skipped file, and no temporary left.
+count=$(find "$E2E_TMP/out5" -type f \( -name 'early*' -o -name 'late*' \) | wc -l)
+[ "$count" -eq 300 ] || e2e_fail "out5 holds $count outputs of the folder, not 300"
+extra=$(find "$E2E_TMP/out5" \( -name '* (*' -o -name '.pictovert-*' \) | head -3)
+[ -z "$extra" ] || e2e_fail "out5 holds $extra"
+e2e_note "existing JPEGs kept with \"スキップ\", the other 250 written"
 end_drag_source
 e2e_click "$main" $EXIT_BUTTON
 e2e_wait_program_end
