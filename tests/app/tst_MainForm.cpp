@@ -9,7 +9,7 @@
 #include "platform/qt/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
-#include "tests/app/WindowServices.h"
+#include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/TestSupport.h"
 
 #include <QContextMenuEvent>
@@ -97,27 +97,12 @@ QStringList Paths(const std::vector<std::string>& paths) {
 QStringList Paths(std::initializer_list<std::string> paths) { return Paths(std::vector<std::string>(paths)); }
 
 // One window with its messages recorded and its open dialog answered by the test.
-struct Window {
-    RecordedMessages messages;
-    WindowServices services;
-    TMainForm form{messages, services.instances, services.SettingsPath()};
-    std::optional<std::string> dialogAnswer;
-    int dialogRuns = 0;
-
-    Window() {
-        form.OpenPictureDialog->SetChooser([this]() -> std::optional<std::vector<std::string>> {
-            ++dialogRuns;
-            if (!dialogAnswer)
-                return std::nullopt;
-            return std::vector<std::string>{*dialogAnswer};
-        });
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-    }
+struct Window : MainWindowSession {
+    TMainForm& form = StartShown();
 
     // The user picks `path` in the open dialog of "追加".
     void Add(const std::string& path) {
-        dialogAnswer = path;
+        dialogAnswer = std::vector<std::string>{path};
         form.AddButton->click();
     }
 
@@ -126,19 +111,6 @@ struct Window {
     void Convert() {
         messages.clear();
         form.ChangeButton->click();
-    }
-
-    std::vector<std::string> Entries() const { return ListPaths(*form.FileListBoxScroll); }
-
-    bool CommandsEnabled() const {
-        const bool change = form.ChangeButton->isEnabled();
-        if (form.DeleteButton->isEnabled() != change || form.PopDelete->isEnabled() != change)
-            qWarning("the three list commands disagree");
-        return change && form.DeleteButton->isEnabled() && form.PopDelete->isEnabled();
-    }
-
-    bool AnyListCommandEnabled() const {
-        return form.ChangeButton->isEnabled() || form.DeleteButton->isEnabled() || form.PopDelete->isEnabled();
     }
 
     // Clicks row `row` of the list, with Ctrl held when `adding`.
@@ -309,7 +281,7 @@ void TestMainForm::tabOrderFollowsStoredOrder() {
 void TestMainForm::commandsFollowTheList() {
     Window window;
     TMainForm& form = window.form;
-    QVERIFY(!window.AnyListCommandEnabled());
+    QVERIFY(!window.AnyCommandEnabled());
     for (QWidget* always : std::initializer_list<QWidget*>{form.AddButton, form.ExitButton, form.SaveButton})
         QVERIFY(always->isEnabled());
     QVERIFY(form.PopBmpAdd->isEnabled());
@@ -325,7 +297,7 @@ void TestMainForm::commandsFollowTheList() {
     window.ClickRow(0, false);
     form.DeleteButton->click();
     QCOMPARE(form.FileListBoxScroll->count(), 0);
-    QVERIFY(!window.AnyListCommandEnabled());
+    QVERIFY(!window.AnyCommandEnabled());
     QVERIFY(form.AddButton->isEnabled() && form.PopBmpAdd->isEnabled());
     QVERIFY(window.messages.messages().empty());
 }
@@ -389,7 +361,7 @@ void TestMainForm::deleteRemovesEverySelectedEntry() {
             expected.push_back(name.toStdString());
         QCOMPARE(Paths(window.Entries()), Paths(expected));
         QCOMPARE(window.CommandsEnabled(), !remaining.isEmpty());
-        QCOMPARE(window.AnyListCommandEnabled(), !remaining.isEmpty());
+        QCOMPARE(window.AnyCommandEnabled(), !remaining.isEmpty());
     }
 }
 
@@ -408,7 +380,7 @@ void TestMainForm::popupMenuOffersDeleteAndAdd() {
     QTRY_VERIFY(menu->isVisible());
     menu->close();
 
-    window.dialogAnswer = "/nowhere/a.bmp";
+    window.dialogAnswer = std::vector<std::string>{"/nowhere/a.bmp"};
     window.form.PopBmpAdd->trigger();
     QCOMPARE(Paths(window.Entries()), Paths({"/nowhere/a.bmp"}));
 }

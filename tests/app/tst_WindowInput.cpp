@@ -6,7 +6,7 @@
 #include "platform/qt/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
-#include "tests/app/WindowServices.h"
+#include "tests/support/qt/MainWindowSession.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -16,21 +16,8 @@
 
 namespace {
 
-struct Window {
-    RecordedMessages messages;
-    WindowServices services;
-    TMainForm form{messages, services.instances, services.SettingsPath()};
-    std::optional<std::vector<std::string>> dialogAnswer;
-    int dialogRuns = 0;
-
-    Window() {
-        form.OpenPictureDialog->SetChooser([this] {
-            ++dialogRuns;
-            return dialogAnswer;
-        });
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-    }
+struct Window : MainWindowSession {
+    TMainForm& form = StartShown();
 
     void Add(const std::vector<std::string>& names) {
         dialogAnswer = names;
