@@ -56,13 +56,6 @@ struct StartFolder {
     }
 };
 
-QStringList Printable(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths)
-        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
-    return list;
-}
-
 bool AnyWindowShown() {
     for (const QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible())

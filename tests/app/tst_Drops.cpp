@@ -126,14 +126,6 @@ struct Window : MainWindowSession {
     }
 };
 
-// Byte strings in a form QCOMPARE prints.
-QStringList Printable(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths)
-        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
-    return list;
-}
-
 } // namespace
 
 class tst_Drops : public QObject {

@@ -31,13 +31,6 @@ namespace {
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
 
-QStringList Printable(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths)
-        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
-    return list;
-}
-
 // A copy of the built program, started in `folder` with `arguments` byte for byte and `environment`
 // added to this process's.
 class ProgramCopy {

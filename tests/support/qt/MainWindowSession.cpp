@@ -43,3 +43,10 @@ bool MainWindowSession::CommandsEnabled() const {
 bool MainWindowSession::AnyCommandEnabled() const {
     return form->ChangeButton->isEnabled() || form->DeleteButton->isEnabled() || form->PopDelete->isEnabled();
 }
+
+QStringList Printable(const std::vector<std::string>& paths) {
+    QStringList list;
+    for (const std::string& path : paths)
+        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
+    return list;
+}

@@ -7,6 +7,8 @@
 #include "platform/qt/RecordedMessages.h"
 #include "tests/support/qt/WindowServices.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,3 +52,6 @@ public:
     bool CommandsEnabled() const;
     bool AnyCommandEnabled() const;
 };
+
+// Paths byte for byte, in a form QCOMPARE can print.
+QStringList Printable(const std::vector<std::string>& paths);
