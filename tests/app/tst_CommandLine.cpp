@@ -4,7 +4,7 @@
 #include "app/Main.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
-#include "tests/app/WindowServices.h"
+#include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -55,13 +55,6 @@ struct StartFolder {
         return ::getcwd(buffer, sizeof buffer) ? buffer : "";
     }
 };
-
-QStringList Printable(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths)
-        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
-    return list;
-}
 
 bool AnyWindowShown() {
     for (const QWidget* widget : QApplication::topLevelWidgets())
@@ -125,15 +118,15 @@ void tst_CommandLine::filesTakenAtStart() {
         expected.push_back(here + "/" + entry.toLatin1().toStdString());
     messages.replaceInStrings(QStringLiteral("HERE"), QString::fromStdString(here));
 
-    RecordedMessages recorded;
+    MainWindowSession window;
+    RecordedMessages& recorded = window.messages;
     QStringList seen;
     bool shownBeforeMessage = false;
     recorded.onMessage = [&](const RecordedMessage& message) {
         seen << message.text;
         shownBeforeMessage = shownBeforeMessage || AnyWindowShown() || message.kind != MessageKind::Error;
     };
-    WindowServices services;
-    TMainForm form(recorded, services.instances, services.SettingsPath(), commandLine);
+    TMainForm& form = window.Start(commandLine);
 
     QCOMPARE(seen, messages);
     QVERIFY2(!shownBeforeMessage, "a message came after a window was shown, or was no error box");
@@ -150,11 +143,10 @@ void tst_CommandLine::filesTakenAtStart() {
 // hand-over, without a word about it, and has only asked for its end when its files are taken.
 void tst_CommandLine::duplicateCopyTakesFilesIntoItsOwnList() {
     StartFolder folder;
-    RecordedMessages recorded;
-    WindowServices services;
-    services.instances.heldElsewhere = true;
-    services.instances.firstCopyAnswers = false;
-    TMainForm form(recorded, services.instances, services.SettingsPath(), {"b.bmp", "notes.txt"});
+    MainWindowSession window(MainWindowSession::Role::UnreachableDuplicate);
+    RecordedMessages& recorded = window.messages;
+    WindowServices& services = window.services;
+    TMainForm& form = window.Start({"b.bmp", "notes.txt"});
     QCOMPARE(services.instances.terminations, 1);
     QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable({StartFolder::Here() + "/b.bmp"}));
     QCOMPARE(recorded.messages().size(), std::size_t(1));
@@ -167,25 +159,24 @@ void tst_CommandLine::duplicateCopyTakesFilesIntoItsOwnList() {
 void tst_CommandLine::duplicateHandsItsFilesToTheFirstCopy() {
     StartFolder folder;
     const std::string here = StartFolder::Here();
-    RecordedMessages recorded;
-    WindowServices services;
-    services.instances.heldElsewhere = true;
+    MainWindowSession window(MainWindowSession::Role::Duplicate);
+    RecordedMessages& recorded = window.messages;
+    WindowServices& services = window.services;
     {
-        TMainForm form(recorded, services.instances, services.SettingsPath(),
-                       {"./b.bmp", "gone.bmp", "notes.txt", "my pictures//", kShiftJisName});
+        TMainForm& form = window.Start({"./b.bmp", "gone.bmp", "notes.txt", "my pictures//", kShiftJisName});
         QCOMPARE(services.instances.handedOver.size(), std::size_t(1));
         QCOMPARE(Printable(services.instances.handedOver.front()),
                  Printable({here + "/b.bmp", here + "/notes.txt", here + "/my pictures", here + "/" + kShiftJisName}));
         QCOMPARE(form.FileListBoxScroll->count(), 0);
         QVERIFY(recorded.messages().empty());
         QCOMPARE(services.instances.terminations, 1);
+        window.End();
     }
 
     // Without arguments nothing is handed over.
-    WindowServices alone;
-    alone.instances.heldElsewhere = true;
-    TMainForm bare(recorded, alone.instances, alone.SettingsPath(), {});
-    QVERIFY(alone.instances.handedOver.empty());
+    MainWindowSession alone(MainWindowSession::Role::Duplicate);
+    alone.Start({});
+    QVERIFY(alone.services.instances.handedOver.empty());
 }
 
 // The first copy takes what a later copy handed over exactly as its own command line: the check's
@@ -194,9 +185,10 @@ void tst_CommandLine::duplicateHandsItsFilesToTheFirstCopy() {
 void tst_CommandLine::firstCopyTakesHandedOverFilesAsItsCommandLine() {
     StartFolder folder;
     const std::string here = StartFolder::Here();
-    RecordedMessages recorded;
-    WindowServices services;
-    TMainForm form(recorded, services.instances, services.SettingsPath(), {"notes.txt", "b.bmp"});
+    MainWindowSession window;
+    RecordedMessages& recorded = window.messages;
+    WindowServices& services = window.services;
+    TMainForm& form = window.Start({"notes.txt", "b.bmp"});
     QVERIFY(services.instances.laterCopy);
     QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable({here + "/b.bmp"}));
 
@@ -225,9 +217,10 @@ void tst_CommandLine::filesHandedOverDuringABatchWaitForTheNext() {
     StartFolder folder;
     const std::string here = StartFolder::Here();
     TempDir destination;
-    RecordedMessages recorded;
-    WindowServices services;
-    TMainForm form(recorded, services.instances, services.SettingsPath(), {"b.bmp"});
+    MainWindowSession window;
+    RecordedMessages& recorded = window.messages;
+    WindowServices& services = window.services;
+    TMainForm& form = window.Start({"b.bmp"});
     form.FileListBoxScroll->addItem(NewPathItem(here + "/gone.bmp"));
     form.QHistoryCombo->setEditText(QString::fromStdString(destination.str()));
     bool handedOver = false;
@@ -252,12 +245,10 @@ void tst_CommandLine::wideNameScrollsIntoView() {
     fs::create_directories(deep);
     WriteBitmap(deep / "beach.bmp");
 
-    RecordedMessages recorded;
+    MainWindowSession window;
     // A message box runs its own event loop: the list lays out its first rows while it is open.
-    recorded.onMessage = [](const RecordedMessage&) { QTest::qWait(50); };
-    WindowServices services;
-    TMainForm form(recorded, services.instances, services.SettingsPath(),
-                   {"b.bmp", (deep / "beach.bmp").string(), "notes.txt", "b.bmp"});
+    window.messages.onMessage = [](const RecordedMessage&) { QTest::qWait(50); };
+    TMainForm& form = window.Start({"b.bmp", (deep / "beach.bmp").string(), "notes.txt", "b.bmp"});
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QListBoxScroll& list = *form.FileListBoxScroll;

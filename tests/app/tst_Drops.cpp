@@ -5,7 +5,7 @@
 #include "platform/qt/FileDrops.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
-#include "tests/app/WindowServices.h"
+#include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -81,15 +81,8 @@ struct DropResult {
     std::size_t messagesWhenAnswered = 0;
 };
 
-struct Window {
-    RecordedMessages messages;
-    WindowServices services;
-    TMainForm form{messages, services.instances, services.SettingsPath()};
-
-    Window() {
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-    }
+struct Window : MainWindowSession {
+    TMainForm& form = StartShown();
 
     QWidget* target() const { return form.FileListBoxScroll->viewport(); }
 
@@ -120,7 +113,6 @@ struct Window {
         return Drop(data);
     }
 
-    std::vector<std::string> Entries() const { return ListPaths(*form.FileListBoxScroll); }
 
     QStringList Texts() const {
         QStringList texts;
@@ -132,22 +124,7 @@ struct Window {
         }
         return texts;
     }
-
-    bool CommandsEnabled() const {
-        return form.ChangeButton->isEnabled() && form.DeleteButton->isEnabled() && form.PopDelete->isEnabled();
-    }
-    bool AnyCommandEnabled() const {
-        return form.ChangeButton->isEnabled() || form.DeleteButton->isEnabled() || form.PopDelete->isEnabled();
-    }
 };
-
-// Byte strings in a form QCOMPARE prints.
-QStringList Printable(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths)
-        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
-    return list;
-}
 
 } // namespace
 

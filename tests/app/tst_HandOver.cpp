@@ -7,6 +7,7 @@
 #include "platform/qt/FileHandOver.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,13 +30,6 @@ namespace {
 
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
-
-QStringList Printable(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths)
-        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
-    return list;
-}
 
 // A copy of the built program, started in `folder` with `arguments` byte for byte and `environment`
 // added to this process's.
@@ -115,8 +109,7 @@ private:
     std::unique_ptr<TempDir> home_;
     std::string program_;
     std::string lockFolder_;
-    RecordedMessages messages_;
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindowSession> window_;
 };
 
 void tst_HandOver::initTestCase() {
@@ -135,9 +128,10 @@ void tst_HandOver::initTestCase() {
     program_ = home_->file("bin/pictovert");
     fs::copy_file(PICTOVERT_BINARY_DIR "/app/pictovert", program_);
 
-    form_ = std::make_unique<TMainForm>(messages_, RunningProgramSystem(),
-                                        [file = home_->file("pictovert.ini")] { return file; });
-    QVERIFY(form_->SingleInstance1->HoldsName());
+    window_ = std::make_unique<MainWindowSession>();
+    window_->instanceSystem = &RunningProgramSystem();
+    window_->settingsFile = home_->file("pictovert.ini");
+    QVERIFY(window_->Start().SingleInstance1->HoldsName());
     // The socket is this user's alone.
     const fs::path socket = lockFolder_ + "/Ident9775.socket";
     QVERIFY(fs::is_socket(socket));
@@ -145,7 +139,8 @@ void tst_HandOver::initTestCase() {
 }
 
 void tst_HandOver::cleanupTestCase() {
-    form_.reset();
+    if (window_)
+        window_->End();
     // The window's end closes the socket: a later copy finds no one to hand over to.
     QVERIFY(!fs::exists(lockFolder_ + "/Ident9775.socket"));
     home_.reset();
@@ -157,8 +152,8 @@ void tst_HandOver::secondCopyHandsItsFilesOver() {
     for (const std::string& name : {std::string("my pictures/summer trip.bmp"), kShiftJisName, std::string("c.bmp")})
         bmp::WriteFile(work.file(name), bmp::Build(bmp::Bitmap24(bmp::Pattern(3, 2))));
     std::ofstream(work.file("notes.txt")) << "text";
-    messages_.clear();
-    form_->FileListBoxScroll->clear();
+    window_->messages.clear();
+    window_->form->FileListBoxScroll->clear();
 
     ProgramCopy second(program_, work.str(), {"my pictures/summer trip.bmp", "gone.bmp", "notes.txt", kShiftJisName, "c.bmp"});
     const std::optional<int> status = second.WaitForEnd(30000);
@@ -166,17 +161,17 @@ void tst_HandOver::secondCopyHandsItsFilesOver() {
     QVERIFY(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     // Taken here, with the check's message for the text file shown here.
     const std::string here = fs::canonical(work.path()).string();
-    QTRY_COMPARE(Printable(ListPaths(*form_->FileListBoxScroll)),
+    QTRY_COMPARE(Printable(ListPaths(*window_->form->FileListBoxScroll)),
                  Printable({here + "/my pictures/summer trip.bmp", here + "/" + kShiftJisName, here + "/c.bmp"}));
-    QCOMPARE(messages_.messages().size(), std::size_t(1));
-    QCOMPARE(messages_.messages().front().text, kOnlyBitmaps);
-    QVERIFY(form_->ChangeButton->isEnabled());
+    QCOMPARE(window_->messages.messages().size(), std::size_t(1));
+    QCOMPARE(window_->messages.messages().front().text, kOnlyBitmaps);
+    QVERIFY(window_->form->ChangeButton->isEnabled());
 }
 
 void tst_HandOver::secondCopyOnAnotherDisplayRunsAsAFirstCopy() {
     TempDir work;
     bmp::WriteFile(work.file("a.bmp"), bmp::Build(bmp::Bitmap24(bmp::Pattern(3, 2))));
-    form_->FileListBoxScroll->clear();
+    window_->form->FileListBoxScroll->clear();
     // A display no server answers on: the copy's window goes to the offscreen platform all the same.
     ProgramCopy other(program_, work.str(), {"a.bmp"}, {"DISPLAY=:4711", "QT_QPA_PLATFORM=offscreen"});
     // A first copy listens for the later copies of its own display.
@@ -187,7 +182,7 @@ void tst_HandOver::secondCopyOnAnotherDisplayRunsAsAFirstCopy() {
         QTest::qWait(50);
     QVERIFY2(fs::is_socket(itsSocket), "the copy on the other display did not run as a first copy");
     QVERIFY(other.Running());
-    QCOMPARE(form_->FileListBoxScroll->count(), 0);
+    QCOMPARE(window_->form->FileListBoxScroll->count(), 0);
     other.Terminate();
 }
 

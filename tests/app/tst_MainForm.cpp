@@ -9,7 +9,7 @@
 #include "platform/qt/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
-#include "tests/app/WindowServices.h"
+#include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/TestSupport.h"
 
 #include <QContextMenuEvent>
@@ -87,37 +87,13 @@ QString Question(int existing) {
     return QStringLiteral("question: 保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、スキップして残すかを選んで下さい。").arg(existing);
 }
 
-// Paths byte for byte, in a form QCOMPARE can print.
-QStringList Paths(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths)
-        list << QString::fromLatin1(path.data(), qsizetype(path.size()));
-    return list;
-}
-QStringList Paths(std::initializer_list<std::string> paths) { return Paths(std::vector<std::string>(paths)); }
-
 // One window with its messages recorded and its open dialog answered by the test.
-struct Window {
-    RecordedMessages messages;
-    WindowServices services;
-    TMainForm form{messages, services.instances, services.SettingsPath()};
-    std::optional<std::string> dialogAnswer;
-    int dialogRuns = 0;
-
-    Window() {
-        form.OpenPictureDialog->SetChooser([this]() -> std::optional<std::vector<std::string>> {
-            ++dialogRuns;
-            if (!dialogAnswer)
-                return std::nullopt;
-            return std::vector<std::string>{*dialogAnswer};
-        });
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-    }
+struct Window : MainWindowSession {
+    TMainForm& form = StartShown();
 
     // The user picks `path` in the open dialog of "追加".
     void Add(const std::string& path) {
-        dialogAnswer = path;
+        dialogAnswer = std::vector<std::string>{path};
         form.AddButton->click();
     }
 
@@ -126,19 +102,6 @@ struct Window {
     void Convert() {
         messages.clear();
         form.ChangeButton->click();
-    }
-
-    std::vector<std::string> Entries() const { return ListPaths(*form.FileListBoxScroll); }
-
-    bool CommandsEnabled() const {
-        const bool change = form.ChangeButton->isEnabled();
-        if (form.DeleteButton->isEnabled() != change || form.PopDelete->isEnabled() != change)
-            qWarning("the three list commands disagree");
-        return change && form.DeleteButton->isEnabled() && form.PopDelete->isEnabled();
-    }
-
-    bool AnyListCommandEnabled() const {
-        return form.ChangeButton->isEnabled() || form.DeleteButton->isEnabled() || form.PopDelete->isEnabled();
     }
 
     // Clicks row `row` of the list, with Ctrl held when `adding`.
@@ -309,7 +272,7 @@ void TestMainForm::tabOrderFollowsStoredOrder() {
 void TestMainForm::commandsFollowTheList() {
     Window window;
     TMainForm& form = window.form;
-    QVERIFY(!window.AnyListCommandEnabled());
+    QVERIFY(!window.AnyCommandEnabled());
     for (QWidget* always : std::initializer_list<QWidget*>{form.AddButton, form.ExitButton, form.SaveButton})
         QVERIFY(always->isEnabled());
     QVERIFY(form.PopBmpAdd->isEnabled());
@@ -325,7 +288,7 @@ void TestMainForm::commandsFollowTheList() {
     window.ClickRow(0, false);
     form.DeleteButton->click();
     QCOMPARE(form.FileListBoxScroll->count(), 0);
-    QVERIFY(!window.AnyListCommandEnabled());
+    QVERIFY(!window.AnyCommandEnabled());
     QVERIFY(form.AddButton->isEnabled() && form.PopBmpAdd->isEnabled());
     QVERIFY(window.messages.messages().empty());
 }
@@ -346,7 +309,7 @@ void TestMainForm::addTakesTheDialogsNameUnchanged() {
     Window window;
     window.Add(path);
     window.Add(path);
-    QCOMPARE(Paths(window.Entries()), Paths({path, path}));
+    QCOMPARE(Printable(window.Entries()), Printable({path, path}));
     QCOMPARE(window.form.FileListBoxScroll->item(0)->text(), PathDisplayText(path));
     QVERIFY(window.messages.messages().empty());
 }
@@ -358,7 +321,7 @@ void TestMainForm::cancelledDialogChangesNothing() {
     window.form.AddButton->click();
     window.form.PopBmpAdd->trigger();
     QCOMPARE(window.dialogRuns, 3);
-    QCOMPARE(Paths(window.Entries()), Paths({"/nowhere/a.bmp"}));
+    QCOMPARE(Printable(window.Entries()), Printable({"/nowhere/a.bmp"}));
     QVERIFY(window.CommandsEnabled());
 }
 
@@ -387,9 +350,9 @@ void TestMainForm::deleteRemovesEverySelectedEntry() {
         std::vector<std::string> expected;
         for (const QString& name : remaining)
             expected.push_back(name.toStdString());
-        QCOMPARE(Paths(window.Entries()), Paths(expected));
+        QCOMPARE(Printable(window.Entries()), Printable(expected));
         QCOMPARE(window.CommandsEnabled(), !remaining.isEmpty());
-        QCOMPARE(window.AnyListCommandEnabled(), !remaining.isEmpty());
+        QCOMPARE(window.AnyCommandEnabled(), !remaining.isEmpty());
     }
 }
 
@@ -408,9 +371,9 @@ void TestMainForm::popupMenuOffersDeleteAndAdd() {
     QTRY_VERIFY(menu->isVisible());
     menu->close();
 
-    window.dialogAnswer = "/nowhere/a.bmp";
+    window.dialogAnswer = std::vector<std::string>{"/nowhere/a.bmp"};
     window.form.PopBmpAdd->trigger();
-    QCOMPARE(Paths(window.Entries()), Paths({"/nowhere/a.bmp"}));
+    QCOMPARE(Printable(window.Entries()), Printable({"/nowhere/a.bmp"}));
 }
 
 void TestMainForm::trackBarLabelFollowsEveryStep() {
@@ -453,12 +416,12 @@ void TestMainForm::batchRefusesEmptyListOrDestination() {
     window.Add(missing);
     window.SetDestination(dir.str());
     window.Convert();
-    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({missing}));
+    QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({missing}));
 
     window.SetDestination("");
     window.Convert();
     QCOMPARE(Texts(window.messages), QStringList({Error(kNoDestination)}));
-    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({missing}));
+    QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({missing}));
 
     window.ClickRow(0, false);
     window.form.DeleteButton->click();
@@ -468,7 +431,7 @@ void TestMainForm::batchRefusesEmptyListOrDestination() {
         // The button is disabled now; the handler refuses on its own all the same.
         window.form.ChangeButtonClick(window.form.ChangeButton);
         QCOMPARE(Texts(window.messages), QStringList({Error(kNoFiles)}));
-        QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({missing}));
+        QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({missing}));
     }
 
     // Blanks are a destination: the batch gets past the check and meets the missing file.
@@ -539,7 +502,7 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     QCOMPARE(outputsWhileShown, QStringList(4, QStringLiteral("first written")));
     QVERIFY(fs::exists(dir.file("out/last.jpg")));
     const std::vector<std::string> refused = {listed[1], listed[2], listed[3], listed[4]};
-    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths(refused));
+    QCOMPARE(Printable(window.form.ErrorListPaths()), Printable(refused));
     // The summary offers the error list: the refused paths with their reasons, in list order.
     QCOMPARE(window.messages.messages().back().details,
              QStringList({Detail(listed[1], kMissing), Detail(listed[2], kOnlyBitmaps), Detail(listed[3], kMissing),
@@ -554,7 +517,7 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     window.messages.existingFilesAnswer = ExistingFilesAnswer::Replace;
     window.Convert();
     QCOMPARE(Texts(window.messages).front(), Question(2));
-    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({listed[2], listed[3]}));
+    QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({listed[2], listed[3]}));
 }
 
 void TestMainForm::batchGoesOnPastAFileThatCannotBeConverted() {
@@ -582,7 +545,7 @@ void TestMainForm::batchGoesOnPastAFileThatCannotBeConverted() {
     QCOMPARE(window.messages.messages().back().details,
              QStringList({Detail(dir.file("gone.bmp"), kMissing), Detail(dir.file("3.bmp"), QString::fromStdString(reason))}));
     QCOMPARE(Outputs(dir.file("out")), QStringList({"1.jpg", "2.jpg", "4.jpg", "5.jpg"}));
-    QCOMPARE(Paths(window.form.ErrorListPaths()), Paths({dir.file("gone.bmp"), dir.file("3.bmp")}));
+    QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({dir.file("gone.bmp"), dir.file("3.bmp")}));
     QVERIFY(window.form.isVisible() && window.form.ChangeButton->isEnabled());
 }
 

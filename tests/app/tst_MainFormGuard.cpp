@@ -3,7 +3,7 @@
 #include "app/Main.h"
 #include "platform/IniFile.h"
 #include "platform/qt/RecordedMessages.h"
-#include "tests/app/WindowServices.h"
+#include "tests/support/qt/MainWindowSession.h"
 
 #include <QtTest>
 
@@ -26,9 +26,8 @@ void tst_MainFormGuard::cleanup() {
 }
 
 void tst_MainFormGuard::guardAsStored() {
-    RecordedMessages messages;
-    WindowServices services;
-    TMainForm form(messages, services.instances, services.SettingsPath());
+    MainWindowSession window;
+    TMainForm& form = window.Start();
     QVERIFY(form.SingleInstance1);
     QCOMPARE(form.SingleInstance1->parent(), &form);
     QCOMPARE(form.SingleInstance1->objectName(), QStringLiteral("SingleInstance1"));
@@ -57,16 +56,16 @@ void tst_MainFormGuard::decidesBeforeFormCreate_data() {
 // asked for the end and found the other copy's window; its exit saves as any exit does.
 void tst_MainFormGuard::decidesBeforeFormCreate() {
     QFETCH(bool, duplicate);
-    WindowServices services;
-    services.instances.heldElsewhere = duplicate;
-    std::ofstream(services.SettingsFile()) << "[HISTORY]\nACTIVE=/out\nTRACKBAR=40\n";
+    MainWindowSession window(duplicate ? MainWindowSession::Role::Duplicate : MainWindowSession::Role::FirstCopy);
+    WindowServices& services = window.services;
+    std::ofstream(window.settingsFile) << "[HISTORY]\nACTIVE=/out\nTRACKBAR=40\n";
     QStringList order;
-    const SettingsPathSource settingsPath = [&] {
+    window.settingsPath = [&] {
         order << QStringLiteral("settings after %1 claim(s)").arg(services.instances.claims.size());
-        return services.SettingsFile();
+        return window.settingsFile;
     };
-    RecordedMessages messages;
-    auto form = std::make_unique<TMainForm>(messages, services.instances, settingsPath);
+    window.Start();
+    std::unique_ptr<TMainForm>& form = window.form;
     QCOMPARE(services.instances.claims, std::vector<std::string>{"Ident9775"});
     QCOMPARE(order.value(0), QStringLiteral("settings after 1 claim(s)"));
     QCOMPARE(services.instances.terminations, duplicate ? 1 : 0);
@@ -80,7 +79,7 @@ void tst_MainFormGuard::decidesBeforeFormCreate() {
     form.reset();
     QCOMPARE(IniFile(services.SettingsFile()).ReadString("HISTORY", "TRACKBAR", ""), std::string("60"));
     QCOMPARE(InstanceCount, 0);
-    QVERIFY(messages.messages().empty());
+    QVERIFY(window.messages.messages().empty());
 }
 
 QTEST_MAIN(tst_MainFormGuard)

@@ -5,13 +5,13 @@
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/MessageDialogs.h"
 #include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/ModalBox.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -36,18 +36,8 @@ struct ShownBox {
 // The box's default button is pressed, or the one captioned `pressing`.
 ShownBox WatchBox(const std::function<void()>& show, const QString& pressing = {}) {
     ShownBox seen;
-    // Should the test's hand fail, the dialog must not wait for ever.
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    rescue.start(10000);
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    WhenModalOpens<QMessageBox>([&](QMessageBox& shown) {
+        QMessageBox* box = &shown;
         seen.caption = box->windowTitle();
         seen.text = box->text();
         seen.details = box->detailedText();
@@ -66,8 +56,7 @@ ShownBox WatchBox(const std::function<void()>& show, const QString& pressing = {
             if (!pressing.isEmpty() && button->text() == pressing)
                 press = button;
         press->click();
-    });
-    show();
+    }, show);
     return seen;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/qt/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/ModalBox.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -22,20 +22,9 @@ namespace {
 
 // Runs `user` against the dialog once it is open, while `execute` waits for it.
 bool WithDialog(TOpenPictureDialog& dialog, const std::function<void(QFileDialog&)>& user) {
-    // Should the test's hand fail, the dialog must not wait for ever.
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    rescue.start(10000);
-    QTimer::singleShot(0, [&] {
-        auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        QVERIFY(fileDialog);
-        user(*fileDialog);
-    });
-    return dialog.Execute();
+    bool chosen = false;
+    WhenModalOpens<QFileDialog>(user, [&] { chosen = dialog.Execute(); });
+    return chosen;
 }
 
 void TypeName(QFileDialog& dialog, const QString& name) {

@@ -3,11 +3,12 @@
 // form), the quality's number rule, values the file cannot hold, files that cannot be read, and
 // writes that fail on a read-only file or folder.
 #include "app/Main.h"
-#include "tests/support/FolderDialogDriver.h"
+#include "tests/support/qt/FolderDialogDriver.h"
+#include "tests/support/qt/ModalBox.h"
 #include "platform/IniFile.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
-#include "tests/app/WindowServices.h"
+#include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
 
@@ -18,7 +19,6 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
-#include <QTimer>
 #include <QtTest>
 
 #include <climits>
@@ -53,19 +53,12 @@ QStringList History(const QComboBox& box) {
 }
 
 // A window on one settings file, started and ended as the program starts and ends it.
-class Session {
+class Session : public MainWindowSession {
 public:
-    WindowServices services;
-    std::string settingsFile = services.SettingsFile();
-    RecordedMessages messages;
-    std::unique_ptr<TMainForm> form;
-
     void Start() {
         messages.clear();
-        form = std::make_unique<TMainForm>(messages, services.instances, [this] { return settingsFile; });
+        MainWindowSession::Start();
     }
-    // Ends the window, which saves; the messages it showed stay readable.
-    void End() { form.reset(); }
 
     QStringList Reports() const {
         QStringList texts;
@@ -88,18 +81,7 @@ QAbstractButton* OKButton(QFileDialog& browser) {
 // (a failed check returns early) is cancelled, so that a failure never hangs the test. False when
 // no browser opened.
 bool Browse(TMainForm& form, const std::function<void(QFileDialog&)>& user) {
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!browser)
-            return;
-        opened = true;
-        user(*browser);
-        if (browser->isVisible())
-            browser->reject();
-    });
-    form.SaveButton->click();
-    return opened;
+    return WhenModalOpens<QFileDialog>(user, [&] { form.SaveButton->click(); });
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "platform/qt/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
-#include "tests/app/WindowServices.h"
+#include "tests/support/qt/MainWindowSession.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -16,46 +16,21 @@
 
 namespace {
 
-struct Window {
-    RecordedMessages messages;
-    WindowServices services;
-    TMainForm form{messages, services.instances, services.SettingsPath()};
-    std::optional<std::vector<std::string>> dialogAnswer;
-    int dialogRuns = 0;
-
-    Window() {
-        form.OpenPictureDialog->SetChooser([this] {
-            ++dialogRuns;
-            return dialogAnswer;
-        });
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-    }
+struct Window : MainWindowSession {
+    TMainForm& form = StartShown();
 
     void Add(const std::vector<std::string>& names) {
         dialogAnswer = names;
         form.AddButton->click();
     }
 
-    QStringList Entries() const {
-        QStringList entries;
-        for (const std::string& path : ListPaths(*form.FileListBoxScroll))
-            entries << QString::fromLatin1(path.data(), qsizetype(path.size()));
-        return entries;
-    }
+    QStringList Entries() const { return Printable(MainWindowSession::Entries()); }
 
     QPoint RowCentreInWindow(int row) const {
         QListWidget* list = form.FileListBoxScroll;
         return list->viewport()->mapTo(&form, list->visualItemRect(list->item(row)).center());
     }
 };
-
-QStringList Latin1(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& name : names)
-        list << QString::fromLatin1(name.data(), qsizetype(name.size()));
-    return list;
-}
 
 } // namespace
 
@@ -75,10 +50,10 @@ void tst_WindowInput::severalFilesFromOneDialogInOrder() {
     Window window;
     const std::vector<std::string> first = {"/pics/c.bmp", "/pics/a.bmp", "/pics/notes.txt", "/pics/\x83\x65.bmp"};
     window.Add(first);
-    QCOMPARE(window.Entries(), Latin1(first));
+    QCOMPARE(window.Entries(), Printable(first));
     window.dialogAnswer = std::vector<std::string>{"/pics/a.bmp", "/more/b.bmp"};
     window.form.PopBmpAdd->trigger();
-    QCOMPARE(window.Entries(), Latin1(first) + QStringList({"/pics/a.bmp", "/more/b.bmp"}));
+    QCOMPARE(window.Entries(), Printable(first) + QStringList({"/pics/a.bmp", "/more/b.bmp"}));
     QCOMPARE(window.dialogRuns, 2);
     QVERIFY(window.messages.messages().empty());
     QVERIFY(window.form.ChangeButton->isEnabled() && window.form.DeleteButton->isEnabled());

@@ -1,7 +1,8 @@
 // Tests of TBrowseDialog: the option flags, the pre-selection text, and the folder browser driven on
 // the offscreen platform (notification order, status line, OK button, root, modality, errors).
 #include "components/BrowsDlg.h"
-#include "tests/support/FolderDialogDriver.h"
+#include "tests/support/qt/FolderDialogDriver.h"
+#include "tests/support/qt/ModalBox.h"
 #include "platform/Exceptions.h"
 #include "tests/support/TestSupport.h"
 
@@ -50,17 +51,9 @@ void Accept(QFileDialog& browser)
 // open (a failed check returns early) is cancelled, so that a failure never hangs the test.
 bool ExecuteWith(TBrowseDialog& dialog, const std::function<void(QFileDialog&)>& script)
 {
-    QTimer::singleShot(0, [&] {
-        auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!browser) {
-            QTest::qFail("no folder browser is open", __FILE__, __LINE__);
-            return;
-        }
-        script(*browser);
-        if (browser->isVisible())
-            browser->reject();
-    });
-    return dialog.Execute();
+    bool confirmed = false;
+    WhenModalOpens<QFileDialog>(script, [&] { confirmed = dialog.Execute(); });
+    return confirmed;
 }
 
 // A folder tree to browse: base/alpha/inner and base/beta.

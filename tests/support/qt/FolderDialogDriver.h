@@ -1,5 +1,4 @@
-// Driving Qt's own folder dialog from widget tests as a user would (header only: the shared
-// support library has no Qt).
+// Driving Qt's own folder dialog from widget tests as a user would.
 #pragma once
 
 #include <QFileDialog>
