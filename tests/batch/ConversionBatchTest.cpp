@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
@@ -156,19 +157,38 @@ TEST(ConversionBatch, CancelConvertsNothingAfterItAndLeavesNoPartialFile) {
             sources.push_back(dir.file("p" + std::to_string(100 + i) + ".bmp"));
             WriteBitmap(sources.back(), 300, 200);
         }
+        // The cancel comes while the third file is being converted. Files after it that other
+        // workers have taken wait for the cancel, so that a busy machine cannot let them run
+        // through the whole list first: each other worker then has at most one file in flight
+        // when the cancel comes, which must finish; nothing else may start.
+        std::mutex mutex;
+        std::condition_variable cancelled;
+        bool cancelSent = false;
+        ConversionBatch* running = nullptr;
         Recorder recorder;
-        ConversionBatch batch({sources, dir.file("out"), 80, workers}, recorder);
-        recorder.onFile = [&](const FileResult& result) {
-            if (result.index == 2)
-                batch.Cancel();
-        };
+        ConversionBatch batch({sources, dir.file("out"), 80, workers}, recorder,
+                              [&](JpegConverter& converter, const std::string& source, const std::string& target,
+                                  unsigned quality) {
+                                  const std::size_t index = std::stoul(source.substr(source.rfind('/') + 2, 3)) - 100;
+                                  std::unique_lock lock(mutex);
+                                  if (index == 2) {
+                                      running->Cancel();
+                                      cancelSent = true;
+                                      cancelled.notify_all();
+                                  } else if (index > 2) {
+                                      cancelled.wait(lock, [&] { return cancelSent; });
+                                  }
+                                  lock.unlock();
+                                  return converter.ConvertTo(source, target, quality);
+                              });
+        running = &batch;
         const BatchSummary summary = batch.Run();
 
         EXPECT_TRUE(summary.cancelled);
         const std::size_t delivered = recorder.results.size();
-        // The files in flight when the cancel came finish; nothing after them is started.
+        // The files in flight when the cancel came finish and are reported.
         EXPECT_GE(delivered, 3u);
-        EXPECT_LE(delivered, 3u + workers);
+        EXPECT_LE(delivered, 2u + workers);
         EXPECT_EQ(summary.notStarted, sources.size() - delivered);
         std::vector<std::string> written;
         for (std::size_t i = 0; i < delivered; ++i) {
