@@ -19,6 +19,8 @@ class QListBoxScroll : public QListWidget {
 
 public:
     explicit QListBoxScroll(QWidget* parent = nullptr);
+    // Lets go of the model first: the widget's teardown resets it, after this part is gone.
+    ~QListBoxScroll() override;
 
     // Slack in pixels added to the widest entry's width when the range is set.
     int ScrollBarWidth() const { return FScrollBarWidth; }
