@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
@@ -120,6 +121,7 @@ private slots:
     void nothingAddedLeavesTheSelection();
 
     void countFollowsTheList();
+    void focusShowsOnTheListsEdge();
 
     void browserStartsAtDestinationElseHome_data();
     void browserStartsAtDestinationElseHome();
@@ -281,6 +283,45 @@ void tst_WindowKeyboard::countFollowsTheList() {
     QCOMPARE(EntryCountText(12), QStringLiteral("12 個のﾌｧｲﾙ"));
     QCOMPARE(window.list->geometry(), place);
     QCOMPARE(form.size(), QSize(336, 254));
+}
+
+// With the focus, the list's edge takes the highlight colour all round; without it, the edge is as
+// the style draws it. The list keeps its place and size, and its rows are drawn as before.
+void tst_WindowKeyboard::focusShowsOnTheListsEdge() {
+    Window window;
+    TMainForm& form = window.Show();
+    window.Add({"/pics/a.bmp"});
+    window.list->clearSelection();
+    const QRect place = window.list->geometry();
+    const QColor highlight = window.list->palette().color(QPalette::Highlight);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto look = [&](QWidget* focus) -> QImage {
+        focus->setFocus();
+        if (!QTest::qWaitFor([&] { return focus->hasFocus(); }))
+            return {};
+        QCoreApplication::processEvents();
+        return window.list->grab().toImage();
+    };
+    const QImage focused = look(window.list);
+    const QImage unfocused = look(form.QHistoryCombo);
+    QVERIFY(!focused.isNull() && !unfocused.isNull());
+    QCOMPARE(focused.size(), unfocused.size());
+    const qreal ratio = focused.devicePixelRatio();
+    const int w = window.list->width(), h = window.list->height();
+    for (const QPoint& edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
+        QCOMPARE(focused.pixelColor(edge * ratio), highlight);
+        QVERIFY2(unfocused.pixelColor(edge * ratio) != highlight,
+                 qPrintable(QStringLiteral("edge at %1,%2").arg(edge.x()).arg(edge.y())));
+    }
+    // Inside the edge, nothing changes but the current entry's own focus mark.
+    const QRect row = window.list->visualItemRect(window.list->item(0)).translated(window.list->viewport()->pos());
+    for (int y = 3; y < h - 3; ++y)
+        for (int x = 3; x < w - 3; ++x)
+            if (!row.adjusted(-1, -1, 1, 1).contains(x, y) && focused.pixelColor(QPoint(x, y) * ratio) !=
+                                                                  unfocused.pixelColor(QPoint(x, y) * ratio))
+                QFAIL(qPrintable(QStringLiteral("the focus changed the list inside at %1,%2").arg(x).arg(y)));
+    QCOMPARE(window.list->geometry(), place);
 }
 
 void tst_WindowKeyboard::browserStartsAtDestinationElseHome_data() {
