@@ -11,14 +11,12 @@ namespace {
 const QString kEntryCount = QStringLiteral("%1 個のﾌｧｲﾙ");
 
 void ShowCount(QListWidget& list) {
-    const QString text = EntryCountText(list.count());
+    const QString text = kEntryCount.arg(list.count());
     list.setToolTip(text);
     list.setAccessibleDescription(text);
 }
 
 } // namespace
-
-QString EntryCountText(int count) { return kEntryCount.arg(count); }
 
 void TellEntryCount(QListWidget& list) {
     const auto show = [&list] { ShowCount(list); };

@@ -2,15 +2,11 @@
 // were just added.
 #pragma once
 
-#include <QString>
-
 class QListWidget;
 
 // The list's tooltip and accessible description say how many files it holds ("12 個のﾌｧｲﾙ"),
 // kept current whoever adds or removes entries. The window's look is unchanged.
 void TellEntryCount(QListWidget& list);
-// The text of that count.
-QString EntryCountText(int count);
 
 // The entries from `firstNew` to the end were just added: they become the selection, the last of
 // them the current entry, and the list scrolls so that it is in view, with as many of the other new

@@ -1,7 +1,6 @@
 // The source list for keyboard users and long lists, on the offscreen platform: the Delete key,
 // new entries brought into view whichever way they came, the count the list tells, and where the
 // folder browser of "..." opens.
-#include "app/ListFeedback.h"
 #include "app/Main.h"
 #include "platform/qt/PathText.h"
 #include "tests/support/BmpBuilder.h"
@@ -280,7 +279,6 @@ void tst_WindowKeyboard::countFollowsTheList() {
     window.list->setFocus();
     QTest::keyClick(window.list, Qt::Key_Delete);
     QCOMPARE(told(), QStringLiteral("0 個のﾌｧｲﾙ"));
-    QCOMPARE(EntryCountText(12), QStringLiteral("12 個のﾌｧｲﾙ"));
     QCOMPARE(window.list->geometry(), place);
     QCOMPARE(form.size(), QSize(336, 254));
 }
