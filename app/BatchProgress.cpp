@@ -18,6 +18,11 @@ namespace {
 
 constexpr int kFileLabelWidth = 360;
 
+// What a screen reader calls the parts whose text alone says too little.
+const QString kFileName = QStringLiteral("変換中のﾌｧｲﾙ");
+const QString kBarName = QStringLiteral("変換の進み具合");
+const QString kCancelDescription = QStringLiteral("変換を中止します。変換済みのﾌｧｲﾙは残ります");
+
 }  // namespace
 
 BatchProgress::BatchProgress(QWidget& window, std::size_t total) : QDialog(&window), total_(total) {
@@ -32,11 +37,14 @@ BatchProgress::BatchProgress(QWidget& window, std::size_t total) : QDialog(&wind
     file_ = new QLabel(this);
     file_->setFixedWidth(kFileLabelWidth);
     file_->setTextFormat(Qt::PlainText);
+    file_->setAccessibleName(kFileName);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
     bar_->setTextVisible(false);
+    bar_->setAccessibleName(kBarName);
     cancel_ = new QPushButton(QStringLiteral("中止"), this);
     cancel_->setAutoDefault(false);
+    cancel_->setAccessibleDescription(kCancelDescription);
     connect(cancel_, &QPushButton::clicked, this, &BatchProgress::RequestCancel);
 
     auto* buttons = new QHBoxLayout;
@@ -54,9 +62,13 @@ BatchProgress::BatchProgress(QWidget& window, std::size_t total) : QDialog(&wind
 void BatchProgress::Update(std::size_t done, const std::string& current) {
     if (cancel_->isEnabled())  // once cancelled, the window says so until it goes
         count_->setText(QStringLiteral("%1 / %2 個のﾌｧｲﾙ").arg(done).arg(total_));
-    // Long paths keep their beginning and their name; the middle gives way.
-    file_->setText(file_->fontMetrics().elidedText(PathDisplayText(current), Qt::ElideMiddle, kFileLabelWidth));
+    // Long paths keep their beginning and their name; the middle gives way. A screen reader
+    // gets the whole path.
+    const QString path = PathDisplayText(current);
+    file_->setText(file_->fontMetrics().elidedText(path, Qt::ElideMiddle, kFileLabelWidth));
+    file_->setAccessibleDescription(path);
     bar_->setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
+    bar_->setAccessibleDescription(count_->text());
 }
 
 void BatchProgress::reject() { RequestCancel(); }
@@ -64,5 +76,6 @@ void BatchProgress::reject() { RequestCancel(); }
 void BatchProgress::RequestCancel() {
     cancel_->setEnabled(false);
     count_->setText(QStringLiteral("中止しています..."));
+    bar_->setAccessibleDescription(count_->text());
     emit CancelRequested();
 }

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace {
 
 class EnterClicks : public QObject {
@@ -53,10 +55,36 @@ protected:
     }
 };
 
+class DeleteKeyRemoves : public QObject {
+public:
+    DeleteKeyRemoves(QObject* parent, std::function<void()> remove) : QObject(parent), remove_(std::move(remove)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (key.key() != Qt::Key_Delete || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // Claimed at the override already, so that no shortcut of the window takes it first.
+        if (event->type() == QEvent::KeyPress)
+            remove_();
+        event->accept();
+        return true;
+    }
+
+private:
+    std::function<void()> remove_;
+};
+
 } // namespace
 
 void ClickOnEnter(QAbstractButton& button) { button.installEventFilter(new EnterClicks(button)); }
 
 void KeepSelectionOnRightClick(QAbstractItemView& view) {
     view.viewport()->installEventFilter(new RightClickKeepsSelection(&view));
+}
+
+void RemoveOnDeleteKey(QAbstractItemView& view, std::function<void()> remove) {
+    view.installEventFilter(new DeleteKeyRemoves(&view, std::move(remove)));
 }

@@ -3,6 +3,8 @@
 #include "app/Main.h"
 
 #include "app/ControlInput.h"
+#include "app/ControlNames.h"
+#include "app/ListFeedback.h"
 #include "app/Pictures.h"
 #include "app/WindowBatch.h"
 #include "app/WindowLook.h"
@@ -83,6 +85,9 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     NarrowLabelToFit(*TrackBarPositionLabel, QString::number(TrackBar->maximum()), Label2->x() - TrackBarPositionLabel->x());
     for (QLabel* label : {Label5, Label4, Label3, TrackBarPositionLabel, Label2})
         FitLabelToText(*label);
+    ShowFocusOnFrame(*FileListBoxScroll);
+    NameControlsAfterTheirLabels(*this);
+    TellEntryCount(*FileListBoxScroll);
 
     // The non-visual components, in the window's declaration order.
     OpenPictureDialog = new TOpenPictureDialog(this);
@@ -141,6 +146,7 @@ void TMainForm::ConnectEvents() {
     });
     // The pop-up menu acts on the selection as it stands: a right click must not change it.
     KeepSelectionOnRightClick(*FileListBoxScroll);
+    RemoveOnDeleteKey(*FileListBoxScroll, [this] { Run(&TMainForm::DeleteButtonClick, FileListBoxScroll); });
     const std::initializer_list<QAbstractButton*> buttons = {SaveButton, ChangeButton, AddButton, DeleteButton,
                                                              ExitButton};
     for (QAbstractButton* button : buttons)
@@ -202,6 +208,7 @@ void TMainForm::AddCommandLineNames(const std::vector<std::string>& names) {
         bool& flag;
         ~Taking() { flag = false; }
     } taking{takingCommandLineNames_};
+    const int firstNew = FileListBoxScroll->count();
     for (const std::string& name : names) {
         if (FileExists(name)) {
             const std::string longName = GetLongFileName(name);
@@ -212,6 +219,7 @@ void TMainForm::AddCommandLineNames(const std::vector<std::string>& names) {
         }
     }
     UpdateButtons();
+    ShowNewEntries(*FileListBoxScroll, firstNew);
 }
 
 void TMainForm::AddFolderBitmaps(const std::string& folder) {
@@ -248,6 +256,7 @@ void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
     }
     Handled = true;
     RunHandler(messages_, [&] {
+        const int firstNew = FileListBoxScroll->count();
         for (const std::string& name : static_cast<const DropFilesEvent&>(Msg).Names()) {
             if (DirectoryExists(name))
                 AddFolderBitmaps(name);
@@ -255,6 +264,7 @@ void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
                 FileListBoxScroll->AddItem(NewPathItem(name));
         }
         UpdateButtons();
+        ShowNewEntries(*FileListBoxScroll, firstNew);
     });
 }
 
@@ -314,6 +324,8 @@ void TMainForm::SaveButtonClick(QObject*) {
 void TMainForm::TrackBarChange(QObject*) {
     TrackBarPositionLabel->setText(QString::number(TrackBar->value()));
     FitLabelToText(*TrackBarPositionLabel);
+    // Read with the track bar as the window shows it beside it: "80%".
+    TrackBar->setAccessibleDescription(TrackBarPositionLabel->text() + Label2->text());
 }
 
 void TMainForm::UpdateButtons() {
@@ -327,9 +339,11 @@ void TMainForm::AddButtonClick(QObject*) {
     if (!OpenPictureDialog->Execute())
         return;
     // Taken unchecked: a name that is no bitmap is refused when a batch meets it.
+    const int firstNew = FileListBoxScroll->count();
     for (const std::string& name : OpenPictureDialog->Files())
         FileListBoxScroll->addItem(NewPathItem(name));
     UpdateButtons();
+    ShowNewEntries(*FileListBoxScroll, firstNew);
 }
 
 void TMainForm::DeleteButtonClick(QObject*) {

@@ -2,10 +2,13 @@
 #include "app/WindowLook.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QRegion>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -53,7 +56,63 @@ QFont FontFittingRows(QFont font, int rowHeight) {
     return font;
 }
 
+// A ring over the edge of its view, painted only while the view has the focus. It is no part of the
+// view for the mouse, drops or the accessibility tree: its region is the ring alone, and events
+// pass through it.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QAbstractScrollArea& view) : QWidget(&view), view_(view) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        view.installEventFilter(this);
+        Follow();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            update();
+            break;
+        case QEvent::Resize:
+            Follow();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        if (!view_.hasFocus())
+            return;
+        QPainter painter(this);
+        QColor colour = palette().color(QPalette::Highlight);
+        painter.setPen(colour);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        colour.setAlpha(128);
+        painter.setPen(colour);
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+
+private:
+    static constexpr int kWidth = 2;
+
+    void Follow() {
+        setGeometry(view_.rect());
+        setMask(QRegion(rect()) - QRegion(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth)));
+        raise();
+    }
+
+    QAbstractScrollArea& view_;
+};
+
 } // namespace
+
+void ShowFocusOnFrame(QAbstractScrollArea& view) { new FocusRing(view); }
 
 void UseWindowFont(QWidget& window) {
     // The family the window asks for exists only on Windows; these are the Japanese proportional

@@ -1,9 +1,10 @@
-// How the window's text and lists look: its Japanese font, fixed item heights and labels that
-// size themselves to their text.
+// How the window's text and lists look: its Japanese font, fixed item heights, labels that size
+// themselves to their text, and a list that shows when it has the keyboard focus.
 #pragma once
 
 #include <QString>
 
+class QAbstractScrollArea;
 class QLabel;
 class QListWidget;
 class QWidget;
@@ -23,3 +24,7 @@ void FitLabelToText(QLabel& label);
 // Narrows the label's font just enough that `widest` fits in `room` pixels: the window's places
 // were laid out for a font whose digits are narrower than the Linux fallbacks'.
 void NarrowLabelToFit(QLabel& label, const QString& widest, int room);
+
+// While `view` has the focus, its frame is drawn in the highlight colour, as the default style
+// marks a focused text box; its size, its place and its contents stay as they are.
+void ShowFocusOnFrame(QAbstractScrollArea& view);

@@ -85,6 +85,14 @@ QString ShowableFolder(const QByteArray& path)
     return PathDisplayText(folder.toStdString());
 }
 
+// Where the dialog opens when nothing is pre-selected: the user's home, where people start looking
+// for their folders; the top of the file system when there is no home folder.
+QString StartFolder()
+{
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    return DirectoryExists(home.toStdString()) ? ShowableFolder(home) : QStringLiteral("/");
+}
+
 // Puts `widget` across the whole grid at `row`, moving everything from that row on one row down.
 void InsertGridRow(QGridLayout* grid, int row, QWidget* widget)
 {
@@ -155,7 +163,7 @@ public:
 
         if (!FRoot.isEmpty())
             setSidebarUrls({QUrl::fromLocalFile(FRoot)});
-        ShowFolder(FRoot.isEmpty() ? QStringLiteral("/") : FRoot);
+        ShowFolder(FRoot.isEmpty() ? StartFolder() : FRoot);
         setHistory({});
 
         // Qt reports a new current item before it updates the selection, and a click or a typed name
@@ -376,7 +384,7 @@ bool TBrowseDialog::MainWindowHook(QObject*, QEvent*)
 bool TBrowseDialog::Execute()
 {
     // A root that names no folder, or one that Qt cannot open (a name that is not UTF-8), is no
-    // restriction: the dialog then starts at the top.
+    // restriction: the dialog then starts at the user's home, as without a root.
     const QString shownRoot = PathDisplayText(FRoot.toStdString());
     const bool rootUsable = DirectoryExists(FRoot.toStdString()) && PathShowsExactly(FRoot.toStdString());
     const QString root = rootUsable ? shownRoot : QString();

@@ -106,7 +106,8 @@ public:
     // The name of the item chosen in the last confirmed Execute, as the dialog shows it.
     QString DisplayName;
 
-    // Before Execute: the folder to pre-select; after a confirmed Execute: the chosen folder.
+    // Before Execute: the folder to pre-select (when it names none, the dialog opens at the Root, or
+    // else at the user's home); after a confirmed Execute: the chosen folder.
     const QByteArray& Directory() const { return FDirectory; }
     void SetDirectory(const QByteArray& directory) { FDirectory = directory; }
     // The text shown above the folder list.

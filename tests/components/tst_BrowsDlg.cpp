@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -105,7 +106,12 @@ public:
 class tst_BrowsDlg : public QObject {
     Q_OBJECT
 
+    // The user's home while the tests run: where the dialog opens when nothing is pre-selected.
+    std::unique_ptr<TempDir> homeParent_;
+    QString home_;
+
 private slots:
+    void initTestCase();
     void flags_data();
     void flags();
     void preselectionPath_data();
@@ -125,6 +131,15 @@ private slots:
     void errorClosesDialogAndLeavesExecute();
     void folderNameThatIsNotUtf8();
 };
+
+void tst_BrowsDlg::initTestCase()
+{
+    homeParent_ = std::make_unique<TempDir>();
+    const std::filesystem::path home = std::filesystem::canonical(homeParent_->path()) / "hanako";
+    std::filesystem::create_directory(home);
+    home_ = QString::fromStdString(home.string());
+    qputenv("HOME", home_.toUtf8());
+}
 
 void tst_BrowsDlg::flags_data()
 {
@@ -213,8 +228,8 @@ void tst_BrowsDlg::notificationOrder()
                   }));
 }
 
-// No Directory: nothing is pre-selected, OnInitialized gets an empty Path, and the start folder is
-// then reported as the selection. Without biStatusText the status line stays hidden; the caption
+// No Directory: nothing is pre-selected, OnInitialized gets an empty Path, and the start folder (the
+// user's home) is then reported as the selection. Without biStatusText the status line stays hidden; the caption
 // sits above the folder list.
 void tst_BrowsDlg::startWithoutPreselection()
 {
@@ -230,7 +245,7 @@ void tst_BrowsDlg::startWithoutPreselection()
     });
     ExecuteWith(dialog, [&](QFileDialog& browser) {
         QTRY_COMPARE(log.size(), 2);
-        QCOMPARE(browser.directory().absolutePath(), QString("/"));
+        QCOMPARE(browser.directory().absolutePath(), home_);
         QVERIFY(!StatusLine(browser)->isVisible());
         auto* caption = browser.findChild<QLabel*>("browseCaption");
         QVERIFY(caption && caption->isVisible());
@@ -238,7 +253,7 @@ void tst_BrowsDlg::startWithoutPreselection()
         auto* list = browser.findChild<QListView*>("listView");
         QVERIFY(caption->mapTo(&browser, QPoint(0, caption->height())).y() <= list->mapTo(&browser, QPoint()).y());
     });
-    QCOMPARE(log, QStringList({"initialized ", "selection /"}));
+    QCOMPARE(log, QStringList({"initialized ", "selection " + home_}));
 }
 
 // A handler's word on OK holds against the dialog's own updates (a typed name switches OK in Qt)
@@ -300,7 +315,7 @@ void tst_BrowsDlg::cancelKeepsEverything()
 
 void tst_BrowsDlg::confirmSetsDirectoryAndDisplayName_data()
 {
-    // Paths are relative to the base folder, unless they start with "/".
+    // Paths are relative to the base folder, unless they start with "/"; "HOME" is the user's home.
     QTest::addColumn<QString>("preset");
     QTest::addColumn<QString>("click");  // the folder clicked before OK; empty for none
     QTest::addColumn<QString>("chosen");
@@ -308,7 +323,7 @@ void tst_BrowsDlg::confirmSetsDirectoryAndDisplayName_data()
     QTest::newRow("pre-selection confirmed") << "alpha/" << "" << "alpha" << "alpha";
     QTest::newRow("folder picked in the list") << "alpha" << "alpha/inner" << "alpha/inner" << "inner";
     QTest::newRow("sibling picked") << "" << "beta" << "beta" << "beta";
-    QTest::newRow("no such folder to pre-select") << "missing" << "" << "/" << "/";
+    QTest::newRow("no such folder to pre-select") << "missing" << "" << "HOME" << "hanako";
 }
 
 void tst_BrowsDlg::confirmSetsDirectoryAndDisplayName()
@@ -317,6 +332,7 @@ void tst_BrowsDlg::confirmSetsDirectoryAndDisplayName()
     QFETCH(QString, click);
     QFETCH(QString, chosen);
     QFETCH(QString, displayName);
+    chosen.replace("HOME", home_);
     Folders folders;
     const QString base = QString::fromStdString(folders.base) + '/';
     TBrowseDialog dialog;
@@ -385,7 +401,7 @@ void tst_BrowsDlg::rootThatNamesNoFolderIsIgnored()
     dialog.SetRoot(Bytes(folders.base + "/missing"));
     QString start;
     ExecuteWith(dialog, [&](QFileDialog& browser) { start = browser.directory().absolutePath(); });
-    QCOMPARE(start, QString("/"));
+    QCOMPARE(start, home_);
 }
 
 void tst_BrowsDlg::modalAndGivesActivationBack()
