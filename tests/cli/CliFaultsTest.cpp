@@ -3,6 +3,8 @@
 // reader is gone, and names that would break the report's one line per file.
 #include "tests/cli/CliProcess.h"
 
+#include "platform/TemporaryLock.h"
+
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -135,9 +138,11 @@ TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiv
     for (const std::string& name : left)
         EXPECT_TRUE(name.starts_with(".pictovert-" + std::to_string(pid) + "-")) << name;
 
-    // Beside them: a temporary of this (live) test process, and names that only look similar.
+    // Beside them: a temporary this (live) test process holds, as a writer does, and names that
+    // only look similar.
+    const std::string held = ".pictovert-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp";
     const std::set<std::string> others = {
-        ".pictovert-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp",
+        held,
         ".pictovert-0123456789abcdef.tmp",
         ".pictovert-" + std::to_string(pid) + "-notsixteenhexdigits.tmp",
         ".pictovert-" + std::to_string(pid) + "-0123456789abcdef.tmp.keep",
@@ -145,6 +150,10 @@ TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiv
     };
     for (const std::string& name : others)
         bmp::WriteFile(out + "/" + name, kEarlier);
+    const int writer = ::open((out + "/" + held).c_str(), O_WRONLY | O_CLOEXEC);
+    TemporaryLock lock;
+    ASSERT_EQ(lock.Place(writer), TemporaryLock::Placed::Held);
+    ::close(writer);
 
     const std::string small = dir.file("small.bmp");
     bmp::WriteFile(small, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
