@@ -11,10 +11,10 @@
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
+#include "tests/support/qt/ProgramCopy.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
-#include <QLocalSocket>
 #include <QtTest>
 
 #include <filesystem>
@@ -37,69 +37,6 @@ namespace {
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const QString kNotHandedOver = QStringLiteral("起動中のPictovertにﾌｧｲﾙを渡せませんでした。このｳｨﾝﾄﾞｳに読み込みます。");
 const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
-
-// A copy of the built program, started in `folder` with `arguments` byte for byte and `environment`
-// added to this process's.
-class ProgramCopy {
-public:
-    ProgramCopy(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment = {}) {
-        std::vector<std::string> strings = {program};
-        strings.insert(strings.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& s : strings)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = environment;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& s : env)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(folder.c_str()) == 0)
-                execve(program.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-    }
-    ~ProgramCopy() {
-        if (Running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool Running() {
-        if (status_)
-            return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = status;
-            return false;
-        }
-        return true;
-    }
-    // Lets this process's event loop run (the first copy must answer) until the copy has ended.
-    std::optional<int> WaitForEnd(int milliseconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (Running() && clock.elapsed() < milliseconds)
-            QTest::qWait(20);
-        return status_;
-    }
-    void Terminate() {
-        if (Running())
-            kill(pid_, SIGTERM);
-        WaitForEnd(20000);
-    }
-    pid_t Pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
 
 // Uses `display` as the display key of this process and of the copies it starts from now on: claims
 // of one scenario never meet those of another, nor of other test runs on the machine.

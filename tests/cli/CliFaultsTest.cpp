@@ -18,6 +18,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -97,7 +98,7 @@ protected:
 
 TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTargets) {
     const std::vector<std::string> files = LargeBatch(dir.file("in"), 12);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
         SCOPED_TRACE(strsignal(signalNumber));
         fs::remove_all(out);
         fs::create_directory(out);
@@ -124,6 +125,32 @@ TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTar
         }
         EXPECT_LT(converted, 12);
     }
+}
+
+// Under a file size limit (ulimit -f) the picture that would pass it fails alone, with its
+// message, and leaves nothing; the files before and after it are converted.
+TEST_F(CliFaults, AFileOverTheSizeLimitFailsAlone) {
+    const std::string large = LargeBatch(dir.file("in"), 1).front();
+    const std::string small1 = dir.file("in/a.bmp"), small2 = dir.file("in/z.bmp");
+    for (const std::string& small : {small1, small2})
+        bmp::WriteFile(small, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = 64 * 1024;  // the child inherits it; this process writes nothing meanwhile
+    ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const CliResult run = RunCli({"-j", "1", "-o", out, small1, large, small2});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("p0.bmp"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(out + "/a.jpg"));
+    EXPECT_TRUE(fs::exists(out + "/z.jpg"));
+    EXPECT_FALSE(fs::exists(out + "/p0.jpg"));
+    EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
 }
 
 TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiveProcess) {
