@@ -46,6 +46,9 @@ const QString kExistingFilesQuestion =
 const QString kCancelledMessage = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
 
 const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
+// A later copy whose files the running copy did not take keeps them in a window of its own.
+const QString kNotHandedOverMessage =
+    QStringLiteral("起動中のPictovertにﾌｧｲﾙを渡せませんでした。このｳｨﾝﾄﾞｳに読み込みます。");
 
 // A folder given to the list: the first line is the program's, the lines below name the folders.
 const QString kNoBitmapsInFolderMessage = QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。");
@@ -169,8 +172,9 @@ void TMainForm::FormCreate(QObject*) {
 }
 
 // A copy that found another one running hands its files over and keeps none; should the other
-// copy not take them, they are taken here as by any copy. Names of nothing are passed over
-// without a word; a refused file's message shows before the window does.
+// copy not take them (it does not answer, or it is closing), this copy says so, stays, and takes
+// them as any first copy does. Names of nothing are passed over without a word; a refused file's
+// message shows before the window does.
 void TMainForm::AddCommandLineFiles() {
     if (commandLine_.empty())
         return;
@@ -179,8 +183,10 @@ void TMainForm::AddCommandLineFiles() {
         for (const std::string& argument : commandLine_)
             if (FileExists(argument) || DirectoryExists(argument))
                 longNames.push_back(GetLongFileName(argument));
-        if (!longNames.empty() && SingleInstance1->HandOver(longNames))
+        if (longNames.empty() || SingleInstance1->HandOver(longNames))
             return;
+        SingleInstance1->RunOnAlone();
+        messages_.Error(kNotHandedOverMessage);
     }
     AddCommandLineNames(commandLine_);
     TakeWaitingHandOvers();
@@ -274,6 +280,10 @@ void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
 // is saved, and then the write error is reported.
 void TMainForm::FormDestroy(QObject*) {
     ErrorList = {};
+    // A copy that only handed its files on was never the user's window: the settings are the
+    // running copy's to write.
+    if (SingleInstance1->EndsAsDuplicate())
+        return;
     const std::string path = settingsPath_();
     // A first save into the user's configuration folder needs that folder first.
     CreateSettingsFolder(path);
@@ -458,6 +468,8 @@ void TMainForm::ChangeButtonClick(QObject*) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // A window on its way out would not show what later copies hand over: they keep their files.
+    SingleInstance1->RefuseHandOvers();
     if (runningBatch_) {
         closeAfterBatch_ = true;
         runningBatch_->Cancel();

@@ -3,6 +3,7 @@
 #include "platform/InFlightTemporaries.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/qt/MessageDialogs.h"
+#include "platform/qt/TerminationRequests.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
 
     MessageBoxDialogs messages;
     TMainForm mainForm(messages, RunningProgramSystem(), [] { return SettingsFilePath(); }, commandLine);
+    // Logout (SIGHUP) or a polite kill (SIGTERM) closes the window as its exit command does, so its
+    // settings are saved; a second one ends the program at once.
+    TerminationRequests termination([&mainForm] { mainForm.close(); });
     mainForm.ShowAtScreenCentre();
     return QApplication::exec();
 }

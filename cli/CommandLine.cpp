@@ -106,6 +106,9 @@ void Apply(CliOptions& options, Option option, const std::string& name, const st
     case Option::FilesFrom:
         if (value.empty())
             throw EUsageError(name + " needs the name of a list, or '-' for standard input");
+        // One list only: a second one would silently replace the first and its files be left out.
+        if (!options.filesFrom.empty())
+            throw EUsageError(name + " is given once; put the names of both lists into one");
         options.filesFrom = value;
         break;
     }

@@ -2,7 +2,8 @@
 #include "components/SysCtrls.h"
 
 #include "platform/DisplayScope.h"
-#include "platform/NamedLock.h"
+#include "platform/HandOver.h"
+#include "platform/SessionClaim.h"
 #include "platform/Paths.h"
 #include "platform/SettingsPath.h"
 #include "platform/qt/ApplicationWindow.h"
@@ -20,8 +21,11 @@ namespace {
 const char* const kDefaultErrorMessage = "すでに起動されています";
 const char* const kOnlyOneGuard = "Only single component allowed";
 // How long a later copy waits for the first copy to take its files; beyond it the files stay
-// with the later copy, as if there were no hand-over.
-constexpr std::chrono::milliseconds kHandOverTimeout{3000};
+// with the later copy, which then runs as a window of its own.
+constexpr std::chrono::milliseconds kHandOverTimeout{5000};
+
+const char* const kNoClaimMessage =
+    "pictovert: 多重起動を見張る印を置けません。このｳｨﾝﾄﾞｳはほかのｳｨﾝﾄﾞｳと関わりなく動きます。";
 
 class RunningProgram final : public TSingleInstanceSystem {
 public:
@@ -30,15 +34,18 @@ public:
     // Copies on different displays are different programs to their users: each display has a
     // first copy of its own.
     TNameClaim ClaimName(const std::string& name) override {
-        NamedLock lock = NamedLock::Claim(DisplayScopedName(name));
-        FClaimFolder = lock.folder();
-        switch (lock.outcome()) {
-        case NamedLock::Outcome::Claimed:
-            lock.KeepUntilExit();
+        // A nameless claim is like an unnamed mutex: nobody else can ask for it, so it always
+        // succeeds and binds no one.
+        if (name.empty())
             return TNameClaim::Claimed;
-        case NamedLock::Outcome::HeldElsewhere:
+        SessionClaim claim = SessionClaim::Claim(DisplayScopedName(name));
+        switch (claim.outcome()) {
+        case SessionClaim::Outcome::Claimed:
+            FListening = claim.KeepUntilExit();
+            return TNameClaim::Claimed;
+        case SessionClaim::Outcome::HeldElsewhere:
             return TNameClaim::HeldElsewhere;
-        case NamedLock::Outcome::Unavailable:
+        case SessionClaim::Outcome::Unavailable:
             break;
         }
         return TNameClaim::Failed;
@@ -47,32 +54,22 @@ public:
     WindowHandle ApplicationWindow() override { return OwnApplicationWindow(); }
     TopLevelWindows& Windows() override { return FWindows; }
     void Terminate() override { RequestProgramEnd(); }
+    void KeepRunning() override { CancelProgramEnd(); }
 
-    std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
-                                                std::function<void(const std::vector<std::string>&)> receive) override {
-        const std::string socket = SocketPath(name);
-        if (socket.empty())
+    std::unique_ptr<QObject> ListenForHandOvers(const std::string&,
+                                                std::function<void(const std::vector<std::string>&)> receive,
+                                                std::function<bool()> taking) override {
+        if (FListening < 0)
             return nullptr;
-        auto server = std::make_unique<FileHandOverServer>(socket, std::move(receive));
-        if (!server->Listening())
-            return nullptr;
-        return server;
+        return std::make_unique<FileHandOverServer>(FListening, std::move(receive), std::move(taking));
     }
     bool HandOver(const std::string& name, const std::vector<std::string>& names) override {
-        const std::string socket = SocketPath(name);
-        return !socket.empty() && HandFilesOver(socket, names, kHandOverTimeout);
+        return HandFilesOver(DisplayScopedName(name), names, kHandOverTimeout) == HandOverAnswer::Taken;
     }
 
 private:
-    // The hand-over socket lies beside the claim's lock file, in the same private folder.
-    std::string SocketPath(const std::string& name) const {
-        if (FClaimFolder.empty() || name.empty())
-            return {};
-        return FClaimFolder + "/" + NamedLock::EscapedName(DisplayScopedName(name)) + ".socket";
-    }
-
     X11TopLevelWindows FWindows;
-    std::string FClaimFolder;
+    int FListening = -1;  // the claim's socket, open until the process ends
 };
 
 // Runs the unit's teardown when the program's static objects go, after main() has returned: by then
@@ -164,13 +161,18 @@ void TSingleInstance::Loaded() {
     switch (FSystem.ClaimName(FUniqueName.toStdString())) {
     case TNameClaim::Claimed:
         FMutex = true;
-        FHandOvers = FSystem.ListenForHandOvers(FUniqueName.toStdString(), [this](const std::vector<std::string>& names) {
-            if (FOnHandOver)
-                FOnHandOver(this, names);
-        });
+        FHandOvers = FSystem.ListenForHandOvers(
+            FUniqueName.toStdString(),
+            [this](const std::vector<std::string>& names) {
+                if (FOnHandOver)
+                    FOnHandOver(this, names);
+            },
+            [this] { return FTakingHandOvers; });
         return;
     case TNameClaim::Failed:
-        // Not reported: this copy runs on without a claim, as the first copy would.
+        // This copy runs on without a claim, as the first copy would; the user hears of it once,
+        // since later copies will run beside it.
+        qWarning("%s", kNoClaimMessage);
         return;
     case TNameClaim::HeldElsewhere:
         FDuplicate = true;
@@ -193,5 +195,13 @@ void TSingleInstance::Loaded() {
 }
 
 bool TSingleInstance::HandOver(const std::vector<std::string>& names) {
-    return FDuplicate && FSystem.HandOver(FUniqueName.toStdString(), names);
+    return FDuplicate && !FRunsAlone && FSystem.HandOver(FUniqueName.toStdString(), names);
+}
+
+void TSingleInstance::RunOnAlone() {
+    if (!FDuplicate || FRunsAlone)
+        return;
+    FRunsAlone = true;
+    FSystem.KeepRunning();
+    FirstInstanceWindow = 0;
 }

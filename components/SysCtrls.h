@@ -67,20 +67,25 @@ public:
 
     // In the copy that holds `name`: takes what later copies hand over, each hand-over passed to
     // `receive` from the event loop, for as long as the returned object lives (none: nothing can
-    // be handed to this copy).
+    // be handed to this copy). `taking` is asked before a hand-over is answered: while it says
+    // false the later copy is told its files are not taken, and keeps them.
     virtual std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
-                                                        std::function<void(const std::vector<std::string>&)> receive) {
+                                                        std::function<void(const std::vector<std::string>&)> receive,
+                                                        std::function<bool()> taking) {
         (void)name;
         (void)receive;
+        (void)taking;
         return nullptr;
     }
     // In a copy that found `name` held: hands `names` to the holder. True once the holder has
-    // them; false when it cannot be reached within a short time.
+    // them; false when it cannot be reached within a short time or does not take them.
     virtual bool HandOver(const std::string& name, const std::vector<std::string>& names) {
         (void)name;
         (void)names;
         return false;
     }
+    // Takes back an earlier Terminate: the program runs on.
+    virtual void KeepRunning() {}
 };
 
 // The running program's system: named locks of the user's session, scoped to the display the
@@ -148,8 +153,18 @@ public:
     bool IsDuplicate() const { return FDuplicate; }
 
     // In a duplicate: hands `names` to the first copy, whose OnHandOver gets them. True when the
-    // first copy has them; false in a first copy, or when the first copy cannot be reached.
+    // first copy has them; false in a first copy, or when the first copy cannot be reached or is
+    // closing.
     bool HandOver(const std::vector<std::string>& names);
+    // In a duplicate whose files the first copy did not take: the end it asked for is taken back
+    // and nothing is brought forward; this copy runs on as a window of its own.
+    void RunOnAlone();
+    // True in a copy that ends as a duplicate: Loaded found the name held by another copy, and
+    // RunOnAlone was not called.
+    bool EndsAsDuplicate() const { return FDuplicate && !FRunsAlone; }
+    // In the first copy: from now on later copies are told their files are not taken (the window
+    // is closing and would not show them); they keep them.
+    void RefuseHandOvers() { FTakingHandOvers = false; }
 
     TDupInstAction DupInstAction() const { return FDupInstAction; }
     void SetDupInstAction(TDupInstAction action) { FDupInstAction = action; }
@@ -172,6 +187,8 @@ private:
     const bool FDesigning;
     bool FMutex = false;  // this guard made the claim (which then lasts until the process ends)
     bool FDuplicate = false;
+    bool FRunsAlone = false;
+    bool FTakingHandOvers = true;
     std::unique_ptr<QObject> FHandOvers;  // takes later copies' files while this guard lives
     TDupInstAction FDupInstAction = diActivateFirst;
     QString FErrorMessage;

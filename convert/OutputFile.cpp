@@ -59,13 +59,24 @@ void OutputFile::OpenTemporary() {
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;
+        // Held until this object goes, after the rename: a sweep never takes a file in flight.
+        if (fd_ >= 0 && lock_.Place(fd_) == TemporaryLock::Placed::Swept) {
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
     if (fd_ < 0)
         CannotCreate(target_);
     creation.Remember(temporary_.c_str());
 }
 
-void OutputFile::TakeOverPermissions(const struct stat& replaced) {
+void OutputFile::TakeOverPermissions(const struct stat&) {
+    // From the entry that is replaced, never through a link: a link in the destination is replaced
+    // by a new file with a new file's owner and mode, whatever it points at (anyone who may write
+    // in the folder could plant one to a file of another user, or to a set-user-ID program).
+    struct stat replaced {};
+    if (::lstat(target_.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode))
+        return;
     struct stat made {};
     if (::fstat(fd_, &made) != 0)
         return;
@@ -75,8 +86,9 @@ void OutputFile::TakeOverPermissions(const struct stat& replaced) {
         if (::fchown(fd_, replaced.st_uid, replaced.st_gid) != 0 && made.st_gid != replaced.st_gid)
             (void)::fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid);
     }
-    // After the owner: a change of owner clears the set-id bits.
-    (void)::fchmod(fd_, replaced.st_mode & 07777);
+    // After the owner. A picture is no program and no shared folder: set-user-ID, set-group-ID and
+    // sticky bits are never passed on.
+    (void)::fchmod(fd_, replaced.st_mode & 0777);
 }
 
 OutputFile::~OutputFile() {

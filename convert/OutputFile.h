@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/FileIdentity.h"
+#include "platform/TemporaryLock.h"
 
 #include <string>
 #include <sys/types.h>
@@ -15,7 +16,9 @@ public:
     // is the file `source` (by whatever name), and "ﾌｧｲﾙ %s を作成できません" when the folder is
     // missing or not writable, the name is not valid, or an existing file of that name is
     // read-only or is no file at all. An existing target's permissions and owner (as far as the
-    // process may set it) pass on to its replacement.
+    // process may set it) pass on to its replacement, less set-user-ID, set-group-ID and sticky
+    // bits; a target that is a symbolic link is replaced by a new file that takes nothing from it
+    // or from what it points at.
     OutputFile(std::string target, const FileIdentity& source);
     // Removes the temporary file unless Commit succeeded.
     ~OutputFile();
@@ -40,4 +43,5 @@ private:
     int fd_ = -1;
     bool replacing_ = false;  // an earlier file of the target's name is there
     bool committed_ = false;
+    TemporaryLock lock_;  // on the temporary, from its creation until after its rename or removal
 };

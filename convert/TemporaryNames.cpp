@@ -1,9 +1,10 @@
-// Temporary names with the writer's process id, and the sweep of dead writers' leftovers.
+// Temporary names, and the sweep of the leftovers of writers that are gone.
 #include "convert/TemporaryNames.h"
+
+#include "platform/TemporaryLock.h"
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
@@ -24,29 +25,24 @@ constexpr std::size_t kRandomDigits = 16;
 // long for a writer in this process to notice it.
 constexpr std::chrono::seconds kSweepInterval{10};
 
-// The writer's process id in a name of the temporary form, or 0 for any other name.
-pid_t WriterOf(std::string_view name) {
+// Whether `name` has the temporary form. The process id in it says which process wrote it, for
+// the curious; it decides nothing, since the same number names another process in another pid
+// namespace or on another host.
+bool IsTemporaryName(std::string_view name) {
     if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix))
-        return 0;
+        return false;
     name.remove_prefix(kPrefix.size());
     name.remove_suffix(kSuffix.size());
     const auto dash = name.find('-');
     if (dash == std::string_view::npos || dash == 0 || dash > 10 || name.size() - dash - 1 != kRandomDigits)
-        return 0;
-    long long pid = 0;
-    for (char c : name.substr(0, dash)) {
+        return false;
+    for (char c : name.substr(0, dash))
         if (c < '0' || c > '9')
-            return 0;
-        pid = pid * 10 + (c - '0');
-    }
+            return false;
     for (char c : name.substr(dash + 1))
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return 0;
-    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
-}
-
-bool IsGone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+            return false;
+    return true;
 }
 
 struct SweptFolder {
@@ -77,9 +73,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
         return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t writer = WriterOf(entry->d_name);
-        if (writer != 0 && IsGone(writer))
-            ::unlinkat(dirFd, entry->d_name, 0);
+        if (IsTemporaryName(entry->d_name))
+            RemoveIfUnlocked(dirFd, entry->d_name);
     }
     ::closedir(dir);
 }

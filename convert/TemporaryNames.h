@@ -5,14 +5,14 @@
 #include <string>
 
 // A fresh name ".pictovert-<pid>-<16 hex digits>.tmp" in `folder` (empty, or ending in '/'):
-// random so that threads and processes writing into one folder do not meet, and carrying the
-// process id so that a later conversion can tell a leftover of a dead process from a file that
-// is still being written.
+// random so that threads and processes writing into one folder do not meet. The process id only
+// tells a person which process wrote it.
 std::string NewTemporaryPath(const std::string& folder);
 
-// Removes from `folder` every temporary of that form whose process no longer exists. Files of
-// live processes (this one included), of processes the system will not say anything about, and
-// every other name are left alone.
+// Removes from `folder` every temporary of that form that no writer holds (each writer keeps its
+// temporary locked while it lives, see TemporaryLock): those of live writers anywhere (this
+// process, another pid namespace, another host sharing the folder) and every other name are left
+// alone.
 void RemoveStaleTemporaries(const std::string& folder);
 
 // The same, at most once in a while for each folder in this process: a batch writing many files

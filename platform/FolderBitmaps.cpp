@@ -2,6 +2,7 @@
 // a stat for every plain file, which keeps tens of thousands of files quick.
 #include "platform/FolderBitmaps.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -26,7 +27,14 @@ public:
 
     void Folder(const std::string& path) {
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        if (::stat(path.c_str(), &info) != 0) {
+            // A folder that vanished meanwhile is passed over; one that is there but cannot be
+            // reached by its name (nested deeper than the longest path the system takes) is said.
+            if (errno != ENOENT)
+                result.unreadable.push_back(path);
+            return;
+        }
+        if (!S_ISDIR(info.st_mode))
             return;
         if (!entered_.insert({info.st_dev, info.st_ino}).second)
             return;

@@ -9,7 +9,8 @@ struct FolderBitmaps {
     // Folder by folder: a folder's own bitmaps in name order, then each of its subfolders in name
     // order, the same way down.
     std::vector<std::string> files;
-    // Folders that could not be listed (the folder itself included), in the order they were met.
+    // Folders that could not be listed or entered (the folder itself included; a folder nested
+    // deeper than the longest path the system takes), in the order they were met.
     std::vector<std::string> unreadable;
 };
 

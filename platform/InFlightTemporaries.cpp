@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal a user or the system sends to end a program (a terminal's keys, kill, logout, a
+// timer): each would otherwise end the program without a word and leave its temporaries.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 
 // More files in flight than threads a batch may run; a file that finds no free slot is only left
 // to the next conversion's sweep of stale temporaries, as after SIGKILL.
@@ -24,6 +26,11 @@ const char* const kClaimed = &kClaimedMark;
 
 std::atomic<const char*> slots[kSlots];
 std::atomic<bool> ending{false};
+// Where the polite signals are reported instead, while a program has asked for them; each report
+// is taken once, and a signal that comes again takes the hard way.
+std::atomic<int> reportFd{-1};
+std::atomic<unsigned> politeSignals{0};
+std::atomic<unsigned> reported{0};
 // Threads between deciding to create a temporary file and registering it.
 std::atomic<int> creators{0};
 
@@ -31,8 +38,19 @@ static_assert(std::atomic<const char*>::is_always_lock_free, "the handler needs 
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free flag");
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free count");
 
+unsigned SignalBit(int signalNumber) { return signalNumber > 0 && signalNumber < 32 ? 1u << signalNumber : 0u; }
+
 void RemoveAllAndEnd(int signalNumber) {
     const int savedErrno = errno;
+    const unsigned bit = SignalBit(signalNumber);
+    const int fd = reportFd.load();
+    if (fd >= 0 && (politeSignals.load() & bit) && !(reported.fetch_or(bit) & bit)) {
+        const char number = char(signalNumber);
+        if (::write(fd, &number, 1) == 1) {
+            errno = savedErrno;
+            return;
+        }
+    }
     // A second signal (on another thread) while the first one is cleaning up only has to wait
     // for the end the first one brings.
     if (ending.exchange(true)) {
@@ -62,8 +80,13 @@ void RemoveAllAndEnd(int signalNumber) {
 }  // namespace
 
 void RemoveTemporariesOnTermination() {
+    // Over the file size limit (ulimit -f) a write fails, and that one file with it, instead of
+    // the whole program ending.
+    ::signal(SIGXFSZ, SIG_IGN);
     struct sigaction handler {};
     handler.sa_handler = RemoveAllAndEnd;
+    // A reported signal returns to what it interrupted: a read or write there simply goes on.
+    handler.sa_flags = SA_RESTART;
     ::sigemptyset(&handler.sa_mask);
     for (int signalNumber : kTerminationSignals)
         ::sigaddset(&handler.sa_mask, signalNumber);
@@ -113,4 +136,13 @@ void TemporaryCreation::Remember(const char* path) {
         if (slot.compare_exchange_strong(expected, path))
             return;
     }
+}
+
+void ReportTerminationSignals(int fd, std::initializer_list<int> signalNumbers) {
+    unsigned mask = 0;
+    for (int signalNumber : signalNumbers)
+        mask |= SignalBit(signalNumber);
+    politeSignals.store(mask);
+    reported.store(0);
+    reportFd.store(fd);
 }

@@ -4,11 +4,19 @@
 #pragma once
 
 #include <csignal>
+#include <initializer_list>
 
-// Installs handlers for SIGINT, SIGTERM and SIGHUP that remove every registered temporary file
-// and then end the program by the same signal, as it would have ended without them. A signal the
-// program was started with ignored (nohup) stays ignored. Both programs call this at start.
+// Installs handlers for the signals that end a program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM) that remove every registered temporary file and then end the program by the
+// same signal, as it would have ended without them. A signal the program was started with ignored
+// (nohup) stays ignored. SIGXFSZ is ignored: a file over the size limit fails alone. Both programs
+// call this at start.
 void RemoveTemporariesOnTermination();
+
+// For the program that can end in order by itself: the first of `signalNumbers` to come is written (its
+// number, one byte) to `fd` instead, and the program goes on; the same signal a second time
+// removes the temporaries and ends it as above. `fd` must stay open while the program runs.
+void ReportTerminationSignals(int fd, std::initializer_list<int> signalNumbers);
 
 // Brackets the creation of one temporary file and its registration. While it lives, the
 // termination signals are blocked in this thread and a handler that has begun holds off its sweep

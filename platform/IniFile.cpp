@@ -1,6 +1,7 @@
 // The profile (INI) store: reading the file once, the lookups and edits on its lines, and the atomic
 // replacement.
 #include "platform/IniFile.h"
+#include "platform/TemporaryLock.h"
 
 #include "platform/Exceptions.h"
 #include "platform/TextEncoding.h"
@@ -261,37 +262,35 @@ std::string NameOf(const std::string& path) {
 
 const char* const kTemporaryInfix = ".tmp";
 
-// The process id in a temporary's name "<file>.tmp<pid>-<serial>", or 0 when the name is no such name.
-pid_t TemporaryOwner(std::string_view name, std::string_view fileName) {
+// Whether `name` is a temporary of a save of `fileName`: "<file>.tmp<pid>-<serial>". The process
+// id only keeps the names of different processes apart; it says nothing of whether that process
+// still runs (in another pid namespace, or on another host sharing the folder, the number is
+// another process's).
+bool IsTemporaryOf(std::string_view name, std::string_view fileName) {
     const std::string prefix = std::string(fileName) + kTemporaryInfix;
     if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
-        return 0;
+        return false;
     name.remove_prefix(prefix.size());
     const std::size_t dash = name.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9)
-        return 0;
+        return false;
     for (std::size_t i = 0; i < name.size(); ++i)
         if (i != dash && (name[i] < '0' || name[i] > '9'))
-            return 0;
-    return pid_t(std::strtol(std::string(name.substr(0, dash)).c_str(), nullptr, 10));
+            return false;
+    return true;
 }
 
-// A save killed between creating its temporary and the rename leaves the temporary behind; it is
-// removed once its process is gone. A process that still runs (or that belongs to another user, which
-// the signal test cannot tell apart) keeps its temporary.
+// A save killed between creating its temporary and the rename leaves the temporary behind. A save
+// holds a lock on its temporary while it lives, so one that nobody holds is a leftover and goes.
 void RemoveStaleTemporaries(const std::string& target) {
     const std::string folder = FolderOf(target);
     const std::string fileName = NameOf(target);
     DIR* entries = ::opendir(folder.c_str());
     if (!entries)
         return;
-    while (const dirent* entry = ::readdir(entries)) {
-        const pid_t owner = TemporaryOwner(entry->d_name, fileName);
-        if (owner <= 0 || owner == ::getpid())
-            continue;
-        if (::kill(owner, 0) != 0 && errno == ESRCH)
-            ::unlinkat(::dirfd(entries), entry->d_name, 0);
-    }
+    while (const dirent* entry = ::readdir(entries))
+        if (IsTemporaryOf(entry->d_name, fileName))
+            RemoveIfUnlocked(::dirfd(entries), entry->d_name);
     ::closedir(entries);
 }
 
@@ -323,11 +322,17 @@ void ReplaceFile(const std::string& path, const std::string& content) {
     static std::atomic<unsigned> serial{0};
     std::string temporary;
     int fd = -1;
+    // Held until the temporary is renamed or removed, so no other save's sweep takes it meanwhile.
+    TemporaryLock lock;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = target + kTemporaryInfix + std::to_string(::getpid()) + "-" + std::to_string(serial++);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
+        if (fd >= 0 && lock.Place(fd) == TemporaryLock::Placed::Swept) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         RaiseWriteError(path);
@@ -337,7 +342,8 @@ void ReplaceFile(const std::string& path, const std::string& content) {
         // The owner can only be given away by root; an ordinary user's file is its own anyway.
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
             (void)::fchown(fd, old.st_uid, old.st_gid);
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        // Never a set-id or sticky bit: a settings file is no program.
+        ok = ::fchmod(fd, old.st_mode & 0777) == 0;
     }
     if (ok)
         ok = ::fsync(fd) == 0;

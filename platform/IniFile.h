@@ -74,9 +74,9 @@ public:
     // Replaces the file with the profile as it now stands, in one step: the new content goes to a
     // temporary file beside it (named with this process's id), is synced, and renamed over the file;
     // then the folder is synced. Temporaries that killed processes left beside the file are removed
-    // first; those of live processes are never touched. A file kept as a link stays a link (the file
-    // it names is replaced), and the replaced file's permissions (and owner, where the process may set
-    // it) are kept. Raises EWriteError when the file was unreadable, is read-only (for root too), or
+    // first; those of live processes, which hold a lock on them, are never touched. A file kept as a
+    // link stays a link (the file it names is replaced), and the replaced file's permissions (less
+    // set-id and sticky bits) and owner (where the process may set it) are kept. Raises EWriteError when the file was unreadable, is read-only (for root too), or
     // cannot be replaced; the old file is then left as it was.
     void UpdateFile();
 

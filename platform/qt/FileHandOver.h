@@ -1,51 +1,48 @@
-// File names that a later copy of the program hands to the copy that runs first, over a local
-// socket in the first copy's private lock folder: only this user can reach it, and the first
-// copy checks the caller's user id as well.
+// The holder's side of the hand-over (platform/HandOver.h): it takes the callers of the claim's
+// listening socket from the event loop, one message each, and passes each message's names on.
 //
-// A hand-over is one message: "PVF1", the number of names, then each name as its length and its
-// bytes (numbers 4 bytes, big-endian). The first copy answers one byte, 'K', once it has the whole
-// message; the names are then passed on from the event loop.
+// It never stops listening on its own: a failed accept (no descriptors left) pauses it a moment,
+// a caller of another user is turned away, and a caller that breaks off, sends something else or
+// takes too long is dropped. Only so many callers are served at once; the next ones wait in the
+// socket's queue (within their own deadline) until one of them is done.
 #pragma once
 
 #include <QObject>
 
-#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 class FileHandOverServer : public QObject {
 public:
     using Receiver = std::function<void(const std::vector<std::string>& names)>;
+    // Asked when a message is complete: true when its names will be shown (the copy is not closing).
+    using Taking = std::function<bool()>;
 
-    // Listens at `socketPath`, replacing a socket a dead copy left there: only the holder of the
-    // program's claim may listen, so whatever is there is stale. Each hand-over reaches `receive`
-    // on the event loop, one after the other, in the order they came in.
-    FileHandOverServer(const std::string& socketPath, Receiver receive, QObject* parent = nullptr);
+    // Serves `listeningSocket` (non-blocking, kept open: it is the claim, which outlives this
+    // object). Each message's names reach `receive` from the event loop, one message after the
+    // other, once the caller has the answer that they are taken.
+    FileHandOverServer(int listeningSocket, Receiver receive, Taking taking, QObject* parent = nullptr);
     ~FileHandOverServer() override;
 
-    bool Listening() const;
+    // The most callers served at once, and how long one may take to send its message.
+    static constexpr std::size_t kMaxCallers = 16;
+    static constexpr int kCallerTimeoutMs = 30'000;
 
 private:
-    struct Connection;
+    struct Caller;
     void Accept();
-    void Read(Connection& connection);
-    void Drop(QLocalSocket* socket);
+    void Read(Caller* caller);
+    void Drop(Caller* caller);
 
-    QLocalServer* server_;
+    int listening_;
+    QSocketNotifier* acceptNotifier_;
+    QTimer* acceptRetry_;
     Receiver receive_;
-    std::vector<std::unique_ptr<Connection>> connections_;
+    Taking taking_;
+    std::vector<std::unique_ptr<Caller>> callers_;
 };
-
-// Hands `names` to the copy listening at `socketPath`. True once that copy has answered that it
-// has them; false when there is no such copy or it does not answer within `timeout`.
-bool HandFilesOver(const std::string& socketPath, const std::vector<std::string>& names,
-                   std::chrono::milliseconds timeout);
-
-// The most a hand-over may carry; a message beyond it is refused whole.
-inline constexpr std::size_t kMaxHandOverNames = 1'000'000;
-inline constexpr std::size_t kMaxHandOverNameBytes = 64 * 1024;
-inline constexpr std::size_t kMaxHandOverBytes = 256u * 1024 * 1024;

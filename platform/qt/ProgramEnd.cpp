@@ -4,6 +4,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+namespace {
+
+const char* const kRequestName = "pictovert-end-request";
+
+}  // namespace
+
 void RequestProgramEnd() {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application)
@@ -12,9 +18,23 @@ void RequestProgramEnd() {
     // is lost and the program would run on. So the request is repeated until the main loop has
     // taken one: the first try comes at once, the later ones every 100 ms while any loop runs.
     auto* request = new QTimer(application);
-    request->setInterval(100);
-    QObject::connect(request, &QTimer::timeout, application, &QCoreApplication::quit);
+    request->setObjectName(QString::fromLatin1(kRequestName));
+    request->setInterval(0);
+    QObject::connect(request, &QTimer::timeout, application, [request] {
+        request->setInterval(100);
+        QCoreApplication::quit();
+    });
     QObject::connect(application, &QCoreApplication::aboutToQuit, request, &QObject::deleteLater);
     request->start();
-    QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void CancelProgramEnd() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    const auto requests = application->findChildren<QTimer*>(QString::fromLatin1(kRequestName), Qt::FindDirectChildrenOnly);
+    for (QTimer* request : requests) {
+        request->stop();
+        delete request;
+    }
 }

@@ -6,3 +6,6 @@
 // runs before the main one (a message box during start-up) does not use the request up: it stays
 // pending until the main loop runs. Needs a QCoreApplication; without one it does nothing.
 void RequestProgramEnd();
+
+// Takes back every end requested so far and not yet taken: the program runs on.
+void CancelProgramEnd();

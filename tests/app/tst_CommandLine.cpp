@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
+const QString kNotHandedOver = QStringLiteral("起動中のPictovertにﾌｧｲﾙを渡せませんでした。このｳｨﾝﾄﾞｳに読み込みます。");
 const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
 
 void WriteBitmap(const fs::path& path) {
@@ -139,8 +140,9 @@ void tst_CommandLine::filesTakenAtStart() {
     QCOMPARE(form.FileListBoxScroll->HorizontalExtent() > 0, enabled);
 }
 
-// Another copy runs but cannot be reached: this copy takes its files as if there were no
-// hand-over, without a word about it, and has only asked for its end when its files are taken.
+// Another copy runs but does not take the files (it does not answer, or it is closing): this copy
+// says so, takes back its end and runs as a window of its own with its files, and saves its
+// settings when it closes as any window does.
 void tst_CommandLine::duplicateCopyTakesFilesIntoItsOwnList() {
     StartFolder folder;
     MainWindowSession window(MainWindowSession::Role::UnreachableDuplicate);
@@ -148,10 +150,15 @@ void tst_CommandLine::duplicateCopyTakesFilesIntoItsOwnList() {
     WindowServices& services = window.services;
     TMainForm& form = window.Start({"b.bmp", "notes.txt"});
     QCOMPARE(services.instances.terminations, 1);
+    QCOMPARE(services.instances.keptRunning, 1);
+    QCOMPARE(FirstInstanceWindow, WindowHandle(0));
     QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable({StartFolder::Here() + "/b.bmp"}));
-    QCOMPARE(recorded.messages().size(), std::size_t(1));
-    QCOMPARE(recorded.messages().front().text, kOnlyBitmaps);
+    QCOMPARE(recorded.messages().size(), std::size_t(2));
+    QCOMPARE(recorded.messages().at(0).text, kNotHandedOver);
+    QCOMPARE(recorded.messages().at(1).text, kOnlyBitmaps);
     QCOMPARE(services.instances.handedOver.size(), std::size_t(1));
+    window.End();
+    QVERIFY(std::filesystem::exists(window.settingsFile));
 }
 
 // The files go to the first copy, existing ones only, absolute and in long form, the folder too;
@@ -170,7 +177,10 @@ void tst_CommandLine::duplicateHandsItsFilesToTheFirstCopy() {
         QCOMPARE(form.FileListBoxScroll->count(), 0);
         QVERIFY(recorded.messages().empty());
         QCOMPARE(services.instances.terminations, 1);
+        QCOMPARE(services.instances.keptRunning, 0);
         window.End();
+        // It only handed over: the settings are the first copy's to write.
+        QVERIFY(!std::filesystem::exists(window.settingsFile));
     }
 
     // Without arguments nothing is handed over.

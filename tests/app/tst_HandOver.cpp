@@ -1,17 +1,20 @@
-// The hand-over between real copies of the program: this test is the first copy (the program's own
-// single-instance system, in a runtime folder of its own, without a display), and starts the
-// built program as a second copy with files on its command line (names with blanks and bytes that
-// are not UTF-8). Also: a copy on another display runs as a first copy of its own.
+// The hand-over between real copies of the program. This test is the first copy (the program's own
+// single-instance system, on a made-up display of its own) and starts the built program as later
+// copies with files on their command line; or it is the later copy of a built first copy. Nothing
+// a later copy names is ever in neither copy: not when the first copy is stopped, has run out of
+// descriptors, is closing, or when the runtime folder is long or missing.
 #include "app/Main.h"
-#include "platform/NamedLock.h"
+#include "platform/DisplayScope.h"
+#include "platform/HandOver.h"
+#include "platform/SessionClaim.h"
 #include "platform/qt/FileHandOver.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
+#include "tests/support/qt/ProgramCopy.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
-#include <QLocalSocket>
 #include <QtTest>
 
 #include <filesystem>
@@ -21,6 +24,9 @@
 #include <optional>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,69 +35,34 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
+const QString kNotHandedOver = QStringLiteral("起動中のPictovertにﾌｧｲﾙを渡せませんでした。このｳｨﾝﾄﾞｳに読み込みます。");
 const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
 
-// A copy of the built program, started in `folder` with `arguments` byte for byte and `environment`
-// added to this process's.
-class ProgramCopy {
-public:
-    ProgramCopy(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment = {}) {
-        std::vector<std::string> strings = {program};
-        strings.insert(strings.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& s : strings)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = environment;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& s : env)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(folder.c_str()) == 0)
-                execve(program.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-    }
-    ~ProgramCopy() {
-        if (Running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+// Uses `display` as the display key of this process and of the copies it starts from now on: claims
+// of one scenario never meet those of another, nor of other test runs on the machine.
+void UseDisplay(const std::string& display) { qputenv("DISPLAY", QByteArray::fromStdString(display)); }
 
-    bool Running() {
-        if (status_)
-            return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = status;
-            return false;
-        }
-        return true;
+// Waits until some copy holds the program's name on the current display.
+bool WaitForHolder(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        if (SessionClaim::Claim(DisplayScopedName("Ident9775")).outcome() == SessionClaim::Outcome::HeldElsewhere)
+            return true;
+        QTest::qWait(50);
     }
-    // Lets this process's event loop run (the first copy must answer) until the copy has ended.
-    std::optional<int> WaitForEnd(int milliseconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (Running() && clock.elapsed() < milliseconds)
-            QTest::qWait(20);
-        return status_;
-    }
-    void Terminate() {
-        if (Running())
-            kill(pid_, SIGTERM);
-        WaitForEnd(20000);
-    }
+    return false;
+}
 
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
+// Hands `names` over from a thread, so that this process's event loop can serve as the holder.
+HandOverAnswer HandOverFromThread(const std::vector<std::string>& names) {
+    std::future<HandOverAnswer> answer = std::async(std::launch::async, [names] {
+        return HandFilesOver(DisplayScopedName("Ident9775"), names, std::chrono::milliseconds(10000));
+    });
+    while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(20);
+    return answer.get();
+}
 
 } // namespace
 
@@ -103,26 +74,26 @@ private slots:
     void cleanupTestCase();
     void secondCopyHandsItsFilesOver();
     void secondCopyOnAnotherDisplayRunsAsAFirstCopy();
+    void firstCopyListensOnAfterRunningOutOfDescriptors();
     void malformedHandOversAreRefused();
+    void closingFirstCopyTakesNothing();
+    // Last: it ends this process's first copy, to be a later copy itself.
+    void stoppedFirstCopyLeavesTheFilesWithTheSecond();
 
 private:
     std::unique_ptr<TempDir> home_;
     std::string program_;
-    std::string lockFolder_;
+    std::string display_;
     std::unique_ptr<MainWindowSession> window_;
 };
 
 void tst_HandOver::initTestCase() {
     home_ = std::make_unique<TempDir>();
-    fs::create_directories(home_->path() / "run");
-    fs::permissions(home_->path() / "run", fs::perms::owner_all);
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(home_->file("run")));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home_->file("config")));
-    // Neither copy has a display: both are the copies of one "no display".
-    qunsetenv("DISPLAY");
+    // Offscreen windows, on a display name no other run uses.
     qunsetenv("WAYLAND_DISPLAY");
-    lockFolder_ = NamedLock::DefaultFolder();
-    QCOMPARE(lockFolder_, home_->file("run/pictovert-locks"));
+    display_ = ":handover" + std::to_string(getpid());
+    UseDisplay(display_);
     // The program keeps its settings beside itself: it runs from a folder of the test's.
     fs::create_directories(home_->path() / "bin");
     program_ = home_->file("bin/pictovert");
@@ -132,21 +103,18 @@ void tst_HandOver::initTestCase() {
     window_->instanceSystem = &RunningProgramSystem();
     window_->settingsFile = home_->file("pictovert.ini");
     QVERIFY(window_->Start().SingleInstance1->HoldsName());
-    // The socket is this user's alone.
-    const fs::path socket = lockFolder_ + "/Ident9775.socket";
-    QVERIFY(fs::is_socket(socket));
-    QCOMPARE(fs::status(socket).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
 void tst_HandOver::cleanupTestCase() {
     if (window_)
         window_->End();
-    // The window's end closes the socket: a later copy finds no one to hand over to.
-    QVERIFY(!fs::exists(lockFolder_ + "/Ident9775.socket"));
     home_.reset();
 }
 
+// Names with blanks and bytes that are not UTF-8, from copies whose runtime folder is long, or
+// missing: all reach the one first copy.
 void tst_HandOver::secondCopyHandsItsFilesOver() {
+    UseDisplay(display_);
     TempDir work;
     fs::create_directories(work.path() / "my pictures");
     for (const std::string& name : {std::string("my pictures/summer trip.bmp"), kShiftJisName, std::string("c.bmp")})
@@ -154,70 +122,202 @@ void tst_HandOver::secondCopyHandsItsFilesOver() {
     std::ofstream(work.file("notes.txt")) << "text";
     window_->messages.clear();
     window_->form->FileListBoxScroll->clear();
+    const std::string here = fs::canonical(work.path()).string();
 
-    ProgramCopy second(program_, work.str(), {"my pictures/summer trip.bmp", "gone.bmp", "notes.txt", kShiftJisName, "c.bmp"});
-    const std::optional<int> status = second.WaitForEnd(30000);
+    std::string longRuntime = work.str();
+    while (longRuntime.size() < 200)
+        longRuntime += "/runtime-folder-of-some-length";
+    fs::create_directories(longRuntime);
+    ProgramCopy second(program_, work.str(), {"my pictures/summer trip.bmp", "gone.bmp", "notes.txt", kShiftJisName},
+                       {"XDG_RUNTIME_DIR=" + longRuntime});
+    std::optional<int> status = second.WaitForEnd(30000);
     QVERIFY2(status, "the second copy did not end");
     QVERIFY(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     // Taken here, with the check's message for the text file shown here.
-    const std::string here = fs::canonical(work.path()).string();
     QTRY_COMPARE(Printable(ListPaths(*window_->form->FileListBoxScroll)),
-                 Printable({here + "/my pictures/summer trip.bmp", here + "/" + kShiftJisName, here + "/c.bmp"}));
+                 Printable({here + "/my pictures/summer trip.bmp", here + "/" + kShiftJisName}));
     QCOMPARE(window_->messages.messages().size(), std::size_t(1));
     QCOMPARE(window_->messages.messages().front().text, kOnlyBitmaps);
     QVERIFY(window_->form->ChangeButton->isEnabled());
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    ProgramCopy third(program_, work.str(), {"c.bmp"});
+    status = third.WaitForEnd(30000);
+    QVERIFY2(status, "the copy without a runtime folder did not end");
+    QVERIFY(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    QTRY_COMPARE(window_->form->FileListBoxScroll->count(), 3);
+    QVERIFY(!fs::exists(work.path() / "pictovert.ini"));
+    // The copies that only handed over wrote no settings.
+    QVERIFY(!fs::exists(home_->path() / "bin/pictovert.ini"));
 }
 
 void tst_HandOver::secondCopyOnAnotherDisplayRunsAsAFirstCopy() {
     TempDir work;
     bmp::WriteFile(work.file("a.bmp"), bmp::Build(bmp::Bitmap24(bmp::Pattern(3, 2))));
     window_->form->FileListBoxScroll->clear();
-    // A display no server answers on: the copy's window goes to the offscreen platform all the same.
-    ProgramCopy other(program_, work.str(), {"a.bmp"}, {"DISPLAY=:4711", "QT_QPA_PLATFORM=offscreen"});
-    // A first copy listens for the later copies of its own display.
-    const fs::path itsSocket = lockFolder_ + "/" + NamedLock::EscapedName("Ident9775@x11-:4711") + ".socket";
-    QElapsedTimer clock;
-    clock.start();
-    while (!fs::exists(itsSocket) && other.Running() && clock.elapsed() < 30000)
-        QTest::qWait(50);
-    QVERIFY2(fs::is_socket(itsSocket), "the copy on the other display did not run as a first copy");
-    QVERIFY(other.Running());
+    const std::string other = display_ + "other";
+    ProgramCopy copy(program_, work.str(), {"a.bmp"}, {"DISPLAY=" + other});
+    UseDisplay(other);
+    QVERIFY2(WaitForHolder(30000), "the copy on the other display did not run as a first copy");
+    UseDisplay(display_);
+    QTest::qWait(300);
+    QVERIFY(copy.Running());
     QCOMPARE(window_->form->FileListBoxScroll->count(), 0);
-    other.Terminate();
+    copy.Terminate();
+}
+
+// A built first copy stopped (SIGSTOP) while a later copy hands it 5,000 names: the later copy
+// gives up at its deadline, says so, and lists all of them itself; it does not end, and the first
+// copy, once it runs again, has not taken them too.
+void tst_HandOver::stoppedFirstCopyLeavesTheFilesWithTheSecond() {
+    window_.reset();
+    const std::string display = display_ + "stopped";
+    UseDisplay(display);
+    TempDir work;
+    std::vector<std::string> names;
+    const std::vector<std::uint8_t> picture = bmp::Build(bmp::Bitmap24(bmp::Pattern(1, 1)));
+    for (int i = 0; i < 5000; ++i) {
+        names.push_back(work.file("picture-" + std::to_string(i) + ".bmp"));
+        bmp::WriteFile(names.back(), picture);
+    }
+    ProgramCopy first(program_, work.str(), {});
+    QVERIFY2(WaitForHolder(30000), "the built first copy did not claim the name");
+    QTest::qWait(500);
+    kill(first.Pid(), SIGSTOP);
+
+    MainWindowSession second;
+    second.instanceSystem = &RunningProgramSystem();
+    second.settingsFile = work.file("second.ini");
+    TMainForm& form = second.Start(names);
+    kill(first.Pid(), SIGCONT);
+    QVERIFY(!form.SingleInstance1->EndsAsDuplicate());
+    QCOMPARE(second.messages.messages().size(), std::size_t(1));
+    QCOMPARE(second.messages.messages().front().text, kNotHandedOver);
+    QCOMPARE(form.FileListBoxScroll->count(), 5000);
+    QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable(names));
+    // No end is pending: an event loop run now is not ended by the request this copy took back.
+    QTimer::singleShot(700, [] { QCoreApplication::exit(3); });
+    QCOMPARE(QCoreApplication::exec(), 3);
+    // Its own window saves its settings when it closes.
+    second.End();
+    QVERIFY(fs::exists(work.file("second.ini")));
+
+    // The first copy runs again and still takes what it is given; the stale message it found when
+    // it woke is not counted as taken (its answer could not reach anyone).
+    QTest::qWait(500);
+    QVERIFY(first.Running());
+    QCOMPARE(HandOverFromThread({names.front()}), HandOverAnswer::Taken);
+    first.Terminate();
+    UseDisplay(display_);
+}
+
+// The first copy runs out of descriptors while callers queue (a flood of connections): it pauses,
+// then serves again. The built later copy's file arrives once descriptors are free.
+void tst_HandOver::firstCopyListensOnAfterRunningOutOfDescriptors() {
+    UseDisplay(display_);
+    TempDir work;
+    bmp::WriteFile(work.file("after.bmp"), bmp::Build(bmp::Bitmap24(bmp::Pattern(2, 2))));
+    window_->form->FileListBoxScroll->clear();
+    window_->messages.clear();
+
+    int ready[2];
+    QVERIFY(pipe(ready) == 0);
+    const pid_t flood = fork();
+    if (flood == 0) {
+        close(ready[0]);
+        std::vector<int> held;
+        for (int i = 0; i < 40; ++i) {
+            const int fd = ConnectToClaimHolder(DisplayScopedName("Ident9775"));
+            if (fd >= 0)
+                held.push_back(fd);
+        }
+        const char count = char(held.size());
+        if (write(ready[1], &count, 1) != 1)
+            _exit(2);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char connected = 0;
+    QCOMPARE(read(ready[0], &connected, 1), ssize_t(1));
+    close(ready[0]);
+    QCOMPARE(int(connected), 40);
+
+    // Room for two more descriptors only: the third accept fails.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlimit saved = limit;
+    limit.rlim_cur = rlim_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{})) + 1;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    QTest::qWait(1000);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    // Counted with one more descriptor, for the listing itself.
+    const int openNow = int(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+    kill(flood, SIGKILL);
+    waitpid(flood, nullptr, 0);
+    QVERIFY2(rlim_t(openNow) > limit.rlim_cur, "the first copy never reached its descriptor limit");
+
+    ProgramCopy later(program_, work.str(), {"after.bmp"});
+    const std::optional<int> status = later.WaitForEnd(30000);
+    QVERIFY2(status, "the later copy did not end");
+    QVERIFY(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    QTRY_COMPARE(Printable(ListPaths(*window_->form->FileListBoxScroll)),
+                 Printable({fs::canonical(work.path()).string() + "/after.bmp"}));
+}
+
+// Once the first copy's window is closing, a later copy is told at once that its files are not
+// taken: the built later copy stays, as a window of its own, and this window lists nothing new.
+void tst_HandOver::closingFirstCopyTakesNothing() {
+    UseDisplay(display_);
+    TempDir work;
+    bmp::WriteFile(work.file("late.bmp"), bmp::Build(bmp::Bitmap24(bmp::Pattern(2, 2))));
+    window_->form->FileListBoxScroll->clear();
+    QCOMPARE(HandOverFromThread({work.file("late.bmp")}), HandOverAnswer::Taken);
+    QTRY_COMPARE(window_->form->FileListBoxScroll->count(), 1);
+
+    window_->form->close();
+    QCOMPARE(HandOverFromThread({work.file("late.bmp")}), HandOverAnswer::Refused);
+    ProgramCopy later(program_, work.str(), {"late.bmp"});
+    QVERIFY2(!later.WaitForEnd(8000), "the later copy ended although its file was not taken");
+    later.Terminate();
+    QCOMPARE(window_->form->FileListBoxScroll->count(), 1);
 }
 
 // Only whole, well-formed messages are taken; a caller that breaks off or sends something else is
 // dropped and the next one is served.
 void tst_HandOver::malformedHandOversAreRefused() {
-    TempDir sockets;
-    const std::string path = sockets.file("s.socket");
+    const std::string name = "malformed-" + std::to_string(getpid());
+    SessionClaim claim = SessionClaim::Claim(name);
+    QCOMPARE(claim.outcome(), SessionClaim::Outcome::Claimed);
     std::vector<std::vector<std::string>> received;
-    FileHandOverServer server(path, [&](const std::vector<std::string>& names) { received.push_back(names); });
-    QVERIFY(server.Listening());
+    FileHandOverServer server(
+        claim.listeningSocket(), [&](const std::vector<std::string>& names) { received.push_back(names); },
+        [] { return true; });
 
-    const QByteArray bad[] = {QByteArrayLiteral("HELLO"), QByteArrayLiteral("PVF1\x00\x00\x00\x01\xff\xff\xff\xff"),
-                              QByteArrayLiteral("PVF1\x00\x00\x00\x00trailing")};
+    const QByteArray bad[] = {QByteArrayLiteral("HELLO"), QByteArrayLiteral("PVF2\x00\x00\x00\x01\xff\xff\xff\xff"),
+                              QByteArrayLiteral("PVF2\x00\x00\x00\x00trailing"), QByteArrayLiteral("PVF2\x00\x00")};
     for (const QByteArray& message : bad) {
-        QLocalSocket socket;
-        socket.connectToServer(QString::fromStdString(path));
-        QVERIFY(socket.waitForConnected(2000));
-        socket.write(message);
-        socket.flush();
-        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        const int fd = ConnectToClaimHolder(name);
+        QVERIFY(fd >= 0);
+        QVERIFY(send(fd, message.constData(), std::size_t(message.size()), MSG_NOSIGNAL) == message.size());
+        // A message cut short ends when its caller gives up.
+        if (message.size() == 6)
+            shutdown(fd, SHUT_WR);
+        pollfd ready{fd, POLLIN, 0};
+        char byte = 0;
+        QTRY_VERIFY(poll(&ready, 1, 0) == 1);
+        QCOMPARE(recv(fd, &byte, 1, MSG_DONTWAIT), ssize_t(0));  // dropped without an answer
+        close(fd);
     }
     QVERIFY(received.empty());
 
-    // The caller blocks, so it runs beside the event loop that serves it.
     const std::vector<std::string> names = {"/a b/c.bmp", "/x/\x83\x65.bmp", ""};
-    std::future<bool> handedOver =
-        std::async(std::launch::async, [&] { return HandFilesOver(path, names, std::chrono::milliseconds(10000)); });
+    std::future<HandOverAnswer> handedOver =
+        std::async(std::launch::async, [&] { return HandFilesOver(name, names, std::chrono::milliseconds(10000)); });
     QTRY_VERIFY(handedOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-    QVERIFY(handedOver.get());
-    QTRY_COMPARE(received.size(), std::size_t(1));
+    QCOMPARE(handedOver.get(), HandOverAnswer::Taken);
+    QCOMPARE(received.size(), std::size_t(1));
     QCOMPARE(Printable(received.front()), Printable(names));
-
-    // No one listening: the caller gives up at once.
-    QVERIFY(!HandFilesOver(sockets.file("nobody.socket"), names, std::chrono::milliseconds(2000)));
 }
 
 QTEST_MAIN(tst_HandOver)

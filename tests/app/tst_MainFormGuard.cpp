@@ -53,7 +53,8 @@ void tst_MainFormGuard::decidesBeforeFormCreate_data() {
 }
 
 // The claim comes first; then FormCreate loads the settings in either copy, the duplicate having
-// asked for the end and found the other copy's window; its exit saves as any exit does.
+// asked for the end and found the other copy's window. The first copy's exit saves; the
+// duplicate's leaves the settings to the copy that runs on.
 void tst_MainFormGuard::decidesBeforeFormCreate() {
     QFETCH(bool, duplicate);
     MainWindowSession window(duplicate ? MainWindowSession::Role::Duplicate : MainWindowSession::Role::FirstCopy);
@@ -77,7 +78,8 @@ void tst_MainFormGuard::decidesBeforeFormCreate() {
 
     form->TrackBar->setValue(60);
     form.reset();
-    QCOMPARE(IniFile(services.SettingsFile()).ReadString("HISTORY", "TRACKBAR", ""), std::string("60"));
+    QCOMPARE(IniFile(services.SettingsFile()).ReadString("HISTORY", "TRACKBAR", ""),
+             std::string(duplicate ? "40" : "60"));
     QCOMPARE(InstanceCount, 0);
     QVERIFY(window.messages.messages().empty());
 }

@@ -3,6 +3,8 @@
 // reader is gone, and names that would break the report's one line per file.
 #include "tests/cli/CliProcess.h"
 
+#include "platform/TemporaryLock.h"
+
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,10 +13,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -94,7 +98,7 @@ protected:
 
 TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTargets) {
     const std::vector<std::string> files = LargeBatch(dir.file("in"), 12);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
         SCOPED_TRACE(strsignal(signalNumber));
         fs::remove_all(out);
         fs::create_directory(out);
@@ -123,6 +127,32 @@ TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTar
     }
 }
 
+// Under a file size limit (ulimit -f) the picture that would pass it fails alone, with its
+// message, and leaves nothing; the files before and after it are converted.
+TEST_F(CliFaults, AFileOverTheSizeLimitFailsAlone) {
+    const std::string large = LargeBatch(dir.file("in"), 1).front();
+    const std::string small1 = dir.file("in/a.bmp"), small2 = dir.file("in/z.bmp");
+    for (const std::string& small : {small1, small2})
+        bmp::WriteFile(small, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = 64 * 1024;  // the child inherits it; this process writes nothing meanwhile
+    ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const CliResult run = RunCli({"-j", "1", "-o", out, small1, large, small2});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("p0.bmp"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(out + "/a.jpg"));
+    EXPECT_TRUE(fs::exists(out + "/z.jpg"));
+    EXPECT_FALSE(fs::exists(out + "/p0.jpg"));
+    EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+}
+
 TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiveProcess) {
     const std::vector<std::string> files = LargeBatch(dir.file("in"), 6);
     const pid_t pid = StartCli(Args({"-j", "2", "-o", out}, files));
@@ -135,9 +165,11 @@ TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiv
     for (const std::string& name : left)
         EXPECT_TRUE(name.starts_with(".pictovert-" + std::to_string(pid) + "-")) << name;
 
-    // Beside them: a temporary of this (live) test process, and names that only look similar.
+    // Beside them: a temporary this (live) test process holds, as a writer does, and names that
+    // only look similar.
+    const std::string held = ".pictovert-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp";
     const std::set<std::string> others = {
-        ".pictovert-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp",
+        held,
         ".pictovert-0123456789abcdef.tmp",
         ".pictovert-" + std::to_string(pid) + "-notsixteenhexdigits.tmp",
         ".pictovert-" + std::to_string(pid) + "-0123456789abcdef.tmp.keep",
@@ -145,6 +177,10 @@ TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiv
     };
     for (const std::string& name : others)
         bmp::WriteFile(out + "/" + name, kEarlier);
+    const int writer = ::open((out + "/" + held).c_str(), O_WRONLY | O_CLOEXEC);
+    TemporaryLock lock;
+    ASSERT_EQ(lock.Place(writer), TemporaryLock::Placed::Held);
+    ::close(writer);
 
     const std::string small = dir.file("small.bmp");
     bmp::WriteFile(small, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));

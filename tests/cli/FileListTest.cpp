@@ -110,6 +110,7 @@ TEST_F(FileListTest, ListsThatCannotBeUsedAreUsageErrors) {
          "holds NUL characters; names ended by NUL need -0"},
         {"--files-from without its value", {"-o", out, bmp, "--files-from"}, "", "--files-from needs a value"},
         {"--files-from with an empty value", {"-o", out, "--files-from=", bmp}, "", "needs the name of a list"},
+        {"--files-from twice", {"-o", out, "--files-from", empty, "--files-from=-"}, bmp + "\n", "is given once"},
         {"no destination, list never read", {"--files-from", "-"}, bmp + "\n", "保存先を指定して下さい。"},
     };
     for (const Case& c : cases) {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using Log = QStringList;
@@ -84,16 +86,20 @@ public:
     WindowHandle ApplicationWindow() override { return Own; }
     TopLevelWindows& Windows() override { return Screen; }
     void Terminate() override { Calls << "terminate"; }
+    void KeepRunning() override { Calls << "keep running"; }
 
     // The hand-over: what a listening first copy is given, and whether a duplicate's first copy answers.
     std::function<void(const std::vector<std::string>&)> LaterCopy;
+    std::function<bool()> Taking;  // whether the first copy would take a hand-over now
     std::string Listened;  // the name a first copy listens under
     QPointer<QObject> Listener;
     bool FirstCopyAnswers = true;
     std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
-                                                std::function<void(const std::vector<std::string>&)> receive) override {
+                                                std::function<void(const std::vector<std::string>&)> receive,
+                                                std::function<bool()> taking) override {
         Listened = name;
         LaterCopy = std::move(receive);
+        Taking = std::move(taking);
         auto listener = std::make_unique<QObject>();
         Listener = listener.get();
         return listener;
@@ -388,8 +394,12 @@ private slots:
             QCOMPARE(first.Calls, Log{"claim Ident9775"});
             QCOMPARE(first.Listened, std::string("Ident9775"));
             QVERIFY(first.LaterCopy);
+            QVERIFY(first.Taking && first.Taking());
             first.LaterCopy({"/a b/c.bmp", "/d"});
             QCOMPARE(received, (std::vector<std::vector<std::string>>{{"/a b/c.bmp", "/d"}}));
+            // A closing first copy takes nothing more.
+            guard->RefuseHandOvers();
+            QVERIFY(!first.Taking());
             // A first copy has no one to hand over to.
             QVERIFY(!guard->HandOver({"/x.bmp"}));
             QVERIFY(!guard->IsDuplicate());
@@ -400,6 +410,7 @@ private slots:
         for (bool answers : {true, false}) {
             FakeSystem duplicate;
             duplicate.Answer = TNameClaim::HeldElsewhere;
+            duplicate.Screen.List = {{7, "TApplication", "pictovert"}};
             duplicate.FirstCopyAnswers = answers;
             auto guard = MainWindowGuard(duplicate);
             guard->Loaded();
@@ -407,33 +418,62 @@ private slots:
             QCOMPARE(guard->HandOver({"/x.bmp", "/y.bmp"}), answers);
             QVERIFY(duplicate.Calls.contains("hand over 2 names to Ident9775"));
             QVERIFY(duplicate.Listened.empty());
+            QVERIFY(guard->EndsAsDuplicate());
+            QCOMPARE(FirstInstanceWindow, WindowHandle(7));
+            // Files the first copy did not take keep this copy running, as a window of its own
+            // that brings no other forward and hands nothing over any more.
+            guard->RunOnAlone();
+            QCOMPARE(duplicate.Calls.back(), QStringLiteral("keep running"));
+            QVERIFY(!guard->EndsAsDuplicate());
+            QCOMPARE(FirstInstanceWindow, WindowHandle(0));
+            QVERIFY(!guard->HandOver({"/x.bmp"}));
+            QCOMPARE(duplicate.Calls.count(QStringLiteral("hand over 2 names to Ident9775")), 1);
         }
 
         // A copy whose claim failed runs on alone: it neither listens nor hands over.
         FakeSystem alone;
         alone.Answer = TNameClaim::Failed;
         auto guard = MainWindowGuard(alone);
+        // Said once, where a terminal or the session's log shows it.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^pictovert: .*")));
         guard->Loaded();
         QVERIFY(!guard->HandOver({"/x.bmp"}));
         QCOMPARE(alone.Calls, Log{"claim Ident9775"});
         QVERIFY(alone.Listened.empty());
     }
 
+    // The claim outlives the guard, and it is one per user and name whatever the environment says
+    // about folders: a copy started with another runtime folder, or none, still finds it.
     void runningProgramKeepsItsClaimBeyondTheGuard() {
-        TempDir runtime;
+        const std::string name = "IdentTest" + std::to_string(::getpid());
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.str()));
         {
             TSingleInstance first;
             first.SetDupInstAction(diTerminate);
-            first.SetUniqueName(QStringLiteral("IdentTest"));
+            first.SetUniqueName(QString::fromStdString(name));
             first.Loaded();
             QVERIFY(first.HoldsName());
         }
-        // Like a copy started while the first shuts down: the name is still claimed.
-        QCOMPARE(RunningProgramSystem().ClaimName("IdentTest"), TNameClaim::HeldElsewhere);
-        QCOMPARE(RunningProgramSystem().ClaimName("IdentOther"), TNameClaim::Claimed);
+        TempDir runtime;
+        for (const char* folder : {runtime.str().c_str(), static_cast<const char*>(nullptr)}) {
+            if (folder)
+                qputenv("XDG_RUNTIME_DIR", folder);
+            else
+                qunsetenv("XDG_RUNTIME_DIR");
+            // Like a copy started while the first shuts down: the name is still claimed.
+            QCOMPARE(RunningProgramSystem().ClaimName(name), TNameClaim::HeldElsewhere);
+        }
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        QCOMPARE(RunningProgramSystem().ClaimName(name + "Other"), TNameClaim::Claimed);
+    }
+
+    // Another end request taken back before the main loop runs: the loop runs until it is ended.
+    void endRequestCanBeTakenBack() {
+        RequestProgramEnd();
+        RequestProgramEnd();
+        CancelProgramEnd();
+        QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 7);
     }
 
     void endRequestOutlivesALoopBeforeTheMainOne() {

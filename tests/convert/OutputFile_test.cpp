@@ -228,6 +228,53 @@ TEST(OutputFile, AReplacedTargetKeepsItsPermissionsAndOwner) {
     }
 }
 
+// Set-user-ID, set-group-ID and sticky bits of a replaced file never reach the picture; a link
+// planted in the destination is replaced by a new file that takes nothing from it nor from what it
+// points at (a set-user-ID program of root, another user's private file), which stays as it was.
+TEST(OutputFile, NoSpecialBitsAndNothingThroughALink) {
+    const auto bitmap = bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8)));
+    {
+        TempDir dir;
+        bmp::WriteFile(dir.file("p.bmp"), bitmap);
+        bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
+        ASSERT_EQ(::chmod(dir.file("p.jpg").c_str(), 07755), 0);
+        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.file("p.jpg").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0755u);
+    }
+    const struct {
+        const char* what;
+        mode_t mode;
+        uid_t owner;  // given away only when running as the superuser
+    } pointedAt[] = {{"a set-user-ID program of another user", 04755, 4242}, {"another user's private file", 0600, 4242}};
+    for (const auto& c : pointedAt) {
+        SCOPED_TRACE(c.what);
+        TempDir dir, elsewhere;
+        bmp::WriteFile(dir.file("p.bmp"), bitmap);
+        const std::string victim = elsewhere.file("victim");
+        bmp::WriteFile(victim, kEarlierFile);
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(victim.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(victim.c_str(), c.mode), 0);
+        std::filesystem::create_symlink(victim, dir.file("p.jpg"));
+
+        const mode_t mask = ::umask(022);
+        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        ::umask(mask);
+        struct stat info {};
+        ASSERT_EQ(::lstat(dir.file("p.jpg").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+        EXPECT_EQ(info.st_gid, ::getegid());
+        EXPECT_EQ(bmp::ReadFile(dir.file("p.jpg")), ConvertToBytes(bitmap, 80));
+        ASSERT_EQ(::stat(victim.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(bmp::ReadFile(victim), kEarlierFile);
+    }
+}
+
 TEST(OutputFile, CreationIsCheckedBeforeTheEncoderRefusesTheSize) {
     TempDir dir;
     bmp::WriteFile(dir.file("wide.bmp"), Claiming(65501, 1));

@@ -1,6 +1,9 @@
-// Temporary names carry their writer's process id; leftovers of dead writers are swept, nothing
-// else.
+// Temporary names are hidden and random; a temporary is swept only when no writer holds its lock,
+// whatever process id its name carries, also when the writer lives in another pid namespace.
 #include "convert/TemporaryNames.h"
+
+#include "convert/OutputFile.h"
+#include "platform/TemporaryLock.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -9,7 +12,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <csignal>
+#include <fcntl.h>
 #include <regex>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,34 +47,112 @@ TEST(TemporaryNames, AreHiddenRandomAndCarryTheProcessId) {
     EXPECT_TRUE(std::regex_match(NewTemporaryPath(""), std::regex("\\.pictovert-[0-9]+-[0-9a-f]{16}\\.tmp")));
 }
 
-TEST(TemporaryNames, OnlyLeftoversOfDeadProcessesAreSwept) {
+TEST(TemporaryNames, OnlyTemporariesNoWriterHoldsAreSwept) {
     TempDir dir;
     const std::string dead = std::to_string(DeadProcess()), live = std::to_string(::getpid());
-    const std::vector<std::string> swept = {
+    std::vector<std::string> swept = {
         ".pictovert-" + dead + "-0123456789abcdef.tmp",
-        ".pictovert-" + dead + "-fedcba9876543210.tmp",
+        ".pictovert-" + live + "-fedcba9876543210.tmp",  // this process's id, but nobody holds it
+        ".pictovert-1-0123456789abcdef.tmp",             // init's id: proves nothing either
     };
-    const std::vector<std::string> kept = {
-        ".pictovert-" + live + "-0123456789abcdef.tmp",  // this process: alive
-        ".pictovert-1-0123456789abcdef.tmp",             // init: alive
+    const std::string held = ".pictovert-" + dead + "-00000000000000aa.tmp";
+    std::vector<std::string> kept = {
+        held,
         ".pictovert-0123456789abcdef.tmp",               // no process id
         ".pictovert-" + dead + "-0123456789ABCDEF.tmp",  // not this program's digits
         ".pictovert-" + dead + "-0123456789abcde.tmp",   // one digit short
         ".pictovert-" + dead + "-0123456789abcdef.tmp~",
         ".pictovert--0123456789abcdef.tmp",
-        ".pictovert-99999999999-0123456789abcdef.tmp",   // no such process id can exist
         "picture.tmp",
         "picture.jpg",
     };
     for (const auto* names : {&swept, &kept})
         for (const std::string& name : *names)
             bmp::WriteFile(dir.file(name), {'x'});
+    // A link of that form is not followed, nor is what it points at touched.
+    TempDir elsewhere;
+    bmp::WriteFile(elsewhere.file("precious"), {'p'});
+    const std::string link = ".pictovert-" + dead + "-00000000000000bb.tmp";
+    std::filesystem::create_symlink(elsewhere.file("precious"), dir.file(link));
+    kept.push_back(link);
+
+    const int writer = ::open(dir.file(held).c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    TemporaryLock lock;
+    ASSERT_EQ(lock.Place(writer), TemporaryLock::Placed::Held);
+    ::close(writer);  // the lock lasts beyond the writer's descriptor, as through a rename
 
     RemoveStaleTemporaries(dir.str() + "/");
 
-    std::vector<std::string> expected = kept;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Entries(dir.str()), expected);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Entries(dir.str()), kept);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere.file("precious")));
+
+    // Once its writer lets go, it is a leftover like any other.
+    lock = TemporaryLock();
+    RemoveStaleTemporaries(dir.str() + "/");
+    EXPECT_FALSE(std::filesystem::exists(dir.file(held)));
+}
+
+// A writer in a pid namespace of its own (a container) whose process id means nothing here, or names
+// a process that has ended here: its temporary stays while it writes, and goes once it has ended.
+TEST(TemporaryNames, WriterInAnotherPidNamespaceKeepsItsTemporary) {
+    TempDir dir;
+    const std::string folder = dir.str() + "/";
+    const pid_t deadHere = DeadProcess();
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        ::close(report[0]);
+        if (::unshare(CLONE_NEWPID) != 0)
+            ::_exit(3);
+        const pid_t inner = ::fork();  // the first process of the new namespace: pid 1 there
+        if (inner == 0) {
+            // Another process inside, with a number that names a process that has ended out here.
+            const int lastPid = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+            const std::string last = std::to_string(deadHere - 1);
+            if (lastPid < 0 || ::write(lastPid, last.data(), last.size()) != ssize_t(last.size()))
+                ::_exit(4);
+            ::close(lastPid);
+            const pid_t writer = ::fork();
+            if (writer == 0) {
+                OutputFile output(folder + "picture.jpg", FileIdentity{});
+                const char ready = 'r';
+                if (::write(report[1], &ready, 1) != 1)
+                    ::_exit(2);
+                for (;;)
+                    ::pause();
+            }
+            ::waitpid(writer, nullptr, 0);
+            ::_exit(0);
+        }
+        ::write(report[1], &inner, sizeof inner);
+        ::waitpid(inner, nullptr, 0);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    pid_t inner = 0;
+    const ssize_t got = ::read(report[0], &inner, sizeof inner);
+    if (got != ssize_t(sizeof inner)) {
+        ::waitpid(outer, nullptr, 0);
+        GTEST_SKIP() << "no pid namespace can be made here (needs root)";
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(report[0], &ready, 1), 1);
+    ::close(report[0]);
+
+    std::vector<std::string> names = Entries(dir.str());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names.front().starts_with(".pictovert-" + std::to_string(deadHere) + "-")) << names.front();
+    RemoveStaleTemporaries(folder);
+    EXPECT_EQ(Entries(dir.str()), names);
+
+    // The namespace's first process takes every other one with it.
+    ::kill(inner, SIGKILL);
+    ::waitpid(outer, nullptr, 0);
+    RemoveStaleTemporaries(folder);
+    EXPECT_TRUE(Entries(dir.str()).empty());
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +100,47 @@ TEST(FolderBitmaps, UnreadableFoldersAreListedAndTheWalkGoesOn) {
     if (status == 77)
         GTEST_SKIP() << "root's privileges could not be given up";
     EXPECT_EQ(status, 0) << "1: files, 2: unreadable folders, 4: an unreadable folder itself";
+}
+
+// Folders nested deeper than the longest path the system takes cannot be entered by name: the
+// walk says so, as for an unreadable folder, and keeps what it found above them.
+TEST(FolderBitmaps, FoldersDeeperThanTheLongestPathAreSaid) {
+    TempDir dir;
+    std::ofstream(dir.file("top.bmp")) << "x";
+    const std::string component(200, 'd');
+    int depth = 0;
+    int fd = ::open(dir.str().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (std::size_t length = dir.str().size(); length <= PATH_MAX + 400; length += component.size() + 1) {
+        ASSERT_EQ(::mkdirat(fd, component.c_str(), 0700), 0);
+        const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(fd = next, 0);
+        ++depth;
+    }
+    ::close(::openat(fd, "deep.bmp", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ::close(fd);
+
+    const FolderBitmaps found = FindFolderBitmaps(dir.str());
+    EXPECT_EQ(found.files, std::vector<std::string>{dir.file("top.bmp")});
+    ASSERT_EQ(found.unreadable.size(), 1u);
+    EXPECT_GT(found.unreadable.front().size(), std::size_t(PATH_MAX));
+    EXPECT_EQ(found.unreadable.front().rfind(dir.str() + "/" + component + "/", 0), 0u);
+
+    // Taken apart from the bottom up, one level at a time, as no full path reaches that far.
+    for (; depth > 0; --depth) {
+        int parent = ::open(dir.str().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 1; level < depth; ++level) {
+            const int next = ::openat(parent, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(parent);
+            parent = next;
+        }
+        const int bottom = ::openat(parent, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::unlinkat(bottom, "deep.bmp", 0);
+        ::close(bottom);
+        EXPECT_EQ(::unlinkat(parent, component.c_str(), AT_REMOVEDIR), 0);
+        ::close(parent);
+    }
 }
 
 TEST(FolderBitmaps, BitmapNameIsReadAsTheAcceptanceCheckReadsIt) {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -50,7 +54,7 @@ int InChild(Body body) {
 }
 
 TEST(InFlightTemporaries, ATerminationSignalRemovesTheRegisteredFilesAndEndsByThatSignal) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
         SCOPED_TRACE(strsignal(signalNumber));
         TempDir dir;
         const std::string inFlight = dir.file("in-flight"), done = dir.file("done"), other = dir.file("other");
@@ -67,6 +71,48 @@ TEST(InFlightTemporaries, ATerminationSignalRemovesTheRegisteredFilesAndEndsByTh
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
         EXPECT_EQ(Names(dir.str()), (std::vector<std::string>{"done", "other"}));
     }
+}
+
+// A program that ends in order by itself is told of the first polite signal and goes on, its files
+// kept; the same signal again ends it the hard way, files removed.
+TEST(InFlightTemporaries, AReportedSignalIsToldOnceThenEndsTheProgram) {
+    TempDir dir;
+    const std::string inFlight = dir.file("in-flight");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const int status = InChild([&] {
+        RemoveTemporariesOnTermination();
+        ReportTerminationSignals(report[1], {SIGTERM, SIGHUP});
+        Touch(inFlight);
+        TemporaryCreation().Remember(inFlight.c_str());
+        ::raise(SIGTERM);
+        char told = 0;
+        if (::read(report[0], &told, 1) != 1 || told != SIGTERM || ::access(inFlight.c_str(), F_OK) != 0)
+            ::_exit(5);
+        ::raise(SIGTERM);
+        ::_exit(6);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+    EXPECT_EQ(Names(dir.str()), std::vector<std::string>{});
+}
+
+// Past the file size limit a write fails (EFBIG) instead of ending the program.
+TEST(InFlightTemporaries, AWritePastTheFileSizeLimitFailsAlone) {
+    TempDir dir;
+    const std::string path = dir.file("big");
+    const int status = InChild([&] {
+        RemoveTemporariesOnTermination();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        const char bytes[20] = {};
+        if (::write(fd, bytes, 10) != 10 || ::write(fd, bytes, 10) != -1 || errno != EFBIG)
+            ::_exit(5);
+        ::_exit(7);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "wait status " << status;
 }
 
 TEST(InFlightTemporaries, ASignalIgnoredAtStartStaysIgnored) {

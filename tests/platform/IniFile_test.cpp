@@ -2,6 +2,7 @@
 // written back leaves in the file, and how it fails without losing the old file.
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "platform/TemporaryLock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
 
@@ -340,7 +341,8 @@ TEST(IniAtomicWrite, ReplacesTheFileAndLeavesNoTemporaryBehind) {
     TempDir dir;
     const std::string path = dir.file("settings.ini");
     WriteFile(path, "[S]\na=1\n");
-    ::chmod(path.c_str(), 0640);
+    // The permissions stay; set-id and sticky bits do not.
+    ::chmod(path.c_str(), 07640);
     struct stat before {};
     ::stat(path.c_str(), &before);
     // Held open so that the old file's inode number cannot be handed to one of the new files.
@@ -425,8 +427,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniRefused, testing::Values(
 ), [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // A save killed between its temporary and the rename leaves the temporary; the next save removes it
-// once its process is gone, and never touches one of a process that still runs, nor other names.
-TEST(IniAtomicWrite, NextSaveRemovesTemporariesOfDeadProcessesOnly) {
+// once no process holds it, whatever process id its name carries, and never touches one that a
+// save in progress holds, nor other names.
+TEST(IniAtomicWrite, NextSaveRemovesTemporariesNobodyHolds) {
     TempDir dir;
     const std::string path = dir.file("settings.ini");
     WriteFile(path, "[S]\na=1\n");
@@ -434,13 +437,21 @@ TEST(IniAtomicWrite, NextSaveRemovesTemporariesOfDeadProcessesOnly) {
     if (dead == 0)
         ::_exit(0);
     ::waitpid(dead, nullptr, 0);
-    const std::string deadTemporary = "settings.ini.tmp" + std::to_string(dead) + "-3";
-    const std::string liveTemporary = "settings.ini.tmp" + std::to_string(::getppid()) + "-0";
+    const std::vector<std::string> swept{"settings.ini.tmp" + std::to_string(dead) + "-3",
+                                         // a live process's id, but no save holds it
+                                         "settings.ini.tmp" + std::to_string(::getppid()) + "-0"};
+    const std::string held = "settings.ini.tmp" + std::to_string(dead) + "-9";
     const std::vector<std::string> kept{"other.ini.tmp" + std::to_string(dead) + "-0", "settings.ini.tmp-1",
-                                        "settings.ini.tmpx1-0", liveTemporary};
-    WriteFile(dir.file(deadTemporary), "[S]\na=half");
+                                        "settings.ini.tmpx1-0", held};
+    for (const std::string& name : swept)
+        WriteFile(dir.file(name), "[S]\na=half");
     for (const std::string& name : kept)
         WriteFile(dir.file(name), "");
+    const int writer = ::open(dir.file(held).c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    TemporaryLock lock;
+    ASSERT_EQ(lock.Place(writer), TemporaryLock::Placed::Held);
+    ::close(writer);
 
     IniFile ini(path);
     ini.WriteString("S", "a", "2");

@@ -41,11 +41,18 @@ public:
     // In a first copy: hands `names` to it as a later copy would (empty until it listens).
     std::function<void(const std::vector<std::string>&)> laterCopy;
 
+    // In a first copy: whether it would take a hand-over now.
+    std::function<bool()> taking;
+    int keptRunning = 0;
+
     std::unique_ptr<QObject> ListenForHandOvers(const std::string&,
-                                                std::function<void(const std::vector<std::string>&)> receive) override {
+                                                std::function<void(const std::vector<std::string>&)> receive,
+                                                std::function<bool()> takingNow) override {
         laterCopy = std::move(receive);
+        taking = std::move(takingNow);
         return std::make_unique<QObject>();
     }
+    void KeepRunning() override { ++keptRunning; }
     bool HandOver(const std::string&, const std::vector<std::string>& names) override {
         handedOver.push_back(names);
         return firstCopyAnswers;
