@@ -84,7 +84,7 @@ QString Error(const QString& text) { return QStringLiteral("error: ") + text; }
 QString Info(const QString& text) { return QStringLiteral("info: ") + text; }
 QString Report(const QString& text) { return QStringLiteral("report: ") + text; }
 QString Question(int existing) {
-    return QStringLiteral("question: 保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、スキップして残すかを選んで下さい。").arg(existing);
+    return QStringLiteral("question: 保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、ｽｷｯﾌﾟして残すかを選んで下さい。").arg(existing);
 }
 
 // One window with its messages recorded and its open dialog answered by the test.
@@ -595,8 +595,8 @@ void TestMainForm::batchSummaryOffersTheDestinationFolder() {
 void TestMainForm::batchAsksOnceAboutFilesAlreadyThere_data() {
     QTest::addColumn<int>("answer");
     QTest::newRow("上書き") << int(ExistingFilesAnswer::Replace);
-    QTest::newRow("スキップ") << int(ExistingFilesAnswer::Skip);
-    QTest::newRow("キャンセル") << int(ExistingFilesAnswer::Cancel);
+    QTest::newRow("ｽｷｯﾌﾟ") << int(ExistingFilesAnswer::Skip);
+    QTest::newRow("ｷｬﾝｾﾙ") << int(ExistingFilesAnswer::Cancel);
 }
 
 void TestMainForm::batchAsksOnceAboutFilesAlreadyThere() {
