@@ -132,6 +132,10 @@ PlacementResult OutputFile::Place(const std::string& target, const PlacementRule
     if (committed_ || fd_ >= 0)
         return refuse(kMessageCannotCreate);  // placed already, or not closed
     try {
+        // Nothing there is replaced: the rename alone decides, at the moment it happens, so a name
+        // taken since anyone looked (another run into the folder, a file saved meanwhile) is kept.
+        if (rules.keepExisting)
+            return Rename(target, false, true);
         struct stat existing {};
         const bool replacing = ::stat(target.c_str(), &existing) == 0;
         if (!replacing && errno != ENOENT)
@@ -140,10 +144,6 @@ PlacementResult OutputFile::Place(const std::string& target, const PlacementRule
             const FileIdentity there{existing.st_dev, existing.st_ino};
             if (there == source_ || (rules.isProtected && rules.isProtected(there)))
                 return refuse(kMessageSameAsSource);
-            if (rules.keepExisting) {
-                Discard();
-                return {Placement::KeptExisting, {}};
-            }
             if (!CanReplace(target, existing))
                 return refuse(kMessageCannotCreate);
             // The replaced file's owner and mode pass on, and the data reaches the disk before the
@@ -167,8 +167,6 @@ PlacementResult OutputFile::Place(const std::string& target, const PlacementRule
 PlacementResult OutputFile::Rename(const std::string& target, bool replacing, bool keepExisting) {
     const char* from = temporary_.c_str();
     if (keepExisting) {
-        // A name that appeared since it was looked at (another run into the same folder, a file
-        // the user saved meanwhile) is kept too: the rename itself refuses to replace it.
         if (::renameat2(AT_FDCWD, from, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
             if (errno == EEXIST) {
                 Discard();
