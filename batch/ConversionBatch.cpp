@@ -2,7 +2,7 @@
 #include "batch/ConversionBatch.h"
 
 #include "batch/WorkerPool.h"
-#include "platform/FolderCase.h"
+#include "batch/FolderCase.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
