@@ -27,8 +27,9 @@ std::string OutcomeText(const FileResult& result, ReplacedFiles replaced) {
 }
 
 std::string CountsText(const BatchSummary& summary) {
+    // No-break spaces: a line of counts that wraps breaks between two counts, never inside one.
     const auto count = [](const char* what, std::size_t number) {
-        return std::string(what) + " " + std::to_string(number) + " 個";
+        return std::string(what) + "\u00a0" + std::to_string(number) + "\u00a0個";
     };
     std::string text = count("変換", summary.converted) + "、" + count("名前を変えて保存", summary.renamed) + "、" +
                        count("ｽｷｯﾌﾟ", summary.skipped) + "、" + count("上書き", summary.replaced) + "、" +

@@ -41,7 +41,8 @@ QString Detail(const std::string& path, const QString& reason) { return PathDisp
 // The counts under a batch's headline.
 QString Counts(int converted, int renamed, int skipped, int replaced, int failed) {
     return QStringLiteral("変換 %1 個、名前を変えて保存 %2 個、ｽｷｯﾌﾟ %3 個、上書き %4 個、失敗 %5 個")
-        .arg(converted).arg(renamed).arg(skipped).arg(replaced).arg(failed);
+        .arg(converted).arg(renamed).arg(skipped).arg(replaced).arg(failed)
+        .replace(QLatin1Char(' '), QChar(0x00A0));
 }
 
 // The JPEG files in `folder`, by name, and no other entry (a hidden temporary file would show).
