@@ -7,7 +7,7 @@
 #include "batch/TargetNamer.h"
 #include "convert/FileIdentity.h"
 #include "convert/JImage.h"
-#include "platform/SourceCheck.h"
+#include "batch/SourceCheck.h"
 
 #include <atomic>
 #include <cstddef>
