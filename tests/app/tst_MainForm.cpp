@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -449,7 +450,11 @@ void TestMainForm::batchRefusesEmptyListOrDestination() {
     window.Add(missing);
     window.SetDestination("   ");
     window.messages.createFolderAnswer = false;
+    // Taken against the current folder, which must not hold a folder of that name.
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.str()));
     window.Convert();
+    QDir::setCurrent(current);
     QCOMPARE(Texts(window.messages), QStringList({CreateQuestion("   ")}));
     QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({missing}));
 }
