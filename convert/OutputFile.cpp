@@ -131,6 +131,8 @@ PlacementResult OutputFile::Place(const std::string& target, const PlacementRule
     };
     if (committed_ || fd_ >= 0)
         return refuse(kMessageCannotCreate);  // placed already, or not closed
+    // From now on the file is the one of this name (the replaced file's metadata is read from it).
+    target_ = target;
     try {
         // Nothing there is replaced: the rename alone decides, at the moment it happens, so a name
         // taken since anyone looked (another run into the folder, a file saved meanwhile) is kept.

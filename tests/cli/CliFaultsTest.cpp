@@ -50,11 +50,11 @@ std::string ReadText(const std::string& path) {
 
 // A batch that takes long enough to be caught in the middle: `count` large pictures in `folder`,
 // each a file of its own (one file listed twice is converted once) but small on disk: the pixel
-// data ends after a few rows, and the rest of each picture is encoded as black.
+// data ends after a megabyte, and the rest of each picture is encoded as black.
 std::vector<std::string> LargeBatch(const std::string& folder, int count) {
     fs::create_directories(folder);
     std::vector<std::uint8_t> bitmap = bmp::Build(bmp::Bitmap24(bmp::Pattern(3000, 2000)));
-    bitmap.resize(64 * 1024);
+    bitmap.resize(1024 * 1024);
     std::vector<std::string> files;
     for (int i = 0; i < count; ++i) {
         files.push_back(folder + "/p" + std::to_string(i) + ".bmp");
