@@ -9,6 +9,8 @@
 #include "app/WindowBatch.h"
 #include "app/WindowLook.h"
 #include "batch/BatchMessages.h"
+#include "batch/DestinationCheck.h"
+#include "batch/SourceCheck.h"
 #include "convert/ConvertMessages.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
@@ -17,7 +19,6 @@
 #include "platform/LongFileName.h"
 #include "platform/Paths.h"
 #include "platform/ProfileNumbers.h"
-#include "platform/SourceCheck.h"
 #include "platform/qt/FileDrops.h"
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/MessageDialogs.h"
@@ -42,7 +43,10 @@ const QString kNoDestinationMessage = QStringLiteral("保存先を指定して�
 const QString kSomeRefusedMessage = QStringLiteral("変換できないﾌｧｲﾙが存在しました。ｴﾗｰﾘｽﾄを参照して下さい。");
 const QString kAllDoneMessage = QStringLiteral("処理は正常に終了しました。");
 const QString kExistingFilesQuestion =
-    QStringLiteral("保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、スキップして残すかを選んで下さい。");
+    QStringLiteral("保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、ｽｷｯﾌﾟして残すかを選んで下さい。");
+// Under the missing destination's message.
+const QString kCreateFolderQuestion = QStringLiteral("ﾌｫﾙﾀﾞを作成して変換しますか?");
+const QString kCannotOpenFolderMessage = QStringLiteral("保存先のﾌｫﾙﾀﾞを開けません。");
 const QString kCancelledMessage = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
 
 const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
@@ -239,7 +243,7 @@ void TMainForm::AddFolderBitmaps(const std::string& folder) {
         for (int i = 0; i < std::min(count, kUnreadableFoldersNamed); ++i)
             text += QStringLiteral("\n") + PathDisplayText(found.unreadable[std::size_t(i)]);
         if (count > kUnreadableFoldersNamed)
-            text += QStringLiteral("\n(ほか%1個)").arg(count - kUnreadableFoldersNamed);
+            text += QStringLiteral("\n(ほか %1 個)").arg(count - kUnreadableFoldersNamed);
         messages_.Error(text);
     } else if (found.files.empty()) {
         messages_.Error(kNoBitmapsInFolderMessage + QStringLiteral("\n") + PathDisplayText(folder));
@@ -396,6 +400,21 @@ void TMainForm::ChangeButtonClick(QObject*) {
         messages_.Error(kNoDestinationMessage);
         return;
     }
+    // A destination that cannot take the files is said once, before anything is converted; a
+    // missing one is made when the user agrees.
+    const DestinationState state = CheckDestination(destination);
+    if (state == DestinationState::Missing) {
+        const QString question = QString::fromUtf8(DestinationMessage(state, PathDisplayText(destination).toStdString()));
+        if (!messages_.AskCreateFolder(question + QStringLiteral("\n") + kCreateFolderQuestion))
+            return;
+        if (!CreateDestination(destination)) {
+            messages_.Error(QString::fromUtf8(WithPath(kMessageDestinationNotCreated, PathDisplayText(destination).toStdString())));
+            return;
+        }
+    } else if (state != DestinationState::Ready) {
+        messages_.Error(QString::fromUtf8(DestinationMessage(state, PathDisplayText(destination).toStdString())));
+        return;
+    }
     ErrorList.clear();
 
     BatchRequest request;
@@ -407,10 +426,21 @@ void TMainForm::ChangeButtonClick(QObject*) {
     for (int i = 0; i < count; ++i)
         request.sources.push_back(ItemPath(*FileListBoxScroll->item(i)));
 
-    // One line for each file the user should hear about, in list order: refused, failed, kept,
-    // numbered, or converted with black where its data ended.
+    // One line for each file that did not simply land under its own name, in list order.
     QStringList details;
     WindowBatch batch(std::move(request), *this);
+    runningBatch_ = &batch;
+    struct Running {
+        WindowBatch*& running;
+        ~Running() { running = nullptr; }
+    } running{runningBatch_};
+    batch.Plan();
+    if (batch.LeftEarly())
+        return;
+    if (closeAfterBatch_) {
+        close();
+        return;
+    }
     // Files already in the destination are replaced only when the user says so, asked once.
     if (const std::size_t existing = batch.ExistingTargetCount()) {
         switch (messages_.AskExistingFiles(kExistingFilesQuestion.arg(existing))) {
@@ -419,34 +449,16 @@ void TMainForm::ChangeButtonClick(QObject*) {
         case ExistingFilesAnswer::Cancel: return;
         }
     }
-    runningBatch_ = &batch;
     const BatchSummary summary = batch.Run([&](const FileResult& result) {
         RunHandler(messages_, [&] {
-            switch (result.status) {
-            case FileStatus::Converted:
-            case FileStatus::ConvertedIncomplete: {
-                std::string notes;
-                if (result.status == FileStatus::ConvertedIncomplete)
-                    notes = kMessageIncomplete;
-                if (result.renamed)
-                    notes += WithPath(kMessageRenamed, ExtractFileName(result.target));
-                if (!notes.empty())
-                    details << DetailLine(result.source, notes);
-                break;
-            }
-            case FileStatus::Skipped:
-                details << DetailLine(result.source, kMessageSkipped);
-                break;
-            case FileStatus::Refused:
-                // The acceptance check's message, when the file is reached, as CheckFile gives it.
-                if (!closeAfterBatch_)
-                    messages_.Error(QString::fromUtf8(result.message));
-                [[fallthrough]];
-            case FileStatus::Failed:
+            // The acceptance check's message, when the file is reached, as CheckFile gives it.
+            if (result.status == FileStatus::Refused && !closeAfterBatch_)
+                messages_.Error(QString::fromUtf8(result.message));
+            if (result.status == FileStatus::Refused || result.status == FileStatus::Failed)
                 ErrorList.push_back(result.source);
-                details << DetailLine(result.source, result.message);
-                break;
-            }
+            const std::string text = OutcomeText(result);
+            if (!text.empty())
+                details << DetailLine(result.source, text);
         });
     });
     runningBatch_ = nullptr;
@@ -463,8 +475,9 @@ void TMainForm::ChangeButtonClick(QObject*) {
         text = kCancelledMessage.arg(summary.converted);
     else if (!ErrorList.empty())
         text = kSomeRefusedMessage;
-    if (messages_.InformationOfferingFolder(text, details))
-        messages_.OpenFolder(destination);
+    if (messages_.InformationOfferingFolder(text, details, QString::fromUtf8(CountsText(summary))) &&
+        !messages_.OpenFolder(destination))
+        messages_.Error(kCannotOpenFolderMessage + QStringLiteral("\n") + PathDisplayText(destination));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

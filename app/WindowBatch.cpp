@@ -27,6 +27,22 @@ WindowBatch::~WindowBatch() {
     delete progress_;
 }
 
+void WindowBatch::Plan() {
+    // A long list takes a look at every file: the window keeps answering meanwhile.
+    std::thread planner([this] {
+        batch_.Plan();
+        QMetaObject::invokeMethod(this, [this] {
+            planned_ = true;
+            loop_.quit();
+        }, Qt::QueuedConnection);
+    });
+    if (!planned_)
+        loop_.exec();
+    planner.join();
+    // Left early only when the whole program is ending.
+    leftEarly_ = !planned_;
+}
+
 BatchSummary WindowBatch::Run(std::function<void(const FileResult&)> fileDone) {
     fileDone_ = std::move(fileDone);
     progress_->Update(0, batch_.sources().empty() ? std::string() : batch_.sources().front());

@@ -27,6 +27,10 @@ public:
     // Cancels what is still running and waits for the workers.
     ~WindowBatch() override;
 
+    // Plans the batch (ConversionBatch::Plan) on a thread of its own while the window's events go
+    // on, and returns when that is done. Then ExistingTargetCount holds.
+    void Plan();
+
     // Runs the batch, handing each result to `fileDone` on this thread, in list order; `fileDone`
     // may open modal boxes, and results that arrive meanwhile wait for it. Returns once every
     // file that was started has been handed on.
@@ -39,7 +43,7 @@ public:
     std::size_t ExistingTargetCount() const { return batch_.ExistingTargetCount(); }
     void KeepExistingTargets() { batch_.SetExistingTargets(ExistingTargets::Skip); }
 
-    // Whether Run returned before every result was handed on: the whole program is ending.
+    // Whether Plan or Run returned before it was done: the whole program is ending.
     bool LeftEarly() const { return leftEarly_; }
 
     // The progress window, made at the start and shown only after kProgressDelayMs.
@@ -64,6 +68,7 @@ private:
     std::size_t handedOn_ = 0;
     bool draining_ = false;
     bool finished_ = false;
+    bool planned_ = false;
     bool leftEarly_ = false;
     bool showAfterBox_ = false;  // the delay passed while a box was open
 };

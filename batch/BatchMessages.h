@@ -1,13 +1,40 @@
-// The batch's own texts, beside the conversion's and the acceptance check's.
+// The batch's own texts, shared by both front ends: the notes on a file that did not simply land
+// under its own name, the one text of each file's outcome, and the counts of a batch.
 #pragma once
+
+#include "batch/FileResult.h"
+
+#include <string>
+
+struct BatchSummary;
 
 // A file written with black where the source's pixel data ended early.
 inline constexpr const char* kMessageIncomplete =
     "ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。";
 
-// A file written under a numbered name because a file earlier in the list had its name; %s is the
-// name it was written under.
+// A file written under a numbered name because a file earlier in the list was written under its
+// own; %s is the name it was written under.
 inline constexpr const char* kMessageRenamed = "同じ名前のﾌｧｲﾙが先にあるため、%s に保存しました。";
 
-// A file not converted because its target was already there and the user chose to keep such files.
+// A file written over one that was in the folder; %s is its name.
+inline constexpr const char* kMessageReplaced = "保存先にあった %s を上書きしました。";
+
+// A file not converted because its name was taken in the folder and the user chose to keep such
+// files.
 inline constexpr const char* kMessageSkipped = "保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。";
+
+// A file listed again (by the same or another name): converted once, for its first entry.
+inline constexpr const char* kMessageRepeat = "同じﾌｧｲﾙが一覧の先にあるため、変換しませんでした。";
+
+// Whether a file written over one that was there gets a note. The window names every such file;
+// the command line replaces files unless told to keep them (-n), and says nothing of it, so
+// that a rerun of a large batch does not print a line per file.
+enum class ReplacedFiles { Named, Unnamed };
+
+// What a front end shows beside the file's name: empty when the file was simply converted under
+// its own name, otherwise the notes or the message, in one text.
+std::string OutcomeText(const FileResult& result, ReplacedFiles replaced = ReplacedFiles::Named);
+
+// The counts under a batch's headline: converted, renamed, skipped, overwritten, failed (and the
+// repeats, when there were any).
+std::string CountsText(const BatchSummary& summary);

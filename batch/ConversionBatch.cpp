@@ -1,8 +1,9 @@
-// The batch: check, convert on workers, deliver in order, stop on request.
+// The batch: plan, convert on workers, name and deliver in order, stop on request.
 #include "batch/ConversionBatch.h"
 
-#include "batch/TargetNames.h"
 #include "batch/WorkerPool.h"
+#include "batch/FolderCase.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <memory>
@@ -24,6 +25,17 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+FileStatus StatusOf(ConversionOutcome outcome) {
+    switch (outcome) {
+    case ConversionOutcome::Converted: return FileStatus::Converted;
+    case ConversionOutcome::ConvertedIncomplete: return FileStatus::ConvertedIncomplete;
+    case ConversionOutcome::SourceMissing:
+    case ConversionOutcome::QualityOutOfRange:  // the constructor keeps this from happening
+    case ConversionOutcome::Failed: break;
+    }
+    return FileStatus::Failed;
+}
+
 }  // namespace
 
 ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert)
@@ -32,15 +44,9 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
         throw std::invalid_argument("quality out of range");
     if (!convert_)
         convert_ = [](JpegConverter& converter, const std::string& source, const std::string& target,
-                      unsigned quality) { return converter.ConvertTo(source, target, quality); };
-    targets_ = TargetNames(request_.sources, request_.destination);
-    // Looked at once, before anything is written: a target this batch writes itself (a file
-    // listed twice) never counts as one that was there.
-    existedBefore_.reserve(targets_.size());
-    for (const TargetName& target : targets_) {
-        struct stat info {};
-        existedBefore_.push_back(::lstat(target.path.c_str(), &info) == 0);
-    }
+                      unsigned quality) { return converter.Write(source, target, quality); };
+    if (!request_.ignoresCase)
+        request_.ignoresCase = FolderIgnoresCase;
     const std::size_t count = request_.sources.size();
     const unsigned wanted = request_.workers ? request_.workers : AvailableCores();
     workers_ = static_cast<unsigned>(std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(count, 1)));
@@ -48,31 +54,59 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
     summary_.total = count;
 }
 
-std::size_t ConversionBatch::ExistingTargetCount() const {
-    return static_cast<std::size_t>(std::count(existedBefore_.begin(), existedBefore_.end(), true));
+void ConversionBatch::Plan() {
+    if (planned_)
+        return;
+    planned_ = true;
+    const std::size_t count = request_.sources.size();
+    plan_.resize(count);
+    namer_.emplace(request_.ignoresCase(request_.destination));
+    // The names the batch would give if every accepted file were written: which of them are
+    // taken is what the user is asked about. The real names are given as files are handed on.
+    TargetNamer tentative = *namer_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& source = request_.sources[i];
+        PlannedFile& file = plan_[i];
+        file.check = CheckSourcePath(source);
+        file.ownName = ChangeFileExt(ExtractFileName(source), ".jpg");
+        if (file.check != SourceCheck::Accepted)
+            continue;
+        struct stat info {};
+        if (::stat(source.c_str(), &info) == 0) {
+            const auto [at, first] = sourceIdentities_.try_emplace(FileIdentity{info.st_dev, info.st_ino}, i);
+            if (!first) {
+                file.repeatOf = at->second;
+                continue;
+            }
+        }
+        const std::string name = tentative.Candidate(file.ownName);
+        tentative.Take(file.ownName, name);
+        struct stat there {};
+        if (::lstat((request_.destination + "/" + name).c_str(), &there) == 0)
+            ++existingTargets_;
+    }
 }
 
 BatchSummary ConversionBatch::Run() {
+    Plan();
     // One converter per worker, made on its first file, so that each keeps its buffers for all the
     // files it takes and no two threads share one.
     std::vector<std::unique_ptr<JpegConverter>> converters(workers_);
     const std::size_t started = RunInParallel(
         request_.sources.size(), workers_,
         [&](std::size_t index, unsigned worker) {
-            FileResult result;
+            Finished finished;
             try {
                 if (!converters[worker])
                     converters[worker] = std::make_unique<JpegConverter>();
-                result = ConvertOne(index, *converters[worker]);
+                finished = ConvertOne(index, *converters[worker]);
             } catch (const std::exception& error) {
-                result = FileResult{};
-                result.index = index;
-                result.source = request_.sources[index];
-                result.target = targets_[index].path;
-                result.renamed = targets_[index].renamed;
-                result.message = error.what();
+                finished = Finished{};
+                finished.result.index = index;
+                finished.result.source = request_.sources[index];
+                finished.result.message = error.what();
             }
-            Deliver(std::move(result));
+            Deliver(std::move(finished));
         },
         [this] { return cancelled_.load(std::memory_order_relaxed); });
 
@@ -84,60 +118,85 @@ BatchSummary ConversionBatch::Run() {
     return summary_;
 }
 
-FileResult ConversionBatch::ConvertOne(std::size_t index, JpegConverter& converter) {
-    FileResult result;
+ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, JpegConverter& converter) {
+    Finished finished;
+    FileResult& result = finished.result;
     result.index = index;
     result.source = request_.sources[index];
-    result.target = targets_[index].path;
-    result.renamed = targets_[index].renamed;
-
-    result.refusal = CheckSourcePath(result.source);
-    if (result.refusal != SourceCheck::Accepted) {
+    const PlannedFile& file = plan_[index];
+    if (file.check != SourceCheck::Accepted) {
         result.status = FileStatus::Refused;
-        result.message = SourceCheckMessage(result.refusal);
-        return result;
+        result.message = SourceCheckMessage(file.check);
+        return finished;
     }
-    if (request_.existing == ExistingTargets::Skip && existedBefore_[index]) {
-        result.status = FileStatus::Skipped;
-        return result;
+    if (file.repeatOf != kNotRepeat) {
+        result.status = FileStatus::Repeat;
+        return finished;
     }
-    const ConversionResult converted = convert_(converter, result.source, result.target, request_.quality);
-    switch (converted.outcome) {
-    case ConversionOutcome::Converted:
-        result.status = FileStatus::Converted;
-        break;
-    case ConversionOutcome::ConvertedIncomplete:
-        result.status = FileStatus::ConvertedIncomplete;
-        break;
-    case ConversionOutcome::SourceMissing:
-        // Gone between the check and the conversion: nothing was written.
-        result.status = FileStatus::Failed;
-        result.message = kMessageFileMissing;
-        break;
-    case ConversionOutcome::QualityOutOfRange:  // the constructor keeps this from happening
-    case ConversionOutcome::Failed:
-        result.status = FileStatus::Failed;
-        result.message = converted.message;
-        break;
-    }
-    return result;
+    finished.written = convert_(converter, result.source, request_.destination + "/" + file.ownName, request_.quality);
+    result.status = StatusOf(finished.written.outcome);
+    if (finished.written.outcome == ConversionOutcome::SourceMissing)
+        result.message = kMessageFileMissing;  // gone between the check and the conversion
+    else if (!finished.written.Written())
+        result.message = finished.written.message;
+    return finished;
 }
 
-void ConversionBatch::Deliver(FileResult result) {
+// Runs in list order, under the delivery lock: the name a written file takes depends only on the
+// files before it, whatever order the workers finished in.
+void ConversionBatch::GiveName(Finished& finished) {
+    FileResult& result = finished.result;
+    const std::string& ownName = plan_[result.index].ownName;
+    const std::string name = namer_->Candidate(ownName);
+    const std::string target = request_.destination + "/" + name;
+    Placement placement = Placement::New;
+    if (finished.written.output) {
+        PlacementRules rules;
+        rules.keepExisting = request_.existing == ExistingTargets::Skip;
+        // No listed source is replaced, wherever it stands in the list: one still to be read
+        // would be lost, and one already read is the user's picture all the same.
+        rules.isProtected = [this](const FileIdentity& id) { return sourceIdentities_.count(id) != 0; };
+        const PlacementResult placed = finished.written.output->Place(target, rules);
+        placement = placed.placement;
+        if (placement == Placement::Refused) {
+            result.status = FileStatus::Failed;
+            result.message = placed.message;
+            return;
+        }
+    }
+    namer_->Take(ownName, name);
+    result.target = target;
+    result.renamed = TargetNamer::IsNumbered(ownName, name);
+    result.replaced = placement == Placement::Replaced;
+    if (placement == Placement::KeptExisting)
+        result.status = FileStatus::Skipped;
+}
+
+void ConversionBatch::Deliver(Finished finished) {
     std::lock_guard lock(deliveryMutex_);
-    finished_[result.index] = std::move(result);
+    const std::size_t index = finished.result.index;
+    finished_[index] = std::move(finished);
     // A finished file waits here until every file before it has been handed on. Indexes are
     // taken in order, so every file before a finished one has at least been started.
     for (; nextToDeliver_ < finished_.size() && finished_[nextToDeliver_]; ++nextToDeliver_) {
-        FileResult& ready = *finished_[nextToDeliver_];
-        switch (ready.status) {
+        Finished& ready = *finished_[nextToDeliver_];
+        if (ready.result.Written())
+            GiveName(ready);
+        ready.written.output.reset();  // a temporary file that was not placed goes now
+        const FileResult& result = ready.result;
+        switch (result.status) {
         case FileStatus::Converted: ++summary_.converted; break;
         case FileStatus::ConvertedIncomplete: ++summary_.converted; ++summary_.incomplete; break;
         case FileStatus::Refused: ++summary_.refused; break;
         case FileStatus::Failed: ++summary_.failed; break;
         case FileStatus::Skipped: ++summary_.skipped; break;
+        case FileStatus::Repeat: ++summary_.repeats; break;
         }
-        observer_.FileDone(ready);
+        if (result.Written()) {
+            summary_.renamed += result.renamed;
+            summary_.replaced += result.replaced;
+        }
+        observer_.FileDone(result);
         finished_[nextToDeliver_].reset();
     }
 }

@@ -1,7 +1,5 @@
-// What became of one file of a batch, as both front ends report it.
+// What became of one file of a batch: the one value both front ends report from.
 #pragma once
-
-#include "platform/SourceCheck.h"
 
 #include <cstddef>
 #include <string>
@@ -11,17 +9,18 @@ enum class FileStatus {
     ConvertedIncomplete,  // written, with black where the source's pixel data ended early
     Refused,              // the acceptance check said no; never reached the conversion
     Failed,               // not written (a source gone since the check included); message says why
-    Skipped,              // its target was there before the batch, and existing files are kept
+    Skipped,              // its name was taken in the folder, and existing files are kept
+    Repeat,               // the same file as an earlier entry of the list: written once, for that one
 };
 
 struct FileResult {
-    std::size_t index = 0;   // the file's place in the batch's list
+    std::size_t index = 0;  // the file's place in the batch's list
     std::string source;
-    std::string target;      // where its JPEG file goes (or would have gone)
-    bool renamed = false;    // the target is numbered: an earlier file of the list had its name
+    std::string target;     // the file written, or kept for Skipped; empty when there is none
     FileStatus status = FileStatus::Failed;
-    SourceCheck refusal = SourceCheck::Accepted;  // why it was refused, for Refused
-    std::string message;     // the program's message, for Refused and Failed
+    bool renamed = false;   // the name is numbered: earlier files of the list were written under its own
+    bool replaced = false;  // written over a file that was there
+    std::string message;    // the program's message, for Refused and Failed
 
     bool Written() const { return status == FileStatus::Converted || status == FileStatus::ConvertedIncomplete; }
 };

@@ -9,20 +9,12 @@ BatchReport::BatchReport(std::size_t total, int fd, bool showProgress)
 
 void BatchReport::FileDone(const FileResult& result) {
     ++done_;
-    std::string note;
-    switch (result.status) {
-    case FileStatus::Converted: break;
-    case FileStatus::ConvertedIncomplete: note = kMessageIncomplete; break;
-    case FileStatus::Skipped: note = kMessageSkipped; break;
-    case FileStatus::Refused:
-    case FileStatus::Failed:
+    if (result.status == FileStatus::Refused || result.status == FileStatus::Failed)
         ++failures_;
-        note = result.message;
-        break;
-    }
-    if (!note.empty()) {
+    const std::string text = OutcomeText(result, ReplacedFiles::Unnamed);
+    if (!text.empty()) {
         progress_.Clear();
-        WriteAll(fd_, QuotedName(result.source) + ": " + OneLineText(note) + "\n");
+        WriteAll(fd_, QuotedName(result.source) + ": " + OneLineText(text) + "\n");
     }
     progress_.Update(done_);
 }

@@ -12,9 +12,10 @@ public:
     // Messages go to `fd`; the progress line too, when `showProgress`.
     BatchReport(std::size_t total, int fd, bool showProgress);
 
-    // A refused or failed file gets the line "path: message"; a file written with black where
-    // its data ended, and one kept because its target was there, get one too, though neither
-    // counts as a failure.
+    // Every file that did not simply land under its own name gets the line "path: text", with
+    // the outcome's one text (a refusal, a failure, a numbered name, a kept file, a repeat, a
+    // picture cut short; files replaced as asked go unnamed); only refusals and failures count
+    // as failures.
     void FileDone(const FileResult& result) override;
 
     // Removes the progress line once everything is done.

@@ -1,6 +1,8 @@
 // pictovert-cli: the headless batch converter on the window's engine, for scripts and benchmarks.
+#include "batch/DestinationCheck.h"
 #include "cli/BatchReport.h"
 #include "cli/CommandLine.h"
+#include "cli/QuotedName.h"
 #include "platform/InFlightTemporaries.h"
 #include "platform/StandardDescriptors.h"
 
@@ -14,11 +16,21 @@ constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
 int RunBatch(const CliOptions& options) {
+    // A destination that cannot take the files is said once, and nothing is converted.
+    const DestinationState destination = CheckDestination(options.destination);
+    if (destination != DestinationState::Ready) {
+        WriteAll(STDERR_FILENO, "pictovert-cli: " + OneLineText(DestinationMessage(destination, QuotedName(options.destination))) + "\n");
+        return kExitUsage;
+    }
     BatchReport report(options.files.size(), STDERR_FILENO,
                        options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1);
-    ConversionBatch batch({options.files, options.destination, options.quality, options.jobs,
-                           options.noClobber ? ExistingTargets::Skip : ExistingTargets::Replace},
-                          report);
+    BatchRequest request;
+    request.sources = options.files;
+    request.destination = options.destination;
+    request.quality = options.quality;
+    request.workers = options.jobs;
+    request.existing = options.noClobber ? ExistingTargets::Skip : ExistingTargets::Replace;
+    ConversionBatch batch(std::move(request), report);
     batch.Run();
     report.Finish();
     return report.failures() == 0 ? kExitConverted : kExitSomeFailed;

@@ -43,18 +43,22 @@ void JpegConverter::Convert(const std::string& sourcePath, const std::string& de
         return;
     if (!IsValidQuality(quality))
         return;
-    Encode(sourcePath, JpegOutputPath(sourcePath, destination), quality);
+    std::unique_ptr<OutputFile> output;
+    Encode(sourcePath, JpegOutputPath(sourcePath, destination), quality, OutputFile::TargetCheck::Now, output);
 }
 
-ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const std::string& target,
-                                          unsigned quality) noexcept {
+namespace {
+
+// Runs `encode` (true: every pixel had data) and turns what it raised into the file's outcome.
+template <typename Encode>
+ConversionResult Outcome(const std::string& sourcePath, unsigned quality, Encode&& encode) noexcept {
     // The routine's order: a missing source is told before a quality out of range.
     if (!FileExists(sourcePath))
         return {ConversionOutcome::SourceMissing, {}};
     if (!IsValidQuality(quality))
         return {ConversionOutcome::QualityOutOfRange, {}};
     try {
-        const bool complete = Encode(sourcePath, target, static_cast<std::uint8_t>(quality));
+        const bool complete = encode();
         return {complete ? ConversionOutcome::Converted : ConversionOutcome::ConvertedIncomplete, {}};
     } catch (const EFOpenError& error) {
         // Deleted or renamed between the look above and the opening.
@@ -70,10 +74,35 @@ ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const s
     }
 }
 
-bool JpegConverter::Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality) {
+}  // namespace
+
+ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const std::string& target,
+                                          unsigned quality) noexcept {
+    return Outcome(sourcePath, quality, [&] {
+        std::unique_ptr<OutputFile> output;
+        return Encode(sourcePath, target, static_cast<std::uint8_t>(quality), OutputFile::TargetCheck::Now, output);
+    });
+}
+
+WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const std::string& target, unsigned quality) noexcept {
+    WrittenJpeg written;
+    ConversionResult result = Outcome(sourcePath, quality, [&] {
+        return Encode(sourcePath, target, static_cast<std::uint8_t>(quality), OutputFile::TargetCheck::Later,
+                      written.output);
+    });
+    written.outcome = result.outcome;
+    written.message = std::move(result.message);
+    if (!written.Written())
+        written.output.reset();
+    return written;
+}
+
+bool JpegConverter::Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality,
+                           OutputFile::TargetCheck check, std::unique_ptr<OutputFile>& made) {
     const SourceFile source(sourcePath);
     const BitmapLayout layout = ReadBitmapLayout(source);
-    OutputFile output(target, source.identity());
+    made = std::make_unique<OutputFile>(target, source.identity(), check);
+    OutputFile& output = *made;
     PixelRows rows(source, layout, buffers_->pixels);
 
     JpegJob job;
@@ -90,7 +119,10 @@ bool JpegConverter::Encode(const std::string& sourcePath, const std::string& tar
     const JpegResult result = WriteJpeg(job);
     switch (result.outcome) {
     case JpegOutcome::Written:
-        output.Commit();
+        if (check == OutputFile::TargetCheck::Now)
+            output.Commit();
+        else
+            output.Close();
         return !rows.Incomplete();
     case JpegOutcome::EncoderError:
         throw EJPEG(result.messageCode);

@@ -1,6 +1,8 @@
 // ConvertBmpToJpeg: one Windows bitmap file into one JPEG file in a folder, at a quality.
 #pragma once
 
+#include "convert/OutputFile.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +40,18 @@ struct ConversionResult {
     }
 };
 
+// A conversion written under a temporary name in the target's folder, waiting to be given its
+// name (OutputFile::Place); the temporary file goes when this does, unless it was placed.
+struct WrittenJpeg {
+    ConversionOutcome outcome = ConversionOutcome::Failed;
+    std::string message;                 // the program's message, for Failed only
+    std::unique_ptr<OutputFile> output;  // closed and complete, when Written
+
+    bool Written() const {
+        return outcome == ConversionOutcome::Converted || outcome == ConversionOutcome::ConvertedIncomplete;
+    }
+};
+
 // The same conversion, keeping its working buffers from one file to the next: a batch converts
 // with one of these per thread, so fresh memory is touched once and not for every file.
 class JpegConverter {
@@ -54,9 +68,16 @@ public:
     // cannot be opened because it is gone by then counts as missing, not as a failure to open.
     ConversionResult ConvertTo(const std::string& sourcePath, const std::string& target, unsigned quality) noexcept;
 
+    // The same conversion up to the last step: the file is complete but keeps its temporary name,
+    // so that the caller can decide the name when it hands the result on. `target` names the
+    // folder and stands for the file in messages until then. Never throws.
+    WrittenJpeg Write(const std::string& sourcePath, const std::string& target, unsigned quality) noexcept;
+
 private:
-    // Writes the JPEG file; true when every pixel had data. Raises the program's errors.
-    bool Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality);
+    // Writes the JPEG file into `output`, made here for `target`, and commits it (Now) or closes it
+    // for a later Place (Later); true when every pixel had data. Raises the program's errors.
+    bool Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality,
+                OutputFile::TargetCheck check, std::unique_ptr<OutputFile>& output);
 
     struct Buffers;
     std::unique_ptr<Buffers> buffers_;

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +30,13 @@ bool CanReplace(const std::string& target, const struct stat& existing) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string target, const FileIdentity& source) : target_(std::move(target)) {
+OutputFile::OutputFile(std::string target, const FileIdentity& source, TargetCheck check)
+    : target_(std::move(target)), source_(source) {
+    if (check == TargetCheck::Later) {
+        RemoveStaleTemporariesNowAndThen(ExtractFilePath(target_));
+        OpenTemporary();
+        return;
+    }
     struct stat existing {};
     const bool replacing = ::stat(target_.c_str(), &existing) == 0;
     replacing_ = replacing;
@@ -91,11 +98,15 @@ void OutputFile::TakeOverPermissions(const struct stat&) {
     (void)::fchmod(fd_, replaced.st_mode & 0777);
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
     if (committed_)
         return;
+    committed_ = true;
     if (fd_ >= 0)
         ::close(fd_);
+    fd_ = -1;
     // Removed before it is unregistered: a signal in between removes it again, which is harmless.
     ::unlink(temporary_.c_str());
     ForgetTemporary(temporary_.c_str());
@@ -116,4 +127,84 @@ void OutputFile::Commit() {
     // Only now: a termination signal before this still finds the name (already gone, which harms
     // nothing) rather than missing a file that is still there.
     ForgetTemporary(temporary_.c_str());
+}
+
+void OutputFile::Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        throw EWriteError(WithPath(kMessageCannotWrite, target_));
+}
+
+PlacementResult OutputFile::Place(const std::string& target, const PlacementRules& rules) noexcept {
+    const auto refuse = [&](const char* format) {
+        Discard();
+        return PlacementResult{Placement::Refused, WithPath(format, target)};
+    };
+    if (committed_ || fd_ >= 0)
+        return refuse(kMessageCannotCreate);  // placed already, or not closed
+    // From now on the file is the one of this name (the replaced file's metadata is read from it).
+    target_ = target;
+    try {
+        // Nothing there is replaced: the rename alone decides, at the moment it happens, so a name
+        // taken since anyone looked (another run into the folder, a file saved meanwhile) is kept.
+        if (rules.keepExisting)
+            return Rename(target, false, true);
+        struct stat existing {};
+        const bool replacing = ::stat(target.c_str(), &existing) == 0;
+        if (!replacing && errno != ENOENT)
+            return refuse(kMessageCannotCreate);
+        if (replacing) {
+            const FileIdentity there{existing.st_dev, existing.st_ino};
+            if (there == source_ || (rules.isProtected && rules.isProtected(there)))
+                return refuse(kMessageSameAsSource);
+            if (!CanReplace(target, existing))
+                return refuse(kMessageCannotCreate);
+            // The replaced file's owner and mode pass on, and the data reaches the disk before the
+            // name does (see Commit).
+            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+            if (fd_ < 0)
+                return refuse(kMessageCannotWrite);
+            TakeOverPermissions(existing);
+            const bool synced = ::fsync(fd_) == 0;
+            const int fd = fd_;
+            fd_ = -1;
+            if (::close(fd) != 0 || !synced)
+                return refuse(kMessageCannotWrite);
+        }
+        return Rename(target, replacing, rules.keepExisting);
+    } catch (...) {
+        return refuse(kMessageCannotCreate);
+    }
+}
+
+PlacementResult OutputFile::Rename(const std::string& target, bool replacing, bool keepExisting) {
+    const char* from = temporary_.c_str();
+    if (keepExisting) {
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) {
+                Discard();
+                return {Placement::KeptExisting, {}};
+            }
+            // File systems without that kind of rename: a new link never replaces a name.
+            if (errno != EINVAL && errno != ENOSYS) {
+                Discard();
+                return {Placement::Refused, WithPath(kMessageCannotCreate, target)};
+            }
+            if (::link(from, target.c_str()) != 0) {
+                const bool taken = errno == EEXIST;
+                Discard();
+                if (taken)
+                    return {Placement::KeptExisting, {}};
+                return {Placement::Refused, WithPath(kMessageCannotCreate, target)};
+            }
+            ::unlink(from);
+        }
+    } else if (::rename(from, target.c_str()) != 0) {
+        Discard();
+        return {Placement::Refused, WithPath(kMessageCannotCreate, target)};
+    }
+    committed_ = true;
+    ForgetTemporary(from);
+    return {replacing ? Placement::Replaced : Placement::New, {}};
 }

@@ -6,21 +6,45 @@
 #include "convert/FileIdentity.h"
 #include "platform/TemporaryLock.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
+// What putting a finished file under its name came to.
+enum class Placement {
+    New,           // the name was free
+    Replaced,      // an earlier file of that name was replaced
+    KeptExisting,  // the name was taken (by then) and existing files are kept: nothing written
+    Refused,       // see the message: nothing written, the earlier file untouched
+};
+
+struct PlacementResult {
+    Placement placement = Placement::Refused;
+    std::string message;  // the program's message, for Refused
+};
+
+// How a finished file takes its name.
+struct PlacementRules {
+    // Never replace a file of that name, also one that appears while the file is being written.
+    bool keepExisting = false;
+    // Files that must never be replaced (the sources of a batch); the file's own source always is.
+    std::function<bool(const FileIdentity&)> isProtected;
+};
+
 class OutputFile {
 public:
-    // Checks that `target` could be created or replaced and opens the temporary file beside it.
-    // Raises EFCreateError with the target's path: "ﾌｧｲﾙ %s は変換元と同じです" when the target
+    // When the target is known before the file is written, it is checked here, before any work:
+    // raises EFCreateError with the target's path, "ﾌｧｲﾙ %s は変換元と同じです" when the target
     // is the file `source` (by whatever name), and "ﾌｧｲﾙ %s を作成できません" when the folder is
     // missing or not writable, the name is not valid, or an existing file of that name is
-    // read-only or is no file at all. An existing target's permissions and owner (as far as the
-    // process may set it) pass on to its replacement, less set-user-ID, set-group-ID and sticky
-    // bits; a target that is a symbolic link is replaced by a new file that takes nothing from it
-    // or from what it points at.
-    OutputFile(std::string target, const FileIdentity& source);
-    // Removes the temporary file unless Commit succeeded.
+    // read-only or is no file at all. With CheckLater the name is only the folder's and the
+    // messages' until Place gives the file its real name, which is checked then. An existing
+    // target's permissions and owner (as far as the process may set it) pass on to its
+    // replacement, less set-user-ID, set-group-ID and sticky bits; a target that is a symbolic
+    // link is replaced by a new file that takes nothing from it or from what it points at.
+    enum class TargetCheck { Now, Later };
+    OutputFile(std::string target, const FileIdentity& source, TargetCheck check = TargetCheck::Now);
+    // Removes the temporary file unless it was placed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -34,11 +58,23 @@ public:
     // EFCreateError when that fails; the temporary file is then removed.
     void Commit();
 
+    // The data is complete: closes the file, keeping it under its temporary name for Place.
+    // Raises EWriteError when the close reports a lost write.
+    void Close();
+
+    // Gives the closed file the name `target` (in the same folder) by `rules`, checking that name
+    // as the constructor does, now that it is known; never throws. The temporary file is gone
+    // afterwards unless the result is New or Replaced, when it is the target.
+    PlacementResult Place(const std::string& target, const PlacementRules& rules) noexcept;
+
 private:
     void OpenTemporary();
     void TakeOverPermissions(const struct stat& replaced);
+    PlacementResult Rename(const std::string& target, bool replacing, bool keepExisting);
+    void Discard();
 
     std::string target_;
+    FileIdentity source_;
     std::string temporary_;
     int fd_ = -1;
     bool replacing_ = false;  // an earlier file of the target's name is there

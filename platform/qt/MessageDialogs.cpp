@@ -76,25 +76,44 @@ void MessageBoxDialogs::ErrorReport(const QString& text) { Show(MessageKind::Err
 
 QString OpenFolderButtonText() { return QStringLiteral("保存先を開く"); }
 
-bool MessageBoxDialogs::InformationOfferingFolder(const QString& text, const QStringList& details) {
+bool MessageBoxDialogs::InformationOfferingFolder(const QString& text, const QStringList& details,
+                                                  const QString& counts) {
     std::unique_ptr<QMessageBox> box = BuildMessageBox(MessageKind::Information, text, details);
+    box->setInformativeText(counts);
     // "OK" stays the default and the answer to Escape: the folder opens only when asked for.
     QPushButton* open = box->addButton(OpenFolderButtonText(), QMessageBox::ActionRole);
     box->exec();
     return box->clickedButton() == open;
 }
 
-void MessageBoxDialogs::OpenFolder(const std::string& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))));
+bool MessageBoxDialogs::OpenFolder(const std::string& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))));
 }
 
 QString ExistingFilesButtonText(ExistingFilesAnswer answer) {
     switch (answer) {
     case ExistingFilesAnswer::Replace: return QStringLiteral("上書き");
-    case ExistingFilesAnswer::Skip: return QStringLiteral("スキップ");
+    case ExistingFilesAnswer::Skip: return QStringLiteral("ｽｷｯﾌﾟ");
     case ExistingFilesAnswer::Cancel: break;
     }
-    return QStringLiteral("キャンセル");
+    return QStringLiteral("ｷｬﾝｾﾙ");
+}
+
+QString CreateFolderButtonText(bool create) { return create ? QStringLiteral("作成") : QStringLiteral("ｷｬﾝｾﾙ"); }
+
+bool MessageBoxDialogs::AskCreateFolder(const QString& text) {
+    auto box = std::make_unique<ScreenCentredMessageBox>();
+    box->setWindowTitle(MessageCaption(MessageKind::Question));
+    box->setIcon(QMessageBox::Question);
+    box->setText(text);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    QPushButton* create = box->addButton(CreateFolderButtonText(true), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(CreateFolderButtonText(false), QMessageBox::RejectRole);
+    box->setDefaultButton(create);
+    box->setEscapeButton(cancel);
+    box->exec();
+    return box->clickedButton() == create;
 }
 
 ExistingFilesAnswer MessageBoxDialogs::AskExistingFiles(const QString& text) {

@@ -32,17 +32,27 @@ public:
     virtual void ErrorReport(const QString& text) = 0;
 
     // The end of a batch: an information message whose box also offers to open the folder the
-    // files went to. True when the user asked for the folder.
-    virtual bool InformationOfferingFolder(const QString& text, const QStringList& details = {}) {
+    // files went to, with `counts` under the text. True when the user asked for the folder.
+    virtual bool InformationOfferingFolder(const QString& text, const QStringList& details = {},
+                                           const QString& counts = {}) {
+        (void)counts;
         Information(text, details);
         return false;
     }
-    // Shows `folder` (a file name, byte for byte) in the desktop's file manager.
-    virtual void OpenFolder(const std::string& folder) { (void)folder; }
+    // Shows `folder` (a file name, byte for byte) in the desktop's file manager; false when no
+    // program took it.
+    virtual bool OpenFolder(const std::string& folder) {
+        (void)folder;
+        return false;
+    }
 
-    // Asks what becomes of files already in the destination: "上書き", "スキップ" or "キャンセル"
+    // Asks what becomes of files already in the destination: "上書き", "ｽｷｯﾌﾟ" or "ｷｬﾝｾﾙ"
     // (the answer to Escape and the close box).
     virtual ExistingFilesAnswer AskExistingFiles(const QString& text) = 0;
+
+    // Asks whether to make a destination folder that is not there: "作成" (the default) or
+    // "ｷｬﾝｾﾙ" (the answer to Escape and the close box). True for "作成".
+    virtual bool AskCreateFolder(const QString& text) = 0;
 };
 
 // The caption a box of that kind carries.
@@ -55,13 +65,18 @@ public:
     void Error(const QString& text) override;
     void Information(const QString& text, const QStringList& details = {}) override;
     void ErrorReport(const QString& text) override;
-    bool InformationOfferingFolder(const QString& text, const QStringList& details = {}) override;
-    void OpenFolder(const std::string& folder) override;
+    bool InformationOfferingFolder(const QString& text, const QStringList& details = {},
+                                   const QString& counts = {}) override;
+    bool OpenFolder(const std::string& folder) override;
     ExistingFilesAnswer AskExistingFiles(const QString& text) override;
+    bool AskCreateFolder(const QString& text) override;
 };
 
 // The captions of the question's buttons, in the order shown.
 QString ExistingFilesButtonText(ExistingFilesAnswer answer);
+
+// The captions of the question about a missing destination: "作成", "ｷｬﾝｾﾙ".
+QString CreateFolderButtonText(bool create);
 
 // The caption of the button of a batch's summary that opens the destination folder.
 QString OpenFolderButtonText();

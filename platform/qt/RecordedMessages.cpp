@@ -9,8 +9,9 @@ void RecordedMessages::Information(const QString& text, const QStringList& detai
 
 void RecordedMessages::ErrorReport(const QString& text) { Record(MessageKind::ErrorReport, text, {}); }
 
-bool RecordedMessages::InformationOfferingFolder(const QString& text, const QStringList& details) {
-    Record(MessageKind::Information, text, details, true);
+bool RecordedMessages::InformationOfferingFolder(const QString& text, const QStringList& details,
+                                                 const QString& counts) {
+    Record(MessageKind::Information, text, details, true, counts);
     return openFolderAnswer;
 }
 
@@ -19,10 +20,19 @@ ExistingFilesAnswer RecordedMessages::AskExistingFiles(const QString& text) {
     return existingFilesAnswer;
 }
 
-void RecordedMessages::OpenFolder(const std::string& folder) { openedFolders.push_back(folder); }
+bool RecordedMessages::AskCreateFolder(const QString& text) {
+    Record(MessageKind::Question, text, {});
+    return createFolderAnswer;
+}
 
-void RecordedMessages::Record(MessageKind kind, const QString& text, const QStringList& details, bool offersFolder) {
-    messages_.push_back({kind, MessageCaption(kind), text, details, offersFolder});
+bool RecordedMessages::OpenFolder(const std::string& folder) {
+    openedFolders.push_back(folder);
+    return openFolderWorks;
+}
+
+void RecordedMessages::Record(MessageKind kind, const QString& text, const QStringList& details, bool offersFolder,
+                              const QString& counts) {
+    messages_.push_back({kind, MessageCaption(kind), text, details, offersFolder, counts});
     if (onMessage)
         onMessage(messages_.back());
 }

@@ -14,6 +14,7 @@ struct RecordedMessage {
     QString text;
     QStringList details;
     bool offersFolder = false;  // the box offered to open the destination folder
+    QString counts;             // under the text of a batch's summary
 };
 
 class RecordedMessages : public MessageDialogs {
@@ -21,16 +22,22 @@ public:
     void Error(const QString& text) override;
     void Information(const QString& text, const QStringList& details = {}) override;
     void ErrorReport(const QString& text) override;
-    bool InformationOfferingFolder(const QString& text, const QStringList& details = {}) override;
-    void OpenFolder(const std::string& folder) override;
+    bool InformationOfferingFolder(const QString& text, const QStringList& details = {},
+                                   const QString& counts = {}) override;
+    bool OpenFolder(const std::string& folder) override;
 
     ExistingFilesAnswer AskExistingFiles(const QString& text) override;
+    bool AskCreateFolder(const QString& text) override;
 
     // The answer given to a box that offers the destination folder; the folders "opened".
     bool openFolderAnswer = false;
     // The answer given to the question about files already in the destination.
     ExistingFilesAnswer existingFilesAnswer = ExistingFilesAnswer::Cancel;
     std::vector<std::string> openedFolders;
+    // Whether a program took the folder to open (false: none is installed).
+    bool openFolderWorks = true;
+    // The answer to the question about a missing destination.
+    bool createFolderAnswer = true;
 
     const std::vector<RecordedMessage>& messages() const { return messages_; }
     void clear() { messages_.clear(); }
@@ -40,7 +47,8 @@ public:
     std::function<void(const RecordedMessage&)> onMessage;
 
 private:
-    void Record(MessageKind kind, const QString& text, const QStringList& details, bool offersFolder = false);
+    void Record(MessageKind kind, const QString& text, const QStringList& details, bool offersFolder = false,
+                const QString& counts = {});
 
     std::vector<RecordedMessage> messages_;
 };

@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -38,6 +39,12 @@ const QString kCancelled = QStringLiteral("処理を中止しました。%1 個�
 
 // A line of a summary's details.
 QString Detail(const std::string& path, const QString& reason) { return PathDisplayText(path) + QStringLiteral(": ") + reason; }
+// The counts under a batch's headline.
+QString Counts(int converted, int renamed, int skipped, int replaced, int failed) {
+    return QStringLiteral("変換 %1 個、名前を変えて保存 %2 個、ｽｷｯﾌﾟ %3 個、上書き %4 個、失敗 %5 個")
+        .arg(converted).arg(renamed).arg(skipped).arg(replaced).arg(failed)
+        .replace(QLatin1Char(' '), QChar(0x00A0));
+}
 
 // The JPEG files in `folder`, by name, and no other entry (a hidden temporary file would show).
 QStringList Outputs(const std::string& folder) {
@@ -83,8 +90,11 @@ QStringList Texts(const RecordedMessages& recorded) {
 QString Error(const QString& text) { return QStringLiteral("error: ") + text; }
 QString Info(const QString& text) { return QStringLiteral("info: ") + text; }
 QString Report(const QString& text) { return QStringLiteral("report: ") + text; }
+QString CreateQuestion(const std::string& folder) {
+    return QStringLiteral("question: 保存先のﾌｫﾙﾀﾞ %1 がありません。\nﾌｫﾙﾀﾞを作成して変換しますか?").arg(PathDisplayText(folder));
+}
 QString Question(int existing) {
-    return QStringLiteral("question: 保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、スキップして残すかを選んで下さい。").arg(existing);
+    return QStringLiteral("question: 保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、ｽｷｯﾌﾟして残すかを選んで下さい。").arg(existing);
 }
 
 // One window with its messages recorded and its open dialog answered by the test.
@@ -146,7 +156,9 @@ private slots:
     void closeDuringABatchCancelsItThenCloses();
     void batchQualityReachesTheConversion_data();
     void batchQualityReachesTheConversion();
-    void batchIntoMissingFolderReportsTheCreateError();
+    void batchAsksBeforeMakingAMissingDestination_data();
+    void batchAsksBeforeMakingAMissingDestination();
+    void batchRefusesADestinationThatIsNoFolder();
 };
 
 void TestMainForm::controlsSitWhereStored_data() {
@@ -434,12 +446,17 @@ void TestMainForm::batchRefusesEmptyListOrDestination() {
         QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({missing}));
     }
 
-    // Blanks are a destination: the batch gets past the check and meets the missing file.
+    // Blanks are a destination: the batch gets past the check and asks about that folder.
     window.Add(missing);
     window.SetDestination("   ");
+    window.messages.createFolderAnswer = false;
+    // Taken against the current folder, which must not hold a folder of that name.
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.str()));
     window.Convert();
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing),
-                                                         Info(kSomeRefused)}));
+    QDir::setCurrent(current);
+    QCOMPARE(Texts(window.messages), QStringList({CreateQuestion("   ")}));
+    QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({missing}));
 }
 
 void TestMainForm::batchConvertsEveryFileInOrder() {
@@ -589,14 +606,21 @@ void TestMainForm::batchSummaryOffersTheDestinationFolder() {
         QCOMPARE(Texts(window.messages), QStringList({Info(kAllDone)}));
         QVERIFY(window.messages.messages().back().offersFolder);
         QCOMPARE(window.messages.openedFolders, answer ? std::vector<std::string>{dir.str()} : std::vector<std::string>{});
+        window.messages.openedFolders.clear();
     }
+    // No program takes the folder: the user hears so.
+    window.messages.openFolderWorks = false;
+    fs::remove(dir.file("a.jpg"));
+    window.Convert();
+    QCOMPARE(Texts(window.messages),
+             QStringList({Info(kAllDone), Error(QStringLiteral("保存先のﾌｫﾙﾀﾞを開けません。\n") + PathDisplayText(dir.str()))}));
 }
 
 void TestMainForm::batchAsksOnceAboutFilesAlreadyThere_data() {
     QTest::addColumn<int>("answer");
     QTest::newRow("上書き") << int(ExistingFilesAnswer::Replace);
-    QTest::newRow("スキップ") << int(ExistingFilesAnswer::Skip);
-    QTest::newRow("キャンセル") << int(ExistingFilesAnswer::Cancel);
+    QTest::newRow("ｽｷｯﾌﾟ") << int(ExistingFilesAnswer::Skip);
+    QTest::newRow("ｷｬﾝｾﾙ") << int(ExistingFilesAnswer::Cancel);
 }
 
 void TestMainForm::batchAsksOnceAboutFilesAlreadyThere() {
@@ -623,8 +647,12 @@ void TestMainForm::batchAsksOnceAboutFilesAlreadyThere() {
         QCOMPARE(Texts(window.messages), QStringList({Question(2), Error(kMissing), Info(kSomeRefused)}));
         QCOMPARE(JpegSize(dir.file("out/a.jpg")), QSize(4, 4));
         QCOMPARE(JpegSize(dir.file("out/c.jpg")), QSize(4, 4));
+        // Every file that did not simply land under its own name, overwrites included.
         QCOMPARE(window.messages.messages().back().details,
-                 QStringList({Detail(dir.file("more/a.bmp"), numbered), Detail(dir.file("gone.bmp"), kMissing)}));
+                 QStringList({Detail(dir.file("a.bmp"), QStringLiteral("保存先にあった a.jpg を上書きしました。")),
+                              Detail(dir.file("c.bmp"), QStringLiteral("保存先にあった c.jpg を上書きしました。")),
+                              Detail(dir.file("more/a.bmp"), numbered), Detail(dir.file("gone.bmp"), kMissing)}));
+        QCOMPARE(window.messages.messages().back().counts, Counts(4, 1, 0, 2, 1));
         break;
     case ExistingFilesAnswer::Skip: {
         QCOMPARE(Texts(window.messages), QStringList({Question(2), Error(kMissing), Info(kSomeRefused)}));
@@ -634,6 +662,7 @@ void TestMainForm::batchAsksOnceAboutFilesAlreadyThere() {
         QCOMPARE(window.messages.messages().back().details,
                  QStringList({Detail(dir.file("a.bmp"), kept), Detail(dir.file("c.bmp"), kept),
                               Detail(dir.file("more/a.bmp"), numbered), Detail(dir.file("gone.bmp"), kMissing)}));
+        QCOMPARE(window.messages.messages().back().counts, Counts(2, 1, 2, 0, 1));
         break;
     }
     case ExistingFilesAnswer::Cancel:
@@ -770,26 +799,50 @@ void TestMainForm::batchQualityReachesTheConversion() {
     QVERIFY(batch == ReadBytes(dir.file("direct/p.jpg")));
 }
 
-void TestMainForm::batchIntoMissingFolderReportsTheCreateError() {
+void TestMainForm::batchAsksBeforeMakingAMissingDestination_data() {
+    QTest::addColumn<bool>("create");
+    QTest::newRow("作成") << true;
+    QTest::newRow("ｷｬﾝｾﾙ") << false;
+}
+
+void TestMainForm::batchAsksBeforeMakingAMissingDestination() {
+    QFETCH(bool, create);
     TempDir dir;
     WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
     WriteBitmap(dir.file("b.bmp"), 2, 2, Qt::red);
     Window window;
     window.Add(dir.file("a.bmp"));
     window.Add(dir.file("b.bmp"));
-    window.SetDestination(dir.file("no such folder"));
+    window.Add(dir.file("gone.bmp"));
+    // A folder two levels below the last one there.
+    const std::string destination = dir.file("no such folder/below");
+    window.SetDestination(destination);
+    window.messages.createFolderAnswer = create;
     window.Convert();
-    // Every file fails with the create error naming its own output.
-    QCOMPARE(Texts(window.messages), QStringList({Info(kSomeRefused)}));
-    const QStringList details = window.messages.messages()[0].details;
-    QCOMPARE(details.size(), 2);
-    for (const char* name : {"a", "b"}) {
-        const QString line = details[name[0] - 'a'];
-        QVERIFY2(line.startsWith(PathDisplayText(dir.file(std::string(name) + ".bmp")) + QStringLiteral(": ﾌｧｲﾙ ")) &&
-                     line.endsWith(QStringLiteral("/no such folder/%1.jpg を作成できません").arg(name)),
-                 qPrintable(line));
+    if (!create) {
+        // Nothing made, nothing converted, nothing checked.
+        QCOMPARE(Texts(window.messages), QStringList({CreateQuestion(destination)}));
+        QVERIFY(!fs::exists(dir.path() / "no such folder"));
+        QVERIFY(window.form.ErrorListPaths().empty());
+        return;
     }
-    QVERIFY(!fs::exists(dir.path() / "no such folder"));
+    QCOMPARE(Texts(window.messages), QStringList({CreateQuestion(destination), Error(kMissing), Info(kSomeRefused)}));
+    QCOMPARE(Outputs(destination), QStringList({"a.jpg", "b.jpg"}));
+    QCOMPARE(window.messages.messages().back().counts, Counts(2, 0, 0, 0, 1));
+}
+
+void TestMainForm::batchRefusesADestinationThatIsNoFolder() {
+    TempDir dir;
+    WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
+    WriteText(dir.file("file.jpg"), "a file");
+    Window window;
+    window.Add(dir.file("a.bmp"));
+    window.SetDestination(dir.file("file.jpg"));
+    window.Convert();
+    // One message, and the batch never starts.
+    QCOMPARE(Texts(window.messages),
+             QStringList({Error(QStringLiteral("保存先 %1 はﾌｫﾙﾀﾞではありません。").arg(PathDisplayText(dir.file("file.jpg"))))}));
+    QVERIFY(!fs::exists(dir.file("a.jpg")));
 }
 
 QTEST_MAIN(TestMainForm)

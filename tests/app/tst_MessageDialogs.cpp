@@ -23,6 +23,7 @@ struct ShownBox {
     QString caption;
     QString text;
     QString details;
+    QString informative;  // under the text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;  // those that close the box; the details switch is not one of them
     QStringList actions;  // buttons that do something beside closing it
@@ -41,6 +42,7 @@ ShownBox WatchBox(const std::function<void()>& show, const QString& pressing = {
         seen.caption = box->windowTitle();
         seen.text = box->text();
         seen.details = box->detailedText();
+        seen.informative = box->informativeText();
         seen.icon = box->icon();
         for (QAbstractButton* button : box->buttons())
             if (box->buttonRole(button) != QMessageBox::ActionRole)
@@ -74,6 +76,8 @@ private slots:
     void summaryOffersTheFolder();
     void existingFilesQuestionHasThreeAnswers_data();
     void existingFilesQuestionHasThreeAnswers();
+    void missingFolderQuestionCreatesByDefault_data();
+    void missingFolderQuestionCreatesByDefault();
     void handlerErrorsBecomeOneReport_data();
     void handlerErrorsBecomeOneReport();
 };
@@ -154,7 +158,7 @@ void TestMessageDialogs::summaryOffersTheFolder() {
     QFETCH(bool, opens);
     MessageBoxDialogs dialogs;
     bool answer = !opens;
-    const ShownBox seen = WatchBox([&] { answer = dialogs.InformationOfferingFolder(QStringLiteral("処理は正常に終了しました。"), {"a"}); },
+    const ShownBox seen = WatchBox([&] { answer = dialogs.InformationOfferingFolder(QStringLiteral("処理は正常に終了しました。"), {"a"}, "変換 1 個"); },
                                    press);
     QCOMPARE(answer, opens);
     QCOMPARE(seen.caption, QStringLiteral("情報"));
@@ -165,14 +169,15 @@ void TestMessageDialogs::summaryOffersTheFolder() {
     QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
     QCOMPARE(seen.escapeButton, QStringLiteral("OK"));
     QCOMPARE(seen.details, QStringLiteral("a"));
+    QCOMPARE(seen.informative, QStringLiteral("変換 1 個"));
 }
 
 void TestMessageDialogs::existingFilesQuestionHasThreeAnswers_data() {
     QTest::addColumn<QString>("press");
     QTest::addColumn<int>("answer");
     QTest::newRow("上書き") << "上書き" << int(ExistingFilesAnswer::Replace);
-    QTest::newRow("スキップ") << "スキップ" << int(ExistingFilesAnswer::Skip);
-    QTest::newRow("キャンセル") << "キャンセル" << int(ExistingFilesAnswer::Cancel);
+    QTest::newRow("ｽｷｯﾌﾟ") << "ｽｷｯﾌﾟ" << int(ExistingFilesAnswer::Skip);
+    QTest::newRow("ｷｬﾝｾﾙ") << "ｷｬﾝｾﾙ" << int(ExistingFilesAnswer::Cancel);
 }
 
 void TestMessageDialogs::existingFilesQuestionHasThreeAnswers() {
@@ -185,11 +190,33 @@ void TestMessageDialogs::existingFilesQuestionHasThreeAnswers() {
     QCOMPARE(seen.caption, QStringLiteral("確認"));
     QCOMPARE(int(seen.icon), int(QMessageBox::Question));
     QCOMPARE(seen.text, QStringLiteral("3 個"));
-    QCOMPARE(seen.buttons, QStringList({"上書き", "スキップ", "キャンセル"}));
+    QCOMPARE(seen.buttons, QStringList({"上書き", "ｽｷｯﾌﾟ", "ｷｬﾝｾﾙ"}));
     // An accidental Enter keeps what is there; Escape cancels.
-    QCOMPARE(seen.defaultButton, QStringLiteral("スキップ"));
-    QCOMPARE(seen.escapeButton, QStringLiteral("キャンセル"));
+    QCOMPARE(seen.defaultButton, QStringLiteral("ｽｷｯﾌﾟ"));
+    QCOMPARE(seen.escapeButton, QStringLiteral("ｷｬﾝｾﾙ"));
     QCOMPARE(seen.modality, Qt::ApplicationModal);
+}
+
+void TestMessageDialogs::missingFolderQuestionCreatesByDefault_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("creates");
+    QTest::newRow("Enter") << QString() << true;
+    QTest::newRow("作成") << "作成" << true;
+    QTest::newRow("ｷｬﾝｾﾙ") << "ｷｬﾝｾﾙ" << false;
+}
+
+void TestMessageDialogs::missingFolderQuestionCreatesByDefault() {
+    QFETCH(QString, press);
+    QFETCH(bool, creates);
+    MessageBoxDialogs dialogs;
+    bool given = !creates;
+    const ShownBox seen = WatchBox([&] { given = dialogs.AskCreateFolder(QStringLiteral("/x がありません。")); }, press);
+    QCOMPARE(given, creates);
+    QCOMPARE(seen.caption, QStringLiteral("確認"));
+    QCOMPARE(int(seen.icon), int(QMessageBox::Question));
+    QCOMPARE(seen.buttons, QStringList({"作成", "ｷｬﾝｾﾙ"}));
+    QCOMPARE(seen.defaultButton, QStringLiteral("作成"));
+    QCOMPARE(seen.escapeButton, QStringLiteral("ｷｬﾝｾﾙ"));
 }
 
 void TestMessageDialogs::handlerErrorsBecomeOneReport_data() {

@@ -21,7 +21,7 @@ struct HeldConversions {
         return [this](JpegConverter&, const std::string&, const std::string&, unsigned) {
             while (!released)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return ConversionResult{ConversionOutcome::Converted, {}};
+            return WrittenJpeg{ConversionOutcome::Converted, {}, nullptr};
         };
     }
 };

@@ -41,10 +41,10 @@ std::vector<std::string> Names(const fs::path& folder) {
 }
 
 std::string Describe(const FileResult& r) {
-    static const char* const kStatus[] = {"converted", "incomplete", "refused", "failed"};
-    return std::to_string(r.index) + " " + fs::path(r.source).filename().string() + " -> " +
-           fs::path(r.target).filename().string() + ": " + kStatus[static_cast<int>(r.status)] +
-           (r.message.empty() ? "" : " " + r.message);
+    static const char* const kStatus[] = {"converted", "incomplete", "refused", "failed", "skipped", "repeat"};
+    return std::to_string(r.index) + " " + fs::path(r.source).filename().string() +
+           (r.target.empty() ? "" : " -> " + fs::path(r.target).filename().string()) + ": " +
+           kStatus[static_cast<int>(r.status)] + (r.message.empty() ? "" : " " + r.message);
 }
 
 std::vector<std::string> Describe(const std::vector<FileResult>& results) {
@@ -88,12 +88,12 @@ struct MixedList {
 TEST(ConversionBatch, ABadFileInTheMiddleCostsOnlyThatFile) {
     const std::vector<std::string> expected = {
         "0 a.bmp -> a.jpg: converted",
-        "1 broken.bmp -> broken.jpg: failed ｽﾄﾘｰﾑからの読み込みｴﾗｰ",
-        "2 gone.bmp -> gone.jpg: refused " + kMissing,
-        "3 notes.txt -> notes.jpg: refused " + kOnlyBitmaps,
+        "1 broken.bmp: failed ｽﾄﾘｰﾑからの読み込みｴﾗｰ",
+        "2 gone.bmp: refused " + kMissing,
+        "3 notes.txt: refused " + kOnlyBitmaps,
         "4 b.bmp -> b.jpg: converted",
         "5 cut.bmp -> cut.jpg: incomplete",
-        "6 fake.bmp -> fake.jpg: failed " + kInvalid,
+        "6 fake.bmp: failed " + kInvalid,
         "7 c.bmp -> c.jpg: converted",
         "8 A.bmp -> A (2).jpg: converted",
     };
@@ -102,7 +102,9 @@ TEST(ConversionBatch, ABadFileInTheMiddleCostsOnlyThatFile) {
         SCOPED_TRACE(workers);
         MixedList list;
         Recorder recorder;
-        ConversionBatch batch({list.sources, list.out, 75, workers}, recorder);
+        BatchRequest request{list.sources, list.out, 75, workers};
+        request.ignoresCase = [](const std::string&) { return true; };  // as on a memory card
+        ConversionBatch batch(std::move(request), recorder);
         const BatchSummary summary = batch.Run();
         EXPECT_EQ(Describe(recorder.results), expected);
         EXPECT_EQ(summary.total, 9u);
@@ -137,11 +139,11 @@ TEST(ConversionBatch, ASourceThatVanishesAfterTheCheckIsAFailure) {
                               unsigned quality) {
                               if (source == dir.file("a.bmp"))
                                   fs::remove(source);  // gone between the check and the conversion
-                              return converter.ConvertTo(source, target, quality);
+                              return converter.Write(source, target, quality);
                           });
     const BatchSummary summary = batch.Run();
     EXPECT_EQ(Describe(recorder.results),
-              (std::vector<std::string>{"0 a.bmp -> a.jpg: failed " + kMissing, "1 b.bmp -> b.jpg: converted"}));
+              (std::vector<std::string>{"0 a.bmp: failed " + kMissing, "1 b.bmp -> b.jpg: converted"}));
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(summary.converted, 1u);
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"b.bmp", "b.jpg"}));
@@ -179,7 +181,7 @@ TEST(ConversionBatch, CancelConvertsNothingAfterItAndLeavesNoPartialFile) {
                                       cancelled.wait(lock, [&] { return cancelSent; });
                                   }
                                   lock.unlock();
-                                  return converter.ConvertTo(source, target, quality);
+                                  return converter.Write(source, target, quality);
                               });
         running = &batch;
         const BatchSummary summary = batch.Run();
@@ -220,7 +222,7 @@ TEST(ConversionBatch, ResultsArriveInListOrderOneAtATime) {
     ConversionBatch slow({sources, dir.str(), 80, 6}, recorder,
                          [](JpegConverter&, const std::string&, const std::string&, unsigned) {
                              usleep(2000);
-                             return ConversionResult{ConversionOutcome::Converted, {}};
+                             return WrittenJpeg{ConversionOutcome::Converted, {}, nullptr};
                          });
     slow.Run();
     ASSERT_EQ(recorder.results.size(), std::size_t(kFiles));

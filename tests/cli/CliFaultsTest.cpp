@@ -52,16 +52,17 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// A batch that takes long enough to be caught in the middle: `count` names for one large bitmap
-// (hard links, so it is written once), in `folder`.
+// A batch that takes long enough to be caught in the middle: `count` large pictures in `folder`,
+// each a file of its own (one file listed twice is converted once) but small on disk: the pixel
+// data ends after a megabyte, and the rest of each picture is encoded as black.
 std::vector<std::string> LargeBatch(const std::string& folder, int count) {
     fs::create_directories(folder);
-    const std::string first = folder + "/p0.bmp";
-    bmp::WriteFile(first, bmp::Build(bmp::Bitmap24(bmp::Pattern(3000, 2000))));
-    std::vector<std::string> files{first};
-    for (int i = 1; i < count; ++i) {
+    std::vector<std::uint8_t> bitmap = bmp::Build(bmp::Bitmap24(bmp::Pattern(3000, 2000)));
+    bitmap.resize(1024 * 1024);
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) {
         files.push_back(folder + "/p" + std::to_string(i) + ".bmp");
-        fs::create_hard_link(first, files.back());
+        bmp::WriteFile(files.back(), bitmap);
     }
     return files;
 }
@@ -285,13 +286,11 @@ TEST_F(CliFaults, NamesWithControlCharactersGiveOneQuotedReportLineEach) {
     EXPECT_EQ(run.err, "$'" + dir.str() + "/evil\\nok.bmp: fine.bmp': " + kStreamRead + "\n" + "$'" + dir.str() +
                            "/red\\e[31m.bmp': " + kStreamRead + "\n");
 
-    // A message that holds the name (here the output path) stays on its line too.
-    const std::string bitmap = dir.file("two\nlines.bmp");
-    bmp::WriteFile(bitmap, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
-    run = RunCli({"-o", dir.file("missing"), bitmap});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "$'" + dir.str() + "/two\\nlines.bmp': ﾌｧｲﾙ " + dir.str() +
-                           "/missing/two\\nlines.jpg を作成できません\n");
+    // A message that holds a name (here the destination's) stays on its line too.
+    const std::string bitmap = dir.file("fine.bmp");
+    run = RunCli({"-o", dir.file("new\nfolder"), bitmap});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "pictovert-cli: 保存先のﾌｫﾙﾀﾞ $'" + dir.str() + "/new\\nfolder' がありません。\n");
 }
 
 TEST_F(CliFaults, ASourceIsNeverReplacedByItsOwnJpeg) {

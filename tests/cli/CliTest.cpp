@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -157,16 +158,34 @@ TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     EXPECT_EQ(bmp::ReadFile(out + "/\x83\x5c\x83\x89.jpg"), jpeg::Reference(pictureSjis, 80));
 }
 
-TEST_F(CliTest, AFolderThatDoesNotExistFailsEachFileWithItsOutputPath) {
+TEST_F(CliTest, ADestinationThatCannotTakeTheFilesIsOneMessageAndNothingIsWritten) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp");
     WriteBitmap(a, 8, 8);
     WriteBitmap(b, 8, 8);
-    const std::string nowhere = dir.file("nowhere");
-    CliResult run = RunCli({"-o", nowhere, a, b});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, a + ": ﾌｧｲﾙ " + nowhere + "/a.jpg を作成できません\n" +
-                       b + ": ﾌｧｲﾙ " + nowhere + "/b.jpg を作成できません\n");
-    EXPECT_FALSE(fs::exists(nowhere));
+    std::ofstream(dir.file("file.txt")) << "a file";
+    fs::create_directory(dir.file("locked"));
+    fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    const struct {
+        std::string destination;
+        std::string message;
+    } cases[] = {
+        {dir.file("nowhere"), "保存先のﾌｫﾙﾀﾞ " + dir.file("nowhere") + " がありません。"},
+        {dir.file("nowhere/deeper"), "保存先のﾌｫﾙﾀﾞ " + dir.file("nowhere/deeper") + " がありません。"},
+        {dir.file("file.txt"), "保存先 " + dir.file("file.txt") + " はﾌｫﾙﾀﾞではありません。"},
+        {dir.file("a.bmp/x"), "保存先 " + dir.file("a.bmp/x") + " はﾌｫﾙﾀﾞではありません。"},
+        {dir.file("locked"), "保存先のﾌｫﾙﾀﾞ " + dir.file("locked") + " に書き込めません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        // The superuser writes into a folder without write permission: that case is for others.
+        if (c.destination == dir.file("locked") && ::geteuid() == 0)
+            continue;
+        CliResult run = RunCli({"-o", c.destination, a, b});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "pictovert-cli: " + c.message + "\n");
+    }
+    EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+    EXPECT_TRUE(fs::is_empty(dir.file("locked")));
 }
 
 TEST_F(CliTest, OneTwoAndAllCoresWriteIdenticalFiles) {
@@ -195,26 +214,43 @@ TEST_F(CliTest, OneTwoAndAllCoresWriteIdenticalFiles) {
 }
 
 TEST_F(CliTest, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
-    const std::string a = dir.file("a.bmp");
-    const bmp::Picture picture = WriteBitmap(a, 300, 200);
+    // Twelve pictures named a.bmp in folders of their own, one of them listed again, and an
+    // "A.bmp" that this folder keeps apart from "a.jpg" by its case.
+    std::vector<std::string> sources;
+    std::vector<bmp::Picture> pictures;
+    for (int i = 1; i <= 12; ++i) {
+        fs::create_directory(dir.file("d" + std::to_string(i)));
+        sources.push_back(dir.file("d" + std::to_string(i) + "/a.bmp"));
+        pictures.push_back(WriteBitmap(sources.back(), 30 + i, 20));
+    }
+    sources.insert(sources.begin() + 3, sources[1]);
     fs::create_directory(dir.file("other"));
     const bmp::Picture other = WriteBitmap(dir.file("other/A.bmp"), 30, 20);
+    sources.push_back(dir.file("other/A.bmp"));
+    std::string expectedReport;
+    for (std::size_t i = 0; i < sources.size() - 1; ++i) {
+        const int folder = std::stoi(sources[i].substr(dir.str().size() + 2));
+        if (i == 3)
+            expectedReport += sources[i] + ": 同じﾌｧｲﾙが一覧の先にあるため、変換しませんでした。\n";
+        else if (folder > 1)
+            expectedReport += sources[i] + ": 同じ名前のﾌｧｲﾙが先にあるため、a (" + std::to_string(folder) +
+                              ").jpg に保存しました。\n";
+    }
     for (const char* jobs : {"1", "4"}) {
         SCOPED_TRACE(jobs);
         TempDir folder;
-        std::vector<std::string> args = {"-j", jobs, "-o", folder.str()};
-        args.insert(args.end(), 12, a);
-        args.push_back(dir.file("other/A.bmp"));
+        std::vector<std::string> args = {"--quiet", "-j", jobs, "-o", folder.str()};
+        args.insert(args.end(), sources.begin(), sources.end());
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        std::set<std::string> expected = {"a.jpg"};
+        // Every renamed file is named with its new name, and the repeat is said, even when quiet.
+        EXPECT_EQ(run.err, expectedReport);
+        std::set<std::string> expected = {"a.jpg", "A.jpg"};
         for (int n = 2; n <= 12; ++n)
             expected.insert("a (" + std::to_string(n) + ").jpg");
-        expected.insert("A (13).jpg");
         EXPECT_EQ(FileNames(folder.str()), expected);
-        EXPECT_EQ(bmp::ReadFile(folder.file("a (7).jpg")), jpeg::Reference(picture, 80));
-        EXPECT_EQ(bmp::ReadFile(folder.file("A (13).jpg")), jpeg::Reference(other, 80));
+        EXPECT_EQ(bmp::ReadFile(folder.file("a (7).jpg")), jpeg::Reference(pictures[6], 80));
+        EXPECT_EQ(bmp::ReadFile(folder.file("A.jpg")), jpeg::Reference(other, 80));
     }
 }
 

@@ -15,11 +15,13 @@ readonly DESTINATION_BOX="150 149"
 readonly MAIN_TITLE="Pictovert - Ver0\\.06"
 readonly FILES=800
 
-# A 1920 x 1080 24-bit bitmap of noise, which takes the encoder a while.
+# A 1920 x 1080 24-bit bitmap, which takes the encoder a while: each a file of its own (one file
+# listed twice is converted once), but small on disk: the pixel data ends after a few rows of
+# noise, and the rest of the picture is encoded as black.
 write_large_bitmap() {
     printf 'BM\x36\xec\x5e\0\0\0\0\0\x36\0\0\0' >"$1"
     printf '\x28\0\0\0\x80\x07\0\0\x38\x04\0\0\x01\0\x18\0\0\0\0\0\0\xec\x5e\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0' >>"$1"
-    head -c 6220800 /dev/urandom >>"$1"
+    head -c 262144 /dev/urandom >>"$1"
 }
 
 start_with() {
@@ -44,11 +46,9 @@ e2e_setup batch_progress
 e2e_start_display wm
 WORK=$E2E_TMP/work
 mkdir -p "$WORK"
-write_large_bitmap "$WORK/source.bmp"
-# Hard links: hundreds of large inputs without the disk space.
 names=()
 for i in $(seq 1000 $((1000 + FILES - 1))); do
-    ln "$WORK/source.bmp" "$WORK/p$i.bmp"
+    write_large_bitmap "$WORK/p$i.bmp"
     names+=("p$i.bmp")
 done
 
@@ -87,7 +87,7 @@ e2e_wait_program_end
 # A bad file and a missing one in the middle: every other file converted, the summary says so.
 small=()
 for i in $(seq 1 20); do
-    ln "$WORK/source.bmp" "$WORK/s$i.bmp"
+    write_large_bitmap "$WORK/s$i.bmp"
     small+=("s$i.bmp")
 done
 echo "no picture at all" >"$WORK/bad.bmp"

@@ -214,7 +214,7 @@ done
 e2e_note "a dropped folder's 300 bitmaps converted"
 
 # The same 300 into a folder that already holds 50 of their JPEGs and a file of its own: the
-# window asks once, "スキップ" (the default button) keeps every file that was there as it was, and
+# window asks once, "ｽｷｯﾌﾟ" (the default button) keeps every file that was there as it was, and
 # the other 250 are written.
 mkdir -p "$E2E_TMP/out5"
 for i in $(seq -f %03g 1 50); do
@@ -253,7 +253,7 @@ count=$(find "$E2E_TMP/out5" -type f \( -name 'early*' -o -name 'late*' \) | wc 
 [ "$count" -eq 300 ] || e2e_fail "out5 holds $count outputs of the folder, not 300"
 extra=$(find "$E2E_TMP/out5" \( -name '* (*' -o -name '.pictovert-*' \) | head -3)
 [ -z "$extra" ] || e2e_fail "out5 holds $extra"
-e2e_note "existing JPEGs kept with \"スキップ\", the other 250 written"
+e2e_note "existing JPEGs kept with \"ｽｷｯﾌﾟ\", the other 250 written"
 end_drag_source
 e2e_click "$main" $EXIT_BUTTON
 e2e_wait_program_end

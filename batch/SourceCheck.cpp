@@ -1,5 +1,5 @@
 // The acceptance test of a source path.
-#include "platform/SourceCheck.h"
+#include "batch/SourceCheck.h"
 
 #include "platform/FileSystem.h"
 

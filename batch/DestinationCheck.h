@@ -1,0 +1,26 @@
+// The destination folder, looked at once before a batch: a folder that is missing or that takes
+// no files is said once, not file by file.
+#pragma once
+
+#include <string>
+
+enum class DestinationState {
+    Ready,        // a folder the batch may write into
+    Missing,      // nothing there (or a folder on the way is missing): it can be made
+    NotFolder,    // something there that is no folder
+    NotWritable,  // a folder that takes no new files
+};
+
+DestinationState CheckDestination(const std::string& destination);
+
+// The message for a state other than Ready, naming the destination as given.
+std::string DestinationMessage(DestinationState state, const std::string& destination);
+
+// Makes the destination with every missing folder on the way; false, with errno set, when that
+// is not possible.
+bool CreateDestination(const std::string& destination);
+
+inline constexpr const char* kMessageDestinationMissing = "保存先のﾌｫﾙﾀﾞ %s がありません。";
+inline constexpr const char* kMessageDestinationNotFolder = "保存先 %s はﾌｫﾙﾀﾞではありません。";
+inline constexpr const char* kMessageDestinationNotWritable = "保存先のﾌｫﾙﾀﾞ %s に書き込めません。";
+inline constexpr const char* kMessageDestinationNotCreated = "保存先のﾌｫﾙﾀﾞ %s を作成できません。";

@@ -1,0 +1,39 @@
+// Target names with a counter per own name.
+#include "batch/TargetNamer.h"
+
+std::string TargetNamer::Key(const std::string& name) const {
+    if (!ignoresCase_)
+        return name;
+    // Only ASCII letters are folded: a name that is not UTF-8 keeps its bytes.
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+std::string TargetNamer::Numbered(const std::string& ownName, unsigned number) {
+    if (number <= 1)
+        return ownName;
+    // Every own name ends in ".jpg"; the number goes before it.
+    const std::string stem = ownName.substr(0, ownName.size() - 4);
+    return stem + " (" + std::to_string(number) + ").jpg";
+}
+
+std::string TargetNamer::Candidate(const std::string& ownName) {
+    unsigned& number = next_.try_emplace(Key(ownName), 1).first->second;
+    // A number is passed over only for a name some file has taken for good, so each own name's
+    // counter moves past each taken name at most once.
+    std::string name = Numbered(ownName, number);
+    while (taken_.count(Key(name))) {
+        ++number;
+        name = Numbered(ownName, number);
+    }
+    return name;
+}
+
+void TargetNamer::Take(const std::string& ownName, const std::string& name) {
+    taken_.insert(Key(name));
+    unsigned& number = next_.try_emplace(Key(ownName), 1).first->second;
+    ++number;
+}

@@ -1,0 +1,36 @@
+// The names a batch's JPEG files are written under. A name goes to a file only when that file is
+// written (or kept), at the moment its result is handed on in list order, so that a file that is
+// refused or fails takes no name, and the same list gives the same names on every run: the k-th
+// file written of one own name gets "NAME.jpg", "NAME (2).jpg", ... "NAME (k).jpg", whatever the
+// folder holds (files already there are the existing-files question's business).
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+class TargetNamer {
+public:
+    // `ignoresCase`: the destination's file system takes names that differ only in the case of
+    // their letters for one name (memory cards, NTFS, SMB shares, case-folding folders).
+    explicit TargetNamer(bool ignoresCase) : ignoresCase_(ignoresCase) {}
+
+    // The name the next file whose own name is `ownName` ("NAME.jpg") would be written under:
+    // its own, or the first numbered one that no file of this batch has taken. Costs a constant
+    // time on average however many files share one name: each base name keeps its next number.
+    std::string Candidate(const std::string& ownName);
+
+    // Gives `name`, the last Candidate of `ownName`, to a file.
+    void Take(const std::string& ownName, const std::string& name);
+
+    // Whether Candidate(ownName) is a numbered name.
+    static bool IsNumbered(const std::string& ownName, const std::string& name) { return name != ownName; }
+
+private:
+    std::string Key(const std::string& name) const;
+    static std::string Numbered(const std::string& ownName, unsigned number);
+
+    bool ignoresCase_;
+    std::unordered_set<std::string> taken_;              // names given out (folded where case is ignored)
+    std::unordered_map<std::string, unsigned> next_;     // per own name (as a key): the number to try next
+};
