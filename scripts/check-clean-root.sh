@@ -82,7 +82,7 @@ e2e_start_display
 display_number=${DISPLAY#:}
 
 # Installs into a fresh root: $1 the try's name, $2 "with" or "without" Recommends, then the packages.
-# Sets `added` to the number of packages apt added. (Not run in a subshell: the mounts it makes
+# Sets `added` to the number of packages apt added, `fonts` to the font packages there. (Not run in a subshell: the mounts it makes
 # must be known to unmount_all.)
 try_install() {
     local name=$1 recommends=$2 target=$work/$1
@@ -106,6 +106,8 @@ try_install() {
         >"$E2E_TMP/$name.apt.log" 2>&1 || e2e_fail "apt-get install in $name: $(tail -n 20 "$E2E_TMP/$name.apt.log")"
     after=$(chroot "$target" dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii')
     added=$((after - before))
+    fonts=$(chroot "$target" dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' 'fonts-*' 2>/dev/null |
+        awk '$1 == "ii" {print $2}' | paste -sd ' ' -)
 }
 
 # Converts the bitmap in the root of try $1 with pictovert-cli.
@@ -131,7 +133,7 @@ try_window() {
     e2e_wait_program_end
 }
 
-declare -A counts
+declare -A counts window_fonts
 for recommends in without with; do
     name=cli-$recommends
     e2e_note "pictovert-cli, $recommends Recommends"
@@ -145,6 +147,7 @@ for recommends in without with; do
     e2e_note "pictovert, $recommends Recommends"
     try_install "$name" "$recommends" "$cli_deb" "$window_deb"
     counts[$name]=$added
+    window_fonts[$recommends]=$fonts
     try_convert "$name"
     try_window "$name"
     unmount_all
@@ -156,4 +159,6 @@ echo "Packages apt-get added to a clean Debian 12 root (the packages themselves 
 printf '  %-14s %20s %17s\n' package "without Recommends" "with Recommends"
 printf '  %-14s %20s %17s\n' pictovert-cli "${counts[cli-without]}" "${counts[cli-with]}"
 printf '  %-14s %20s %17s\n' pictovert "${counts[window-without]}" "${counts[window-with]}"
+echo "Font packages the window's package brought: ${window_fonts[without]:-none} (without Recommends)," \
+    "${window_fonts[with]:-none} (with Recommends)"
 echo "Screenshots of the window: $E2E_SHOTS/clean-root-window-{without,with}.png"
