@@ -107,7 +107,7 @@ try_install() {
     after=$(chroot "$target" dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii')
     added=$((after - before))
     fonts=$(chroot "$target" dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' 'fonts-*' 2>/dev/null |
-        awk '$1 == "ii" {print $2}' | paste -sd ' ' -)
+        awk '$1 == "ii" {print $2}' | paste -sd ' ' - || true)
 }
 
 # Converts the bitmap in the root of try $1 with pictovert-cli.
