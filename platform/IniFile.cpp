@@ -304,6 +304,12 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// Renaming would overwrite a file that the user made read-only; the profile functions refuse it.
+// Root passes access() whatever the mode says, so the mode's write bits are asked as well.
+bool ExistingFileWritable(const std::string& target, const struct stat& info) {
+    return S_ISREG(info.st_mode) && ::access(target.c_str(), W_OK) == 0 && (info.st_mode & 0222) != 0;
+}
+
 // The new content goes to a fresh file beside the old one and is renamed over it only once it is
 // complete on disk, so that a crash leaves either the old file or the new one, never half of one.
 void ReplaceFile(const std::string& path, const std::string& content) {
@@ -312,9 +318,7 @@ void ReplaceFile(const std::string& path, const std::string& content) {
     const std::string target = ReplacementTarget(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    // Renaming would overwrite a file that the user made read-only; the profile functions refuse it.
-    // Root passes access() whatever the mode says, so the mode's write bits are asked as well.
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
+    if (exists && !ExistingFileWritable(target, old))
         RaiseWriteError(path);
 
     RemoveStaleTemporaries(target);
@@ -547,4 +551,16 @@ void IniFile::UpdateFile() {
     if (state_ == State::Unreadable)
         RaiseWriteError(fileName_);
     ReplaceFile(fileName_, Content());
+}
+
+bool IniFileReplaceable(const std::string& path) {
+    if (path.empty())
+        return false;
+    const std::string target = ReplacementTarget(path);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 &&
+        (!ExistingFileWritable(target, info) || ::access(target.c_str(), R_OK) != 0))
+        return false;
+    // The temporary is created in the folder and renamed there.
+    return ::access(FolderOf(target).c_str(), W_OK | X_OK) == 0;
 }

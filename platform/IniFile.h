@@ -104,3 +104,9 @@ private:
     std::vector<Line> lines_;
     bool changed_ = false;
 };
+
+// Whether UpdateFile can write a settings file at `path` now: a file that exists is a regular file
+// that this user may read and write (for root too, the mode must allow writing), and the folder that
+// holds it (the linked file's folder, for a link) lets this user create and rename files in it. Asks,
+// and changes nothing.
+bool IniFileReplaceable(const std::string& path);

@@ -1,7 +1,7 @@
 // The settings file's place: the executable's own ".ini", or the user's configuration folder.
 #include "platform/SettingsPath.h"
 
-#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
@@ -30,11 +30,6 @@ std::string HomeFolder() {
     if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
         return user->pw_dir;
     return {};
-}
-
-bool FolderWritable(const std::string& folder) {
-    // Creating a file in a folder needs both the right to write it and the right to pass through it.
-    return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace
@@ -75,10 +70,33 @@ std::string RunningExecutablePath() {
     return atStart;
 }
 
+std::string InstalledProgramFolder() {
+#ifdef PICTOVERT_INSTALLED_PROGRAM_FOLDER
+    return PICTOVERT_INSTALLED_PROGRAM_FOLDER;
+#else
+    return {};
+#endif
+}
+
+bool IsOwnProgramFolder(const std::string& folder, const SettingsEnvironment& environment) {
+    struct stat info {};
+    if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    // Root may write into /usr/bin; what it leaves there would be read by every other user and belong
+    // to no package. The folder's identity on disk decides, so /bin on a merged /usr is /usr/bin too.
+    struct stat installed {};
+    if (!environment.installedProgramFolder.empty() &&
+        ::stat(environment.installedProgramFolder.c_str(), &installed) == 0 && installed.st_dev == info.st_dev &&
+        installed.st_ino == info.st_ino)
+        return false;
+    // A folder someone else owns (a system folder, another user's tree) is shared, not the program's.
+    return info.st_uid == environment.user;
+}
+
 std::string SettingsFilePath(const std::string& executablePath, const SettingsEnvironment& environment) {
     if (!executablePath.empty()) {
         const std::string besideExecutable = ChangeFileExt(executablePath, kSettingsExtension);
-        if (FileExists(besideExecutable) || FolderWritable(ExtractFilePath(executablePath)))
+        if (IsOwnProgramFolder(ExtractFilePath(executablePath), environment) && IniFileReplaceable(besideExecutable))
             return besideExecutable;
     }
     // The base directory rules: a relative $XDG_CONFIG_HOME is invalid and is ignored.
@@ -89,7 +107,10 @@ std::string SettingsFilePath(const std::string& executablePath, const SettingsEn
 }
 
 std::string SettingsFilePath() {
-    return SettingsFilePath(RunningExecutablePath(), {Environment("XDG_CONFIG_HOME"), HomeFolder()});
+    SettingsEnvironment environment;
+    environment.configHome = Environment("XDG_CONFIG_HOME");
+    environment.home = HomeFolder();
+    return SettingsFilePath(RunningExecutablePath(), environment);
 }
 
 void CreateSettingsFolder(const std::string& settingsPath) {

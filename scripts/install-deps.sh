@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian packages, whatever building and running Pictovert needs and is not there
-# yet; with --tests, also what the tests, the benchmarks, the fuzzer and the package checks need.
-# Safe to run again: it only installs what is missing.
+# yet; with --tests, also what the tests, the benchmarks, the fuzzer and the package checks need;
+# with --clean-root, also what scripts/check-clean-root.sh needs. Safe to run again: it only
+# installs what is missing.
 set -euo pipefail
 
 # Building and running: compiler and build tools, Qt, libjpeg, the icon renderer, a Japanese font.
@@ -23,9 +24,13 @@ test_packages=(
   desktop-file-utils appstream lintian file parallel man-db
 )
 
-if [ "${1:-}" = "--tests" ]; then
-  packages+=("${test_packages[@]}")
-fi
+# A clean Debian root to try the packages in.
+clean_root_packages=(mmdebstrap)
+
+case "${1:-}" in
+  --tests) packages+=("${test_packages[@]}") ;;
+  --clean-root) packages+=("${test_packages[@]}" "${clean_root_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -28,6 +28,7 @@ expected=(
     share/man/man1/pictovert.1.gz share/man/man1/pictovert-cli.1.gz
     share/man/ja/man1/pictovert.1.gz share/man/ja/man1/pictovert-cli.1.gz
     share/doc/pictovert/copyright share/doc/pictovert/changelog.gz
+    share/doc/pictovert-cli/copyright share/doc/pictovert-cli/changelog.gz
 )
 for size in $ICON_SIZES; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$APP_ID.png")

@@ -99,10 +99,12 @@ grep -qx "ACTIVE=$out/typed" "$(settings_file)" && grep -qx "TRACKBAR=90" "$(set
 [ -z "$(find "$E2E_TMP/bin" -name '*deleted*')" ] || e2e_fail "a save went elsewhere: $(ls "$E2E_TMP/bin")"
 e2e_note "destination and quality restored: the conversion used them; saved beside the replaced executable"
 
-# 3. A settings file that cannot be written (a folder stands in its place): the exit shows the
+# 3. A settings file that cannot be written: a folder stands in its place beside the program, so the
+#    configuration folder's file is taken instead, and a folder stands there too. The exit shows the
 #    default error report with the file's path, and the program ends well once it is closed.
 rm "$(settings_file)"
 mkdir "$(settings_file)"
+mkdir -p "$E2E_TMP/config/pictovert/pictovert.ini"
 e2e_start_program
 main=$(e2e_wait_window "Pictovert - Ver0\\.06")
 sleep 0.3

@@ -1,5 +1,5 @@
-// The settings file's place: beside the executable when that file exists or its folder is writable,
-// otherwise in the user's configuration folder; and the folder made for a first save there.
+// The settings file's place: beside the executable in a folder of the program's own where the file can
+// be written, otherwise in the user's configuration folder; and the folder made for a first save there.
 #include "platform/SettingsPath.h"
 
 #include "platform/IniFile.h"
@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <fstream>
 
@@ -78,25 +79,96 @@ TEST(SettingsPath, ConfigurationFolderWhenTheExecutablesFolderIsNoPlaceForIt) {
         }
 }
 
-// An installed copy in a read-only folder: its own ".ini" there is used when it exists (even
-// read-only itself), the configuration folder when not.
-TEST(SettingsPath, ReadOnlyExecutableFolder) {
+// An installed copy writes nothing beside itself, whoever runs it: not in the folder the programs are
+// installed into (also under another name for it), nor in a folder that belongs to someone else,
+// even when that folder is writable (root's /usr/bin) and a file is there already.
+TEST(SettingsPath, InstalledCopyKeepsItsSettingsInTheConfigurationFolder) {
+    TempDir dir;
+    const std::string bin = dir.file("bin");
+    fs::create_directory(bin);
+    fs::create_directory_symlink(bin, dir.file("bin-alias"));
+    fs::create_directory(dir.file("elsewhere"));
+    std::ofstream(bin + "/pictovert.ini") << "[HISTORY]\n";
+    const std::string config = "/xdg/pictovert/pictovert.ini";
+    struct Case {
+        const char* name;
+        std::string installedProgramFolder;
+        uid_t user;
+        std::string settings;
+    };
+    const Case cases[] = {
+        {"the install folder", bin, ::getuid(), config},
+        {"the install folder under another name", dir.file("bin-alias"), ::getuid(), config},
+        {"a folder owned by another user", dir.file("elsewhere"), ::getuid() + 1, config},
+        {"a folder of the user's own", dir.file("elsewhere"), ::getuid(), bin + "/pictovert.ini"},
+        {"no install folder known", "", ::getuid(), bin + "/pictovert.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsEnvironment environment{"/xdg", "/home/user", c.installedProgramFolder, c.user};
+        EXPECT_EQ(SettingsFilePath(bin + "/pictovert", environment), c.settings);
+        // The same for the folder's other name.
+        EXPECT_EQ(IsOwnProgramFolder(dir.file("bin-alias"), environment), c.settings != config);
+    }
+}
+
+// A settings file beside the program that cannot be written is left alone (not read either): the
+// configuration folder holds the settings then. Root included: a read-only mode counts for root too.
+TEST(SettingsPath, BesideFileThatCannotBeWrittenIsNotUsed) {
+    TempDir dir;
+    const SettingsEnvironment environment{"/xdg", "/home/user", "", ::getuid()};
+    const std::string config = "/xdg/pictovert/pictovert.ini";
+    const std::string elsewhere = dir.file("elsewhere.ini");
+    std::ofstream(elsewhere) << "[HISTORY]\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& ini)> make;
+        bool beside;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) {}, true},
+        {"writable", [](const std::string& ini) { std::ofstream(ini) << "[HISTORY]\n"; }, true},
+        {"read-only",
+         [](const std::string& ini) {
+             std::ofstream(ini) << "[HISTORY]\n";
+             ::chmod(ini.c_str(), 0444);
+         },
+         false},
+        {"a folder", [](const std::string& ini) { fs::create_directory(ini); }, false},
+        {"a link to a writable file", [&](const std::string& ini) { fs::create_symlink(elsewhere, ini); }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("copy" + std::to_string(n++));
+        fs::create_directory(folder);
+        c.make(folder + "/pictovert.ini");
+        EXPECT_EQ(SettingsFilePath(folder + "/pictovert", environment), c.beside ? folder + "/pictovert.ini" : config);
+    }
+}
+
+// For an ordinary user, a read-only folder of the user's own is no place for the file either, with
+// or without a file there; root could write there, so this runs as an ordinary user.
+TEST(SettingsPath, ReadOnlyFolderOfTheUsersOwn) {
     TempDir dir;
     ::chmod(dir.str().c_str(), 0755);
-    const std::string bin = dir.file("bin");
-    const std::string lib = dir.file("lib");
-    fs::create_directory(bin);
-    fs::create_directory(lib);
-    std::ofstream(lib + "/pictovert.ini") << "[HISTORY]\n";
-    ::chmod((lib + "/pictovert.ini").c_str(), 0444);
-    ::chmod(bin.c_str(), 0555);
-    ::chmod(lib.c_str(), 0555);
+    const std::string empty = dir.file("empty");
+    const std::string filled = dir.file("filled");
+    fs::create_directory(empty);
+    fs::create_directory(filled);
+    std::ofstream(filled + "/pictovert.ini") << "[HISTORY]\n";
+    ::chmod((filled + "/pictovert.ini").c_str(), 0666);
+    ::chmod(empty.c_str(), 0555);
+    ::chmod(filled.c_str(), 0555);
+    struct stat folder {};
+    ASSERT_EQ(::stat(empty.c_str(), &folder), 0);
 
     const int code = RunInChild([&] {
-        const SettingsEnvironment environment{"/xdg", "/home/user"};
-        if (SettingsFilePath(bin + "/pictovert", environment) != "/xdg/pictovert/pictovert.ini")
+        // The folders count as the user's own, so only the permissions decide.
+        const SettingsEnvironment environment{"/xdg", "/home/user", "", folder.st_uid};
+        if (SettingsFilePath(empty + "/pictovert", environment) != "/xdg/pictovert/pictovert.ini")
             return 1;
-        if (SettingsFilePath(lib + "/pictovert", environment) != lib + "/pictovert.ini")
+        if (SettingsFilePath(filled + "/pictovert", environment) != "/xdg/pictovert/pictovert.ini")
             return 2;
         return 0;
     }, true);
