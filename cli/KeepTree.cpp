@@ -20,6 +20,8 @@ KeepTree::KeepTree(const std::string& root) {
     std::error_code error;
     current_ = fs::current_path(error).string();
     root_ = Absolute(root);
+    if (root_.size() > 1 && root_.back() == '/')
+        root_.pop_back();  // "ROOT/" names the same folder, and is said as "ROOT"
 }
 
 // As text only: '.' and '..' are resolved against the path written before them, never through
