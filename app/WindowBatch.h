@@ -25,7 +25,7 @@ public:
     // Once the progress window shows, a result whose handing-on asked the user something (a box
     // for a refused file) is followed by this pause with the progress window up, so that "中止"
     // can be reached between two boxes.
-    static constexpr int kPauseAfterBoxMs = 700;
+    static constexpr int kPauseAfterBoxMs = 1000;
 
     // `convert` stands in for the engine in tests (see ConversionBatch).
     WindowBatch(BatchRequest request, QWidget& window, ConversionBatch::ConvertStep convert = {});

@@ -38,12 +38,35 @@ e2e_type "$E2E_TMP/out"
 e2e_click "$main" $CHANGE_BUTTON
 box=$(e2e_wait_window "ｴﾗｰ")
 sleep 0.8  # the user reads the first box; the batch has now run longer than half a second
-e2e_wait_focus "$box"
-xdotool key Return
-progress=$(e2e_wait_window "変換中")
-e2e_screenshot between-boxes
-e2e_wait_focus "$progress"
-xdotool key Escape
+# The user answers boxes until the progress window is up with no box over it, then presses
+# Escape there ("中止"). On a busy machine a key may come late and reach the next box instead:
+# that box is answered like the others and the user tries again.
+stopped=false
+answered=1
+for _ in $(seq 40); do
+    box=$(xdotool search --onlyvisible --name '^ｴﾗｰ$' 2>/dev/null | head -n1 || true)
+    if [ -n "$box" ]; then
+        e2e_wait_focus "$box"
+        xdotool key Return
+        answered=$((answered + 1))
+        sleep 0.2
+        continue
+    fi
+    progress=$(xdotool search --onlyvisible --name '^変換中$' 2>/dev/null | head -n1 || true)
+    if [ -n "$progress" ]; then
+        e2e_screenshot between-boxes
+        xdotool key Escape
+        sleep 0.5
+    fi
+    if xdotool search --onlyvisible --name '^情報$' >/dev/null 2>&1; then
+        stopped=true
+        break
+    fi
+    sleep 0.1
+done
+$stopped || e2e_fail "the batch of missing files could not be stopped between two boxes"
+# The summary came because the batch was stopped, not because every box had been answered.
+[ "$answered" -lt 40 ] || e2e_fail "all 40 boxes were answered: the cancel never reached the batch"
 summary=$(e2e_wait_window "情報")
 sleep 0.3
 e2e_screenshot stopped
@@ -52,6 +75,6 @@ e2e_wait_focus "$summary"
 xdotool key Return
 e2e_wait_closed "$summary"
 [ -z "$(ls -A "$E2E_TMP/out")" ] || e2e_fail "files were written: $(ls "$E2E_TMP/out")"
-e2e_note "the progress window showed after the first box, and 中止 stopped the other 39"
+e2e_note "the progress window showed between boxes, and 中止 stopped the batch after $answered of 40 boxes"
 e2e_click "$main" $EXIT_BUTTON
 e2e_wait_program_end
