@@ -330,16 +330,23 @@ TEST(FileAccount, AFedListKeepsTheRulesOfAListGivenWhole) {
         std::vector<std::string> described;
         for (std::size_t i = 0; i < 6; ++i)
             described.push_back(Describe(recorder.results[i], dir.str()));
-        EXPECT_EQ(described, (std::vector<std::string>{
-                                 "d/q.bmp.bmp -> q.bmp.jpg: converted replaced",
-                                 "out/q.bmp.jpg: refused ﾌｧｲﾙ out/q.bmp.jpg は変換元と同じです",
-                                 "a/p.bmp -> p.jpg: converted",
-                                 "a/p.bmp: repeat",
-                                 "b/p.bmp -> p (2).jpg: converted renamed",
-                                 "a/gone.bmp: refused " + kMissing,
-                             }));
+        // Whether out/q.bmp.jpg was read before the first output was placed depends on the
+        // workers: read before, it is a listed source and kept from being replaced; read after,
+        // it holds that output and is refused as the same file. Either way nothing is read twice
+        // and the report says what happened.
+        const std::string same = "ﾌｧｲﾙ out/q.bmp.jpg は変換元と同じです";
+        const std::vector<std::string> placedFirst = {"d/q.bmp.bmp -> q.bmp.jpg: converted replaced",
+                                                      "out/q.bmp.jpg: refused " + same};
+        const std::vector<std::string> readFirst = {"d/q.bmp.bmp: failed " + same, "out/q.bmp.jpg: failed " + same};
+        const std::vector<std::string> firstTwo(described.begin(), described.begin() + 2);
+        EXPECT_TRUE(firstTwo == placedFirst || firstTwo == readFirst) << testing::PrintToString(firstTwo);
+        if (workers == 1)
+            EXPECT_EQ(firstTwo, placedFirst);  // one file at a time: each placed before the next is read
+        EXPECT_EQ(std::vector<std::string>(described.begin() + 2, described.end()),
+                  (std::vector<std::string>{"a/p.bmp -> p.jpg: converted", "a/p.bmp: repeat",
+                                            "b/p.bmp -> p (2).jpg: converted renamed", "a/gone.bmp: refused " + kMissing}));
         EXPECT_EQ(summary.total, 36u);
-        EXPECT_EQ(summary.converted, 33u);
+        EXPECT_EQ(summary.converted, firstTwo == placedFirst ? 33u : 32u);
         EXPECT_FALSE(summary.cancelled);
         // Files in flight are bounded by the workers, not by the list.
         EXPECT_LE(mostAhead, 4u * workers + 1);
