@@ -450,9 +450,11 @@ void TMainForm::ChangeButtonClick(QObject*) {
         }
     }
     const BatchSummary summary = batch.Run([&](const FileResult& result) {
+        // The acceptance check's message, when the file is reached, as CheckFile gives it; none
+        // once the user has stopped the batch or is closing the window.
+        const bool ask = result.status == FileStatus::Refused && !closeAfterBatch_ && !batch.CancelRequested();
         RunHandler(messages_, [&] {
-            // The acceptance check's message, when the file is reached, as CheckFile gives it.
-            if (result.status == FileStatus::Refused && !closeAfterBatch_)
+            if (ask)
                 messages_.Error(QString::fromUtf8(result.message));
             if (result.status == FileStatus::Refused || result.status == FileStatus::Failed)
                 ErrorList.push_back(result.source);
@@ -460,6 +462,7 @@ void TMainForm::ChangeButtonClick(QObject*) {
             if (!text.empty())
                 details << DetailLine(result.source, text);
         });
+        return ask;
     });
     runningBatch_ = nullptr;
     // The program is ending: no summary holds it up.

@@ -43,8 +43,9 @@ void WindowBatch::Plan() {
     leftEarly_ = !planned_;
 }
 
-BatchSummary WindowBatch::Run(std::function<void(const FileResult&)> fileDone) {
+BatchSummary WindowBatch::Run(std::function<bool(const FileResult&)> fileDone) {
     fileDone_ = std::move(fileDone);
+    running_.start();
     progress_->Update(0, batch_.sources().empty() ? std::string() : batch_.sources().front());
     thread_ = std::thread([this] {
         threadSummary_ = batch_.Run();
@@ -54,16 +55,23 @@ BatchSummary WindowBatch::Run(std::function<void(const FileResult&)> fileDone) {
     if (!finished_)
         loop_.exec();
     // Left early only when the whole program is ending: what is still running stops.
-    leftEarly_ = !finished_ || draining_ || !pending_.empty();
+    leftEarly_ = !finished_ || draining_ || pausing_ || !pending_.empty();
     if (leftEarly_)
         Cancel();
     Join();
     showProgress_.stop();
     progress_->hide();
+    // Stopped by the user: so it is, even when every file had been started before the request.
+    threadSummary_.cancelled = threadSummary_.cancelled || (cancelRequested_ && handedOnAtCancel_ < threadSummary_.total);
     return threadSummary_;
 }
 
-void WindowBatch::Cancel() { batch_.Cancel(); }
+void WindowBatch::Cancel() {
+    if (!cancelRequested_)
+        handedOnAtCancel_ = handedOn_;
+    cancelRequested_ = true;
+    batch_.Cancel();
+}
 
 void WindowBatch::FileDone(const FileResult& result) {
     QMetaObject::invokeMethod(this, [this, result] { Receive(result); }, Qt::QueuedConnection);
@@ -77,7 +85,7 @@ void WindowBatch::Receive(FileResult result) {
 // One result at a time: a modal box opened for one result runs its own event loop, in which the
 // next results arrive and must wait their turn.
 void WindowBatch::Drain() {
-    if (draining_)
+    if (draining_ || pausing_)
         return;
     draining_ = true;
     while (!pending_.empty()) {
@@ -86,7 +94,20 @@ void WindowBatch::Drain() {
         ++handedOn_;
         const auto& sources = batch_.sources();
         progress_->Update(handedOn_, handedOn_ < sources.size() ? sources[handedOn_] : std::string());
-        fileDone_(result);
+        const bool asked = fileDone_(result);
+        // A long run of boxes (a list of files that are gone) would otherwise leave no moment in
+        // which "中止" could be pressed: the next box waits a little, under the progress window.
+        if (asked && !pending_.empty() && !cancelRequested_ && running_.elapsed() >= kProgressDelayMs) {
+            draining_ = false;
+            showAfterBox_ = false;
+            pausing_ = true;
+            progress_->show();
+            QTimer::singleShot(kPauseAfterBoxMs, this, [this] {
+                pausing_ = false;
+                Drain();
+            });
+            return;
+        }
     }
     draining_ = false;
     if (showAfterBox_ && !finished_)

@@ -5,6 +5,7 @@
 
 #include "batch/ConversionBatch.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
@@ -21,6 +22,10 @@ public:
     // The progress window appears when a batch is still running after this long, so that a short
     // batch looks as it always did.
     static constexpr int kProgressDelayMs = 500;
+    // Once the progress window shows, a result whose handing-on asked the user something (a box
+    // for a refused file) is followed by this pause with the progress window up, so that "中止"
+    // can be reached between two boxes.
+    static constexpr int kPauseAfterBoxMs = 1000;
 
     // `convert` stands in for the engine in tests (see ConversionBatch).
     WindowBatch(BatchRequest request, QWidget& window, ConversionBatch::ConvertStep convert = {});
@@ -32,12 +37,17 @@ public:
     void Plan();
 
     // Runs the batch, handing each result to `fileDone` on this thread, in list order; `fileDone`
-    // may open modal boxes, and results that arrive meanwhile wait for it. Returns once every
-    // file that was started has been handed on.
-    BatchSummary Run(std::function<void(const FileResult&)> fileDone);
+    // may open modal boxes, and results that arrive meanwhile wait for it; it returns whether it
+    // asked the user something. Returns once every file that was started has been handed on.
+    // After a cancel the summary says so, also when every file had been started already.
+    BatchSummary Run(std::function<bool(const FileResult&)> fileDone);
 
-    // Stops the batch: nothing more is started; the files in flight finish and are reported.
+    // Stops the batch: nothing more is started; the files in flight finish and are reported, and
+    // results already there are handed on without asking the user anything (see CancelRequested).
     void Cancel();
+
+    // Whether the batch was told to stop: from then on, no result opens a box.
+    bool CancelRequested() const { return cancelRequested_; }
 
     // Targets already there when the batch was made; before Run, they may be kept instead.
     std::size_t ExistingTargetCount() const { return batch_.ExistingTargetCount(); }
@@ -63,12 +73,16 @@ private:
     std::thread thread_;
     BatchSummary threadSummary_;  // written by the thread, read after it was joined
 
-    std::function<void(const FileResult&)> fileDone_;
+    std::function<bool(const FileResult&)> fileDone_;
     std::deque<FileResult> pending_;
     std::size_t handedOn_ = 0;
+    std::size_t handedOnAtCancel_ = 0;
     bool draining_ = false;
     bool finished_ = false;
     bool planned_ = false;
     bool leftEarly_ = false;
     bool showAfterBox_ = false;  // the delay passed while a box was open
+    bool pausing_ = false;       // between two boxes, with the progress window up
+    bool cancelRequested_ = false;
+    QElapsedTimer running_;
 };

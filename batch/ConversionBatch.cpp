@@ -3,9 +3,12 @@
 
 #include "batch/WorkerPool.h"
 #include "batch/FolderCase.h"
+#include "batch/DestinationCheck.h"
+#include "convert/ConvertMessages.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <fcntl.h>
@@ -38,6 +41,8 @@ FileStatus StatusOf(ConversionOutcome outcome) {
 
 }  // namespace
 
+TargetPlace OwnTargetName(const std::string& source) { return {ChangeFileExt(ExtractFileName(source), ".jpg"), {}}; }
+
 ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert)
     : request_(std::move(request)), observer_(observer), convert_(std::move(convert)) {
     if (!IsValidQuality(request_.quality))
@@ -47,38 +52,64 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
                       unsigned quality) { return converter.Write(source, target, quality); };
     if (!request_.ignoresCase)
         request_.ignoresCase = FolderIgnoresCase;
+    if (!request_.place)
+        request_.place = OwnTargetName;
     const std::size_t count = request_.sources.size();
     const unsigned wanted = request_.workers ? request_.workers : AvailableCores();
-    workers_ = static_cast<unsigned>(std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(count, 1)));
-    finished_.resize(count);
+    // A list of unknown length may hold any number of files: as many workers as asked for.
+    const std::size_t most = request_.moreSources ? std::size_t(wanted) : std::max<std::size_t>(count, 1);
+    workers_ = static_cast<unsigned>(std::clamp<std::size_t>(wanted, 1, most));
+    // Enough files ahead for every worker to take the next one while a slow one holds the queue.
+    inFlightLimit_ = std::size_t(workers_) * 4;
     summary_.total = count;
+}
+
+// In list order: what becomes of `source` before any conversion.
+ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
+    PlannedFile file;
+    file.source = std::move(source);
+    file.check = CheckSourcePath(file.source);
+    if (file.check != SourceCheck::Accepted) {
+        file.refusal = SourceCheckMessage(file.check);
+        return file;
+    }
+    TargetPlace place = request_.place(file.source);
+    if (!place.refusal.empty()) {
+        file.check = SourceCheck::NotBitmap;  // refused all the same, with the place's message
+        file.refusal = std::move(place.refusal);
+        return file;
+    }
+    file.ownName = std::move(place.name);
+    struct stat info {};
+    if (::stat(file.source.c_str(), &info) == 0) {
+        const FileIdentity identity{info.st_dev, info.st_ino};
+        if (!sourceIdentities_.insert(identity).second) {
+            file.repeat = true;
+        } else if (writtenIdentities_.count(identity)) {
+            // A file of a fed list that an earlier file of the batch was written over: it holds
+            // that output now, and converting it would only read a JPEG as a bitmap.
+            file.check = SourceCheck::NotBitmap;
+            file.refusal = WithPath(kMessageSameAsSource, file.source);
+        }
+    }
+    return file;
 }
 
 void ConversionBatch::Plan() {
     if (planned_)
         return;
     planned_ = true;
-    const std::size_t count = request_.sources.size();
-    plan_.resize(count);
     namer_.emplace(request_.ignoresCase(request_.destination));
+    const std::size_t count = request_.sources.size();
+    plan_.reserve(count);
     // The names the batch would give if every accepted file were written: which of them are
     // taken is what the user is asked about. The real names are given as files are handed on.
     TargetNamer tentative = *namer_;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& source = request_.sources[i];
-        PlannedFile& file = plan_[i];
-        file.check = CheckSourcePath(source);
-        file.ownName = ChangeFileExt(ExtractFileName(source), ".jpg");
-        if (file.check != SourceCheck::Accepted)
+        plan_.push_back(Look(request_.sources[i]));
+        const PlannedFile& file = plan_.back();
+        if (!file.refusal.empty() || file.repeat)
             continue;
-        struct stat info {};
-        if (::stat(source.c_str(), &info) == 0) {
-            const auto [at, first] = sourceIdentities_.try_emplace(FileIdentity{info.st_dev, info.st_ino}, i);
-            if (!first) {
-                file.repeatOf = at->second;
-                continue;
-            }
-        }
         const std::string name = tentative.Candidate(file.ownName);
         tentative.Take(file.ownName, name);
         struct stat there {};
@@ -87,53 +118,91 @@ void ConversionBatch::Plan() {
     }
 }
 
+// The next file in list order with its place in the list, once there is room for it; nothing
+// when the list has ended or the batch was cancelled.
+std::optional<std::pair<std::size_t, ConversionBatch::PlannedFile>> ConversionBatch::Take() {
+    std::lock_guard intake(intakeMutex_);
+    const std::size_t index = nextToTake_;
+    {
+        // A cancel from inside FileDone cannot wake this wait: it looks again now and then.
+        std::unique_lock lock(deliveryMutex_);
+        while (!cancelled_.load() && index >= nextToDeliver_ + inFlightLimit_)
+            delivered_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    if (cancelled_.load() || listEnded_)
+        return std::nullopt;
+    PlannedFile file;
+    if (index < plan_.size()) {
+        file = std::move(plan_[index]);
+    } else {
+        std::optional<std::string> source = request_.moreSources ? request_.moreSources() : std::nullopt;
+        if (!source) {
+            listEnded_ = true;
+            return std::nullopt;
+        }
+        std::lock_guard lock(deliveryMutex_);  // the written outputs are recorded under it
+        file = Look(std::move(*source));
+    }
+    ++nextToTake_;
+    return std::pair{index, std::move(file)};
+}
+
 BatchSummary ConversionBatch::Run() {
     Plan();
-    // One converter per worker, made on its first file, so that each keeps its buffers for all the
-    // files it takes and no two threads share one.
-    std::vector<std::unique_ptr<JpegConverter>> converters(workers_);
-    const std::size_t started = RunInParallel(
-        request_.sources.size(), workers_,
-        [&](std::size_t index, unsigned worker) {
+    RunOnThreads(workers_, [this](unsigned) {
+        // One converter per worker, made on its first file, so that each keeps its buffers for
+        // all the files it takes and no two threads share one.
+        std::unique_ptr<JpegConverter> converter;
+        while (auto taken = Take()) {
+            const std::size_t index = taken->first;
             Finished finished;
+            std::string source = taken->second.source;
             try {
-                if (!converters[worker])
-                    converters[worker] = std::make_unique<JpegConverter>();
-                finished = ConvertOne(index, *converters[worker]);
+                if (!converter)
+                    converter = std::make_unique<JpegConverter>();
+                finished = ConvertOne(index, std::move(taken->second), *converter);
             } catch (const std::exception& error) {
                 finished = Finished{};
                 finished.result.index = index;
-                finished.result.source = request_.sources[index];
+                finished.result.source = std::move(source);
                 finished.result.message = error.what();
             }
             Deliver(std::move(finished));
-        },
-        [this] { return cancelled_.load(std::memory_order_relaxed); });
+        }
+    });
 
+    std::lock_guard intake(intakeMutex_);
     std::lock_guard lock(deliveryMutex_);
     if (summary_.converted > 0)
         SyncFolder(request_.destination);
-    summary_.notStarted = summary_.total - started;
-    summary_.cancelled = summary_.notStarted > 0;
+    summary_.total = std::max(plan_.size(), nextToTake_);
+    summary_.notStarted = summary_.total - nextToTake_;
+    summary_.cancelled = cancelled_.load() && (summary_.notStarted > 0 || !listEnded_);
     return summary_;
 }
 
-ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, JpegConverter& converter) {
+ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, PlannedFile file, JpegConverter& converter) {
     Finished finished;
     FileResult& result = finished.result;
     result.index = index;
-    result.source = request_.sources[index];
-    const PlannedFile& file = plan_[index];
-    if (file.check != SourceCheck::Accepted) {
+    result.source = std::move(file.source);
+    if (!file.refusal.empty()) {
         result.status = FileStatus::Refused;
-        result.message = SourceCheckMessage(file.check);
+        result.message = std::move(file.refusal);
         return finished;
     }
-    if (file.repeatOf != kNotRepeat) {
+    if (file.repeat) {
         result.status = FileStatus::Repeat;
         return finished;
     }
-    finished.written = convert_(converter, result.source, request_.destination + "/" + file.ownName, request_.quality);
+    finished.ownName = std::move(file.ownName);
+    const std::string folder = ExtractFilePath(finished.ownName);
+    if (!folder.empty() && !CreateDestination(request_.destination + "/" + folder.substr(0, folder.size() - 1))) {
+        result.status = FileStatus::Failed;
+        result.message = WithPath(kMessageDestinationNotCreated, request_.destination + "/" + folder);
+        return finished;
+    }
+    finished.written = convert_(converter, result.source, request_.destination + "/" + finished.ownName, request_.quality);
     result.status = StatusOf(finished.written.outcome);
     if (finished.written.outcome == ConversionOutcome::SourceMissing)
         result.message = kMessageFileMissing;  // gone between the check and the conversion
@@ -146,7 +215,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, JpegCon
 // files before it, whatever order the workers finished in.
 void ConversionBatch::GiveName(Finished& finished) {
     FileResult& result = finished.result;
-    const std::string& ownName = plan_[result.index].ownName;
+    const std::string& ownName = finished.ownName;
     const std::string name = namer_->Candidate(ownName);
     const std::string target = request_.destination + "/" + name;
     Placement placement = Placement::New;
@@ -165,6 +234,11 @@ void ConversionBatch::GiveName(Finished& finished) {
         }
     }
     namer_->Take(ownName, name);
+    if (request_.moreSources) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) == 0)
+            writtenIdentities_.insert(FileIdentity{info.st_dev, info.st_ino});
+    }
     result.target = target;
     result.renamed = TargetNamer::IsNumbered(ownName, name);
     result.replaced = placement == Placement::Replaced;
@@ -174,12 +248,14 @@ void ConversionBatch::GiveName(Finished& finished) {
 
 void ConversionBatch::Deliver(Finished finished) {
     std::lock_guard lock(deliveryMutex_);
-    const std::size_t index = finished.result.index;
-    finished_[index] = std::move(finished);
+    const std::size_t slot = finished.result.index - nextToDeliver_;
+    if (finished_.size() <= slot)
+        finished_.resize(slot + 1);
+    finished_[slot] = std::move(finished);
     // A finished file waits here until every file before it has been handed on. Indexes are
     // taken in order, so every file before a finished one has at least been started.
-    for (; nextToDeliver_ < finished_.size() && finished_[nextToDeliver_]; ++nextToDeliver_) {
-        Finished& ready = *finished_[nextToDeliver_];
+    for (; !finished_.empty() && finished_.front(); ++nextToDeliver_) {
+        Finished& ready = *finished_.front();
         if (ready.result.Written())
             GiveName(ready);
         ready.written.output.reset();  // a temporary file that was not placed goes now
@@ -197,6 +273,7 @@ void ConversionBatch::Deliver(Finished finished) {
             summary_.replaced += result.replaced;
         }
         observer_.FileDone(result);
-        finished_[nextToDeliver_].reset();
+        finished_.pop_front();
     }
+    delivered_.notify_all();
 }

@@ -10,16 +10,24 @@
 #include "batch/SourceCheck.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // What becomes of a file of the name a converted file is to take.
 enum class ExistingTargets { Replace, Skip };
+
+// Where a source's JPEG file goes inside the destination, or why it goes nowhere.
+struct TargetPlace {
+    std::string name;     // "NAME.jpg", or "FOLDER/.../NAME.jpg" under the destination
+    std::string refusal;  // when not empty: the file is refused with this message
+};
 
 struct BatchRequest {
     std::vector<std::string> sources;  // in list order
@@ -30,6 +38,13 @@ struct BatchRequest {
     // Whether the destination takes names that differ in case for one; asked of the folder
     // (FolderIgnoresCase) when not given.
     std::function<bool(const std::string& folder)> ignoresCase = {};
+    // When set, the sources after `sources`, one per call, in list order; nothing at the end of the
+    // list. Called on the workers, one call at a time, while earlier files are converted; it may
+    // wait for its input. A batch fed this way cannot be planned ahead (see Plan).
+    std::function<std::optional<std::string>()> moreSources = {};
+    // Where each accepted source's JPEG goes; when not given, the destination itself under the
+    // source's own name with ".jpg" (OwnTargetName).
+    std::function<TargetPlace(const std::string& source)> place = {};
 };
 
 // Receives the results. FileDone is called once for every file that was started, in list order
@@ -57,6 +72,9 @@ struct BatchSummary {
     bool AllConverted() const { return converted + skipped + repeats == total; }
 };
 
+// The default place of a source's JPEG: its own name with ".jpg", in the destination itself.
+TargetPlace OwnTargetName(const std::string& source);
+
 class ConversionBatch {
 public:
     // One conversion by a worker's converter, up to the file's name; tests put themselves between
@@ -67,11 +85,14 @@ public:
     // Raises std::invalid_argument for a quality outside 1 to 100: the front ends never offer one.
     ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert = {});
 
-    // Looks at the list and the destination before anything is written: which files the check
-    // refuses, which are the same file as an earlier entry, whether the folder ignores case, and
-    // how many of the names the batch is to write are taken there already. Takes a while for a
-    // long list (a look at every file), so a window calls it off its own thread. Run calls it
-    // when it was not called.
+    // Looks at the listed `sources` and the destination before anything is written: which files
+    // the check refuses, which are the same file as an earlier entry, whether the folder ignores
+    // case, and how many of the names the batch is to write are taken there already. Takes a
+    // while for a long list (a look at every file), so a window calls it off its own thread. Run
+    // calls it when it was not called. Files from `moreSources` are looked at as they are read:
+    // a repeat of any file before them is found all the same, but a target written before a
+    // later file was read cannot have been kept from replacing it; such a file is refused as
+    // the same file as an output, before it is converted.
     void Plan();
 
     // After Plan: how many names the batch would write (every accepted file written) are taken in
@@ -80,7 +101,8 @@ public:
     void SetExistingTargets(ExistingTargets existing) { request_.existing = existing; }
 
     // Converts on the workers, the calling thread among them, and returns once every file that
-    // was started has been handed to the observer.
+    // was started has been handed to the observer. Holds no more than a few files per worker
+    // between reading a source and handing its result on, however long the list.
     BatchSummary Run();
 
     // From any thread, also from inside FileDone: files not yet started are left untouched; files
@@ -99,19 +121,23 @@ private:
     };
     // What the plan found of one listed file.
     struct PlannedFile {
+        std::string source;
         SourceCheck check = SourceCheck::Accepted;
-        std::size_t repeatOf = kNotRepeat;  // the earlier entry that is the same file
-        std::string ownName;                // "NAME.jpg"
+        std::string refusal;  // the message of a refused file
+        bool repeat = false;  // the same file as an earlier entry
+        std::string ownName;  // "NAME.jpg", with the folders under the destination it goes into
     };
-    static constexpr std::size_t kNotRepeat = static_cast<std::size_t>(-1);
 
     // A file done by its worker, waiting for the files before it.
     struct Finished {
         FileResult result;
+        std::string ownName;
         WrittenJpeg written;  // for a conversion: the file under its temporary name
     };
 
-    Finished ConvertOne(std::size_t index, JpegConverter& converter);
+    PlannedFile Look(std::string source);
+    std::optional<std::pair<std::size_t, PlannedFile>> Take();
+    Finished ConvertOne(std::size_t index, PlannedFile file, JpegConverter& converter);
     void Deliver(Finished finished);
     void GiveName(Finished& finished);
 
@@ -122,13 +148,21 @@ private:
     std::atomic<bool> cancelled_{false};
 
     bool planned_ = false;
-    std::vector<PlannedFile> plan_;
-    std::unordered_map<FileIdentity, std::size_t, IdentityHash> sourceIdentities_;  // accepted sources, first entry
+    std::vector<PlannedFile> plan_;  // the listed sources, looked at ahead
+    std::unordered_set<FileIdentity, IdentityHash> sourceIdentities_;   // accepted sources so far
+    std::unordered_set<FileIdentity, IdentityHash> writtenIdentities_;  // outputs, for a fed list
     std::size_t existingTargets_ = 0;
     std::optional<TargetNamer> namer_;
 
+    // Taking the next file, in list order.
+    std::mutex intakeMutex_;
+    std::size_t nextToTake_ = 0;
+    bool listEnded_ = false;
+    std::size_t inFlightLimit_ = 1;
+
     std::mutex deliveryMutex_;
-    std::vector<std::optional<Finished>> finished_;  // results waiting for the files before them
+    std::condition_variable delivered_;
+    std::deque<std::optional<Finished>> finished_;  // from nextToDeliver_ on, waiting for the files before them
     std::size_t nextToDeliver_ = 0;
     BatchSummary summary_;
 };

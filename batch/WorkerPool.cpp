@@ -47,18 +47,20 @@ std::size_t RunInParallel(std::size_t count, unsigned workers,
         }
     };
 
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(workers - 1);
-        for (unsigned worker = 1; worker < workers; ++worker) {
-            try {
-                threads.emplace_back(drain, worker);
-            } catch (const std::system_error&) {
-                break;  // out of threads: the ones that started, and this one, share the queue
-            }
-        }
-        drain(0);
-        // The jthreads join as they go out of scope.
-    }
+    RunOnThreads(workers, drain);
     return taken.load();
+}
+
+void RunOnThreads(unsigned workers, const std::function<void(unsigned worker)>& drain) {
+    std::vector<std::jthread> threads;
+    threads.reserve(workers > 0 ? workers - 1 : 0);
+    for (unsigned worker = 1; worker < workers; ++worker) {
+        try {
+            threads.emplace_back(drain, worker);
+        } catch (const std::system_error&) {
+            break;  // out of threads: the ones that started, and this one, share the work
+        }
+    }
+    drain(0);
+    // The jthreads join as they go out of scope.
 }

@@ -18,6 +18,9 @@ public:
     // as failures.
     void FileDone(const FileResult& result) override;
 
+    // The number of files known so far, while a list is still being read; from any thread.
+    void SetTotal(std::size_t total) { progress_.SetTotal(total); }
+
     // Removes the progress line once everything is done.
     void Finish();
 

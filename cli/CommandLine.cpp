@@ -70,7 +70,7 @@ void Apply(CliOptions& options, Flag flag) {
     }
 }
 
-enum class Option { Quality, Output, Jobs, FilesFrom };
+enum class Option { Quality, Output, Jobs, FilesFrom, KeepTree };
 
 struct OptionName {
     Option option;
@@ -83,6 +83,7 @@ constexpr OptionName kOptions[] = {
     {Option::Output, "-o", "--output"},
     {Option::Jobs, "-j", "--jobs"},
     {Option::FilesFrom, "", "--files-from"},
+    {Option::KeepTree, "", "--keep-tree"},
 };
 
 void Apply(CliOptions& options, Option option, const std::string& name, const std::string& value) {
@@ -111,23 +112,11 @@ void Apply(CliOptions& options, Option option, const std::string& name, const st
             throw EUsageError(name + " is given once; put the names of both lists into one");
         options.filesFrom = value;
         break;
-    }
-}
-
-// The whole content of descriptor `fd`, read until its end.
-std::string ReadAll(int fd) {
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            return content;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(errno, std::generic_category());
-        }
-        content.append(buffer, std::size_t(got));
+    case Option::KeepTree:
+        if (value.empty())
+            throw EUsageError(name + " needs the folder whose subfolders the outputs keep");
+        options.keepTree = value;
+        break;
     }
 }
 
@@ -204,60 +193,26 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     return options;
 }
 
-void AddListedFiles(CliOptions& options, int standardInput) {
-    if (options.filesFrom.empty())
-        return;
-    std::string content;
-    try {
-        if (options.filesFrom == "-") {
-            content = ReadAll(standardInput);
-        } else {
-            const int fd = ::open(options.filesFrom.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                throw std::system_error(errno, std::generic_category());
-            try {
-                content = ReadAll(fd);
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-            ::close(fd);
-        }
-    } catch (const std::system_error& error) {
-        throw EUsageError("--files-from: cannot read '" + options.filesFrom + "': " + std::strerror(error.code().value()));
-    }
-
-    // No file name holds a NUL: in a list of lines one means the list was written for -0, and
-    // taken as it stands the system would read each such line as only its part before the NUL.
-    if (!options.listNullSeparated && content.find('\0') != std::string::npos)
-        throw EUsageError("--files-from: '" + options.filesFrom + "' holds NUL characters; names ended by NUL need -0");
-    const char separator = options.listNullSeparated ? '\0' : '\n';
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find(separator, start);
-        if (end == std::string::npos)
-            end = content.size();  // the last name need not be ended
-        if (end > start)
-            options.files.emplace_back(content, start, end - start);
-        start = end + 1;
-    }
-    if (options.files.empty())
-        throw EUsageError(kMessageNoFiles);
-}
+const char* NoFilesMessage() { return kMessageNoFiles; }
 
 const char* UsageSynopsis() {
-    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--quiet|--verbose] FILE...\n"
+    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"
            "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n";
 }
 
 std::string VerboseStart(const CliOptions& options) {
     const std::string jobs = options.jobs ? std::to_string(options.jobs) : "one per core";
-    return "pictovert-cli: converting " + std::to_string(options.files.size()) + " file(s) into '" +
-           options.destination + "' at quality " + std::to_string(options.quality) + ", jobs: " + jobs + "\n";
+    // A list is read while its files convert: how many it holds is known only at the end.
+    std::string files = std::to_string(options.files.size()) + " file(s)";
+    if (!options.filesFrom.empty())
+        files = (options.files.empty() ? "" : files + " and ") + "the files listed in '" + options.filesFrom + "'";
+    const std::string tree = options.keepTree.empty() ? "" : " keeping the folders under '" + options.keepTree + "'";
+    return "pictovert-cli: converting " + files + " into '" + options.destination + "'" + tree + " at quality " +
+           std::to_string(options.quality) + ", jobs: " + jobs + "\n";
 }
 
-std::string VerboseEnd(const CliOptions& options, bool allConverted) {
-    return allConverted ? "pictovert-cli: all " + std::to_string(options.files.size()) + " file(s) converted\n"
+std::string VerboseEnd(std::size_t files, bool allConverted) {
+    return allConverted ? "pictovert-cli: all " + std::to_string(files) + " file(s) converted\n"
                         : std::string("pictovert-cli: some files were refused or failed (listed above)\n");
 }
 
@@ -266,7 +221,7 @@ std::string VersionText() {
 }
 
 const char* HelpText() {
-    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--quiet|--verbose] FILE...\n"
+    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"
            "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n"
            "Converts Windows bitmap files (.bmp) into JPEG files, as the Pictovert window does.\n"
            "\n"
@@ -276,8 +231,12 @@ const char* HelpText() {
            "                         available processor core)\n"
            "  -n, --no-clobber       never replace a file in FOLDER: a FILE whose output\n"
            "                         name is taken when it is written is skipped and reported\n"
+           "      --keep-tree ROOT   write each FILE to FOLDER/PATH.jpg, PATH being its path\n"
+           "                         under the folder ROOT (subfolders made as needed);\n"
+           "                         a FILE outside ROOT is refused\n"
            "      --files-from LIST  also convert the files named in LIST, one per line\n"
-           "                         ('-': read the names from standard input)\n"
+           "                         ('-': read the names from standard input), while\n"
+           "                         LIST is still being read\n"
            "  -0, --null             names in LIST end with a NUL character, as written\n"
            "                         by 'find -print0', not with a newline\n"
            "      --quiet            show no progress line (refused and failed files\n"
@@ -309,7 +268,19 @@ const char* HelpText() {
            "the missing pixels and reported all the same. FOLDER must be a folder that\n"
            "exists and is writable; otherwise nothing is converted (exit status 2).\n"
            "\n"
+           "With --keep-tree, ROOT/2019/scan.bmp is written to FOLDER/2019/scan.jpg: files\n"
+           "of one name in different folders never share a name, however a list is cut\n"
+           "into runs. ROOT and each FILE are taken as written (relative ones against the\n"
+           "current folder, '.' and '..' resolved in the text, links not followed).\n"
+           "\n"
+           "LIST is converted as it is read, a few files per job at a time. A name read\n"
+           "from LIST after an output was written over that very file is refused as the\n"
+           "same file. A LIST that cannot be read to its end (a read error, NUL characters\n"
+           "without -0, a name longer than 4096 bytes, or 1048576 empty names in a row)\n"
+           "stops the run: with no file converted yet, exit status 2; otherwise the files\n"
+           "read before it are converted and kept, and the exit status is 1.\n"
+           "\n"
            "Exit status: 0 when every file was converted (or skipped, or a repeat), 1 when\n"
-           "any file was refused or failed, 2 when the command line is wrong, LIST cannot\n"
-           "be read or FOLDER cannot take the files.\n";
+           "any file was refused or failed or LIST ended early, 2 when the command line is\n"
+           "wrong, LIST cannot be read or FOLDER cannot take the files (nothing converted).\n";
 }

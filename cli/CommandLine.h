@@ -22,6 +22,7 @@ struct CliOptions {
     std::vector<std::string> files;     // source paths, byte strings as given
     std::string filesFrom;              // a list of further source paths; "-" is standard input
     bool listNullSeparated = false;     // the list's names end with NUL, not newline
+    std::string keepTree;               // when not empty: outputs keep the sources' folders under it
 };
 
 // A command line that cannot be run; what() says why, in one line.
@@ -35,16 +36,15 @@ inline constexpr unsigned kMaxJobs = 1024;
 // follows it. Names in a --files-from list are not read here: see AddListedFiles.
 CliOptions ParseCommandLine(const std::vector<std::string>& args);
 
-// Appends the names of the --files-from list, if one was given, to options.files, reading
-// `standardInput` for "-". Empty names are skipped. Throws EUsageError when the list cannot be read
-// or when, with it, there is still no file at all.
-void AddListedFiles(CliOptions& options, int standardInput);
+// The words of a run that was given no file at all (an empty list and no FILE).
+const char* NoFilesMessage();
 
 // The one-line synopsis, shown under a usage error, and the full text for --help.
 const char* UsageSynopsis();
 const char* HelpText();
-// What --verbose says before the batch and after it (`allConverted`: no file was refused or failed).
+// What --verbose says before the batch and after it (`files`: how many it was given;
+// `allConverted`: no file was refused or failed).
 std::string VerboseStart(const CliOptions& options);
-std::string VerboseEnd(const CliOptions& options, bool allConverted);
+std::string VerboseEnd(std::size_t files, bool allConverted);
 // The --version text, one line naming the program and the project's version.
 std::string VersionText();

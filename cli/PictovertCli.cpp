@@ -2,11 +2,14 @@
 #include "batch/DestinationCheck.h"
 #include "cli/BatchReport.h"
 #include "cli/CommandLine.h"
+#include "cli/FileList.h"
+#include "cli/KeepTree.h"
 #include "cli/QuotedName.h"
 #include "platform/InFlightTemporaries.h"
 #include "platform/StandardDescriptors.h"
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -15,7 +18,13 @@ constexpr int kExitConverted = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
-int RunBatch(const CliOptions& options) {
+int UsageError(const std::string& message) {
+    WriteAll(STDERR_FILENO, "pictovert-cli: " + message + "\n" + UsageSynopsis() +
+                                "Try 'pictovert-cli --help' for more information.\n");
+    return kExitUsage;
+}
+
+int RunBatch(const CliOptions& options, FileList* list) {
     // A destination that cannot take the files is said once, and nothing is converted.
     const DestinationState destination = CheckDestination(options.destination);
     if (destination != DestinationState::Ready) {
@@ -30,9 +39,32 @@ int RunBatch(const CliOptions& options) {
     request.quality = options.quality;
     request.workers = options.jobs;
     request.existing = options.noClobber ? ExistingTargets::Skip : ExistingTargets::Replace;
+    if (list)
+        request.moreSources = [list, &report, given = options.files.size()] {
+            std::optional<std::string> name = list->Next();
+            report.SetTotal(given + list->NamesRead());
+            return name;
+        };
+    if (!options.keepTree.empty())
+        request.place = KeepTree(options.keepTree);
     ConversionBatch batch(std::move(request), report);
-    batch.Run();
+    const BatchSummary summary = batch.Run();
     report.Finish();
+
+    if (list && !list->Fault().empty()) {
+        // Nothing was converted: the run is refused as a whole. Otherwise the files read before
+        // the fault were converted and stay; the run did not convert every file it was meant to.
+        if (summary.total == 0)
+            return UsageError(OneLineText(list->Fault()));
+        WriteAll(STDERR_FILENO, "pictovert-cli: " + OneLineText(list->Fault()) + "; the " +
+                                    std::to_string(summary.total) +
+                                    " file(s) before it were taken, the rest of the list was not read\n");
+        return kExitSomeFailed;
+    }
+    if (summary.total == 0)
+        return UsageError(NoFilesMessage());
+    if (options.verbosity == Verbosity::Verbose)
+        WriteAll(STDERR_FILENO, VerboseEnd(summary.total, report.failures() == 0));
     return report.failures() == 0 ? kExitConverted : kExitSomeFailed;
 }
 
@@ -46,14 +78,13 @@ int main(int argc, char** argv) {
     RemoveTemporariesOnTermination();
 
     CliOptions options;
+    std::unique_ptr<FileList> list;
     try {
         options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-        if (!options.help && !options.version)
-            AddListedFiles(options, STDIN_FILENO);
+        if (!options.help && !options.version && !options.filesFrom.empty())
+            list = std::make_unique<FileList>(options.filesFrom, options.listNullSeparated, STDIN_FILENO);
     } catch (const EUsageError& error) {
-        WriteAll(STDERR_FILENO, std::string("pictovert-cli: ") + error.what() + "\n" + UsageSynopsis() +
-                                    "Try 'pictovert-cli --help' for more information.\n");
-        return kExitUsage;
+        return UsageError(error.what());
     }
     if (options.help) {
         WriteAll(STDOUT_FILENO, HelpText());
@@ -65,8 +96,5 @@ int main(int argc, char** argv) {
     }
     if (options.verbosity == Verbosity::Verbose)
         WriteAll(STDERR_FILENO, VerboseStart(options));
-    const int status = RunBatch(options);
-    if (options.verbosity == Verbosity::Verbose)
-        WriteAll(STDERR_FILENO, VerboseEnd(options, status == kExitConverted));
-    return status;
+    return RunBatch(options, list.get());
 }

@@ -36,15 +36,16 @@ void ProgressLine::Update(std::size_t done) {
     if (!enabled_)
         return;
     auto now = std::chrono::steady_clock::now();
-    if (shown_ && done != total_ && done == lastDone_)
+    const std::size_t total = total_.load(std::memory_order_relaxed);
+    if (shown_ && done != total && done == lastDone_)
         return;
-    if (shown_ && done != total_ && now - lastDraw_ < kRedrawInterval)
+    if (shown_ && done != total && now - lastDraw_ < kRedrawInterval)
         return;
     lastDone_ = done;
     lastDraw_ = now;
     shown_ = true;
     WriteAll(fd_, std::string(kEraseLine) + "pictovert-cli: " + std::to_string(done) + "/" +
-                      std::to_string(total_));
+                      std::to_string(total));
 }
 
 void ProgressLine::Clear() {

@@ -1,6 +1,7 @@
 // The one progress line pictovert-cli keeps at the bottom of a terminal while a batch runs.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -20,11 +21,14 @@ public:
     // it again below the message.
     void Clear();
 
+    // The number of files known so far, for a list still being read; from any thread.
+    void SetTotal(std::size_t total) { total_.store(total, std::memory_order_relaxed); }
+
     bool enabled() const { return enabled_; }
 
 private:
     int fd_;
-    std::size_t total_;
+    std::atomic<std::size_t> total_;
     bool enabled_;
     bool shown_ = false;
     std::size_t lastDone_ = 0;

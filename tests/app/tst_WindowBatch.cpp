@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 #include <atomic>
@@ -47,6 +48,7 @@ class TestWindowBatch : public QObject {
 private slots:
     void progressComesAfterTheDelayAndTheLoopGoesOn();
     void progressWaitsForAnOpenBox();
+    void aRunOfBoxesCanBeStoppedBetweenTwoBoxes();
 };
 
 void TestWindowBatch::progressComesAfterTheDelayAndTheLoopGoesOn() {
@@ -72,7 +74,10 @@ void TestWindowBatch::progressComesAfterTheDelayAndTheLoopGoesOn() {
         held.released = true;
     });
     int delivered = 0;
-    const BatchSummary summary = batch.Run([&](const FileResult&) { ++delivered; });
+    const BatchSummary summary = batch.Run([&](const FileResult&) {
+        ++delivered;
+        return false;
+    });
 
     QVERIFY(!early);
     QVERIFY(late);
@@ -102,14 +107,64 @@ void TestWindowBatch::progressWaitsForAnOpenBox() {
     });
     batch.Run([&](const FileResult& result) {
         if (result.status != FileStatus::Refused)
-            return;
+            return false;
         // What a message box does: its own event loop, here for longer than the delay.
         QTest::qWait(WindowBatch::kProgressDelayMs + WindowBatch::kProgressDelayMs / 5);
         visibleWhileOpen = batch.Progress()->isVisible();
+        return true;
     });
     QVERIFY(!visibleWhileOpen);
     // Answered, with the batch still running: now it shows.
     QVERIFY(visibleAfter);
+}
+
+void TestWindowBatch::aRunOfBoxesCanBeStoppedBetweenTwoBoxes() {
+    // Eight listed files that are gone, each refused with a box the user answers after 300 ms.
+    // The batch's own work is over at once; the boxes are what takes the time.
+    TempDir dir;
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BatchRequest request;
+    request.destination = dir.str();
+    request.workers = 2;
+    for (int i = 0; i < 8; ++i)
+        request.sources.push_back(dir.file("gone" + std::to_string(i) + ".bmp"));
+    WindowBatch batch(std::move(request), window);
+
+    bool inBox = false, clicked = false;
+    int boxes = 0, boxesWithProgressUp = 0;
+    // The user, between two boxes, presses "中止" as soon as the progress window is there.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!inBox && !clicked && batch.Progress()->isVisible() && batch.Progress()->CancelButton()->isEnabled()) {
+            clicked = true;
+            QTest::mouseClick(batch.Progress()->CancelButton(), Qt::LeftButton);
+        }
+    });
+    user.start(20);
+    int delivered = 0;
+    const BatchSummary summary = batch.Run([&](const FileResult& result) {
+        ++delivered;
+        if (result.status != FileStatus::Refused || batch.CancelRequested())
+            return false;
+        ++boxes;
+        boxesWithProgressUp += batch.Progress()->isVisible();
+        inBox = true;
+        QTest::qWait(300);
+        inBox = false;
+        return true;
+    });
+
+    QVERIFY(clicked);
+    // The first boxes come within the delay, back to back; once it has passed, the progress
+    // window is up between them, and the click stops the rest: no further box.
+    QVERIFY2(boxes >= 2 && boxes < 8, qPrintable(QString::number(boxes)));
+    QVERIFY(boxesWithProgressUp < boxes);
+    QCOMPARE(delivered, 8);  // every result still reaches the window, for the error list
+    QCOMPARE(summary.refused, std::size_t(8));
+    QVERIFY(summary.cancelled);
+    QVERIFY(!batch.Progress()->isVisible());
 }
 
 QTEST_MAIN(TestWindowBatch)

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -288,6 +290,67 @@ TEST(FileAccount, TheExistingCountIsOfNamesTheBatchWouldWrite) {
                           recorder);
     batch.Plan();
     EXPECT_EQ(batch.ExistingTargetCount(), 2u);
+}
+
+
+// A list fed while the batch runs: its files are looked at as they come, in order, with no more
+// than a few in flight. Repeats are found all the same; a name read after an output was written
+// over that very file is refused as the same file rather than read as a bitmap; the fed order is
+// the list order, whatever the workers.
+TEST(FileAccount, AFedListKeepsTheRulesOfAListGivenWhole) {
+    for (unsigned workers : {1u, 3u}) {
+        SCOPED_TRACE(workers);
+        TempDir dir;
+        // "d/q.bmp.bmp" writes "q.bmp.jpg", which is also a bitmap listed after it.
+        std::vector<std::string> files = {"d/q.bmp.bmp", "out/q.bmp.jpg", "a/p.bmp", "b/p.bmp"};
+        for (int i = 0; i < 30; ++i)
+            files.push_back("e/n" + std::to_string(i) + ".bmp");
+        MakeFiles(dir, files);
+        std::vector<std::string> fed = {"out/q.bmp.jpg", "a/p.bmp", "a/p.bmp", "b/p.bmp", "a/gone.bmp"};
+        for (int i = 0; i < 30; ++i)
+            fed.push_back("e/n" + std::to_string(i) + ".bmp");
+        BatchRequest request = Request(dir, {"d/q.bmp.bmp"}, "out", workers, ExistingTargets::Replace, false);
+        struct CountingRecorder : Recorder {
+            std::atomic<std::size_t> done{0};
+            void FileDone(const FileResult& result) override {
+                Recorder::FileDone(result);
+                ++done;
+            }
+        } recorder;
+        std::size_t next = 0, mostAhead = 0;
+        request.moreSources = [&]() -> std::optional<std::string> {
+            mostAhead = std::max(mostAhead, 1 + next - recorder.done.load());
+            if (next == fed.size())
+                return std::nullopt;
+            return dir.file(fed[next++]);
+        };
+        ConversionBatch batch(std::move(request), recorder);
+        const BatchSummary summary = batch.Run();
+        ASSERT_EQ(recorder.results.size(), 36u);
+        std::vector<std::string> described;
+        for (std::size_t i = 0; i < 6; ++i)
+            described.push_back(Describe(recorder.results[i], dir.str()));
+        // Whether out/q.bmp.jpg was read before the first output was placed depends on the
+        // workers: read before, it is a listed source and kept from being replaced; read after,
+        // it holds that output and is refused as the same file. Either way nothing is read twice
+        // and the report says what happened.
+        const std::string same = "ﾌｧｲﾙ out/q.bmp.jpg は変換元と同じです";
+        const std::vector<std::string> placedFirst = {"d/q.bmp.bmp -> q.bmp.jpg: converted replaced",
+                                                      "out/q.bmp.jpg: refused " + same};
+        const std::vector<std::string> readFirst = {"d/q.bmp.bmp: failed " + same, "out/q.bmp.jpg: failed " + same};
+        const std::vector<std::string> firstTwo(described.begin(), described.begin() + 2);
+        EXPECT_TRUE(firstTwo == placedFirst || firstTwo == readFirst) << testing::PrintToString(firstTwo);
+        if (workers == 1)
+            EXPECT_EQ(firstTwo, placedFirst);  // one file at a time: each placed before the next is read
+        EXPECT_EQ(std::vector<std::string>(described.begin() + 2, described.end()),
+                  (std::vector<std::string>{"a/p.bmp -> p.jpg: converted", "a/p.bmp: repeat",
+                                            "b/p.bmp -> p (2).jpg: converted renamed", "a/gone.bmp: refused " + kMissing}));
+        EXPECT_EQ(summary.total, 36u);
+        EXPECT_EQ(summary.converted, firstTwo == placedFirst ? 33u : 32u);
+        EXPECT_FALSE(summary.cancelled);
+        // Files in flight are bounded by the workers, not by the list.
+        EXPECT_LE(mostAhead, 4u * workers + 1);
+    }
 }
 
 }  // namespace

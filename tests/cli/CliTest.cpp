@@ -97,7 +97,7 @@ TEST_F(CliTest, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h", "-q", "0"}}) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_TRUE(run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--quiet|--verbose] FILE...\n"));
+        EXPECT_TRUE(run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"));
         EXPECT_NE(run.out.find("Exit status"), std::string::npos);
         EXPECT_EQ(run.err, "");
     }
@@ -252,6 +252,50 @@ TEST_F(CliTest, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
         EXPECT_EQ(bmp::ReadFile(folder.file("a (7).jpg")), jpeg::Reference(pictures[6], 80));
         EXPECT_EQ(bmp::ReadFile(folder.file("A.jpg")), jpeg::Reference(other, 80));
     }
+}
+
+TEST_F(CliTest, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoot) {
+    const std::string root = dir.file("arch");
+    for (const char* folder : {"arch/2019", "arch/2020/deep", "arch2", "elsewhere"})
+        fs::create_directories(dir.file(folder));
+    const bmp::Picture y2020 = WriteBitmap(dir.file("arch/2020/scan.bmp"), 20, 9);
+    const bmp::Picture deep = WriteBitmap(dir.file("arch/2020/deep/scan.bmp"), 21, 9);
+    WriteBitmap(dir.file("arch/2019/scan.bmp"), 19, 9);
+    WriteBitmap(dir.file("arch2/scan.bmp"), 22, 9);
+    WriteBitmap(dir.file("elsewhere/scan.bmp"), 23, 9);
+    fs::create_directories(out + "/2019");
+    std::ofstream(out + "/2019/scan.jpg") << "earlier";
+    const std::string outside = "not inside the --keep-tree folder '" + root + "'";
+    // '..' is resolved in the text: the second name is 2020's file again, the last two lead out
+    // of the root (a folder whose name only begins like the root's is no subfolder of it).
+    const std::vector<std::string> sources = {dir.file("arch/2019/scan.bmp"), dir.file("arch/2020/scan.bmp"),
+                                              dir.file("arch/2019/../2020/scan.bmp"), dir.file("arch/2020/deep/scan.bmp"),
+                                              dir.file("arch2/scan.bmp"), dir.file("arch/../elsewhere/scan.bmp")};
+    std::vector<std::string> args = {"-n", "-j", "3", "-o", out, "--keep-tree", root + "/"};
+    args.insert(args.end(), sources.begin(), sources.end());
+    CliResult run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, sources[0] + ": 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n" +
+                           sources[2] + ": 同じﾌｧｲﾙが一覧の先にあるため、変換しませんでした。\n" +
+                           sources[4] + ": " + outside + "\n" + sources[5] + ": " + outside + "\n");
+    std::set<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        if (entry.is_regular_file())
+            written.insert(fs::relative(entry.path(), out).string());
+    EXPECT_EQ(written, (std::set<std::string>{"2019/scan.jpg", "2020/scan.jpg", "2020/deep/scan.jpg"}));
+    EXPECT_EQ(bmp::ReadFile(out + "/2020/scan.jpg"), jpeg::Reference(y2020, 80));
+    EXPECT_EQ(bmp::ReadFile(out + "/2020/deep/scan.jpg"), jpeg::Reference(deep, 80));
+    EXPECT_EQ(bmp::ReadFile(out + "/2019/scan.jpg"), (std::vector<std::uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+}
+
+TEST_F(CliTest, KeepTreeSaysWhenAnOutputFolderCannotBeMade) {
+    fs::create_directories(dir.file("arch/2019"));
+    const std::string source = dir.file("arch/2019/scan.bmp");
+    WriteBitmap(source, 8, 8);
+    std::ofstream(out + "/2019") << "a file where the folder would go";
+    CliResult run = RunCli({"-o", out, "--keep-tree", dir.file("arch"), source});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, source + ": 保存先のﾌｫﾙﾀﾞ " + out + "/2019/ を作成できません。\n");
 }
 
 TEST_F(CliTest, NoClobberKeepsWhatIsThereAndSaysSo) {

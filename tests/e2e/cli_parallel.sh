@@ -51,7 +51,7 @@ status=0
 run_chunks "$E2E_TMP/chunked" "-S 2/:" || status=$?
 [ "$status" -eq 0 ] || e2e_fail "parallel exited $status: $(cat "$E2E_TMP/parallel.err")"
 [ "$(job_statuses)" = "0 0 0 0 0 0 0 " ] || e2e_fail "job statuses: $(job_statuses)"
-converted=$(grep -o 'converting [0-9]* file' "$E2E_TMP/parallel.err" | awk '{sum += $2} END {print sum}')
+converted=$(grep -o 'all [0-9]* file' "$E2E_TMP/parallel.err" | awk '{sum += $2} END {print sum}')
 [ "$converted" -eq 40 ] || e2e_fail "the chunks held $converted names, not 40: $(cat "$E2E_TMP/parallel.err")"
 [ "$(find "$E2E_TMP/chunked" -type f -printf x | wc -c)" -eq 40 ] || e2e_fail "not 40 files: $(ls "$E2E_TMP/chunked")"
 diff -r "$E2E_TMP/whole" "$E2E_TMP/chunked" >/dev/null || e2e_fail "the chunked run wrote other files than the single run"
@@ -76,3 +76,27 @@ run_chunks "$E2E_TMP/refused" "-j 2" -q 0 || status=$?
 [ "$(job_statuses)" = "2 2 2 2 2 2 2 " ] || e2e_fail "job statuses: $(job_statuses)"
 [ -z "$(ls -A "$E2E_TMP/refused")" ] || e2e_fail "a refused command line wrote files"
 e2e_note "exit statuses 0, 1 and 2 reach parallel's job log"
+
+# 4. An archive with one name in every year's folder, cut into chunks of two: with --keep-tree each
+#    output keeps its year's folder, so the chunks write what one run writes, every file kept.
+archive=$E2E_TMP/archive
+for year in 2019 2020 2021 2022 2023 2024; do
+    mkdir -p "$archive/$year"
+    convert -size "$((year - 2000))x9" "xc:rgb($((year - 1900)),40,200)" "bmp3:$archive/$year/scan.bmp"
+done
+(cd "$archive" && find . -name '*.bmp' -print0 | sort -z) >"$E2E_TMP/years"
+mkdir -p "$E2E_TMP/years-whole" "$E2E_TMP/years-chunked"
+"$cli" --quiet -o "$E2E_TMP/years-whole" --keep-tree "$archive" -- "$archive"/*/scan.bmp ||
+    e2e_fail "the single run over the archive failed"
+# Relative names from the archive's folder, as `find .` writes them; ROOT is that folder.
+status=0
+(cd "$archive" && parallel --will-cite --pipe --recend '\0' -N 2 -j 3 --joblog "$E2E_TMP/joblog" \
+    "$cli" --quiet -o "$E2E_TMP/years-chunked" --keep-tree . -0 --files-from - <"$E2E_TMP/years") ||
+    status=$?
+[ "$status" -eq 0 ] || e2e_fail "parallel exited $status"
+[ "$(job_statuses)" = "0 0 0 " ] || e2e_fail "job statuses: $(job_statuses)"
+[ "$(find "$E2E_TMP/years-chunked" -type f -printf x | wc -c)" -eq 6 ] ||
+    e2e_fail "not 6 files: $(cd "$E2E_TMP/years-chunked" && find . -type f)"
+diff -r "$E2E_TMP/years-whole" "$E2E_TMP/years-chunked" >/dev/null ||
+    e2e_fail "the chunked run wrote other files than the single run"
+e2e_note "scan.bmp in six year folders, three chunks of two: six outputs, as one run writes them"

@@ -1,0 +1,46 @@
+// The names of a --files-from list, read as the batch asks for them: the first files convert
+// while a producer is still writing the list, and only the name being read is held in memory.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class FileList {
+public:
+    // Opens `list` ("-": `standardInput`); throws EUsageError when it cannot be opened.
+    FileList(const std::string& list, bool nullSeparated, int standardInput);
+    ~FileList();
+    FileList(const FileList&) = delete;
+    FileList& operator=(const FileList&) = delete;
+
+    // The next name, empty ones skipped; nothing at the end of the list, or at a fault, after
+    // which Fault says what it was and no further name is read.
+    std::optional<std::string> Next();
+
+    // The fault that ended the list early, as one line; empty when it was read to its end.
+    const std::string& Fault() const { return fault_; }
+
+    // How many names were read.
+    std::size_t NamesRead() const { return namesRead_; }
+
+private:
+    bool Fill();
+    std::optional<std::string> Stop(std::string fault);
+
+    std::string list_;
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    char separator_;
+    std::string buffer_;      // read, not yet taken
+    std::size_t taken_ = 0;   // how much of buffer_ was taken
+    bool ended_ = false;      // the list's end was read
+    bool stopped_ = false;
+    std::size_t emptyInARow_ = 0;
+    std::size_t namesRead_ = 0;
+    std::string fault_;
+};
+
+// Longer names are no file's: the system refuses to open them.
+inline constexpr std::size_t kLongestListedName = 4096;
+// So many empty names in a row are no list of files (an endless stream of NUL bytes, say).
+inline constexpr std::size_t kMostEmptyNamesInARow = std::size_t(1) << 20;
