@@ -3,6 +3,7 @@
 
 #include "batch/WorkerPool.h"
 #include "batch/FolderCase.h"
+#include "platform/FileReplacement.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -13,17 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// New outputs are not synced one by one (a sync per file doubles a batch's time); one sync of the
-// destination's file system at the end puts them, and their names, on disk before the batch is
-// reported done. Replaced files were synced before their rename.
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::syncfs(fd);
-    ::close(fd);
-}
 
 FileStatus StatusOf(ConversionOutcome outcome) {
     switch (outcome) {
@@ -112,7 +102,7 @@ BatchSummary ConversionBatch::Run() {
 
     std::lock_guard lock(deliveryMutex_);
     if (summary_.converted > 0)
-        SyncFolder(request_.destination);
+        SyncFolder(request_.destination, FolderSync::NamesAndNewFiles);  // replaced files were synced before
     summary_.notStarted = summary_.total - started;
     summary_.cancelled = summary_.notStarted > 0;
     return summary_;
