@@ -1,7 +1,7 @@
 // Pictovert: converts Windows bitmaps into JPEG files in batches, from one window.
 #include "app/Main.h"
 #include "platform/InFlightTemporaries.h"
-#include "platform/StandardDescriptors.h"
+#include "platform/Descriptors.h"
 #include "platform/qt/MessageDialogs.h"
 #include "platform/qt/TerminationRequests.h"
 

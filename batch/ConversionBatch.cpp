@@ -58,7 +58,7 @@ void ConversionBatch::Plan() {
         const std::string& source = request_.sources[i];
         PlannedFile& file = plan_[i];
         file.check = CheckSourcePath(source);
-        file.ownName = ChangeFileExt(ExtractFileName(source), ".jpg");
+        file.ownName = JpegFileName(source);
         if (file.check != SourceCheck::Accepted)
             continue;
         struct stat info {};

@@ -4,7 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/QuotedName.h"
 #include "platform/InFlightTemporaries.h"
-#include "platform/StandardDescriptors.h"
+#include "platform/Descriptors.h"
 
 #include <csignal>
 #include <unistd.h>

@@ -2,6 +2,7 @@
 // replacement.
 #include "platform/IniFile.h"
 
+#include "platform/Descriptors.h"
 #include "platform/Exceptions.h"
 #include "platform/FileReplacement.h"
 #include "platform/Paths.h"
@@ -63,10 +64,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
     return TrimRight(text);
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Names compare without regard to ASCII case only: bytes of other scripts must match exactly.
@@ -219,19 +216,6 @@ ReadOutcome ReadBoundedFile(const std::string& path, std::size_t limit, std::str
     if (outcome != ReadOutcome::Read)
         content.clear();
     return outcome;
-}
-
-bool WriteAll(int fd, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 // A settings file kept as a link (to a dotfiles folder, say) stays a link: the file it points to is replaced.
