@@ -2,7 +2,7 @@
 #include "app/Main.h"
 #include "platform/InFlightTemporaries.h"
 #include "platform/Descriptors.h"
-#include "platform/qt/MessageDialogs.h"
+#include "platform/qt/dialogs/MessageDialogs.h"
 #include "platform/qt/TerminationRequests.h"
 
 #include <QApplication>

@@ -173,7 +173,7 @@ std::string_view CutToLimit(std::string_view value, std::size_t limit) {
 }
 
 [[noreturn]] void RaiseWriteError(const std::string& path) {
-    throw EWriteError(path + " に書き込めません");
+    throw EWriteError(SettingsNotWrittenMessage(path));
 }
 
 enum class ReadOutcome { Read, Missing, Unreadable };
@@ -465,4 +465,8 @@ bool IniFileReplaceable(const std::string& path) {
     // The temporary is created in the folder and renamed there.
     const std::string folder = ExtractFilePath(target);
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string SettingsNotWrittenMessage(const std::string& path) {
+    return path + " に書き込めません";
 }
