@@ -136,7 +136,9 @@ bool MayBeReplaced(const std::string& path, const struct stat& existing) {
            ::access(path.c_str(), W_OK) == 0;
 }
 
-ReplacementFile::~ReplacementFile() { Discard(); }
+ReplacementFile::~ReplacementFile() {
+    Discard();
+}
 
 bool ReplacementFile::Create(const std::string& folder, const TemporaryNaming& naming) {
     Discard();
@@ -184,7 +186,9 @@ bool ReplacementFile::TakeOverOwnerAndMode(const std::string& target) {
     return ::fchmod(fd_, replaced.st_mode & 0777) == 0;
 }
 
-bool ReplacementFile::Sync() { return ::fsync(fd_) == 0; }
+bool ReplacementFile::Sync() {
+    return ::fsync(fd_) == 0;
+}
 
 bool ReplacementFile::Close() {
     const int fd = fd_;

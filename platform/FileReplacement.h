@@ -112,8 +112,8 @@ private:
 
 // How much of a folder a sync puts on disk.
 enum class FolderSync {
-    Names,              // the folder's entries: a rename over a file whose data was synced before
-    NamesAndNewFiles,   // also the data of files written there and never synced one by one
+    Names,             // the folder's entries: a rename over a file whose data was synced before
+    NamesAndNewFiles,  // also the data of files written there and never synced one by one
 };
 
 // A rename is only lasting once the folder that holds the new name is on disk too. New files of a

@@ -40,12 +40,14 @@ pid_t DeadProcess() {
 }
 
 TEST(FileReplacement, AreHiddenRandomAndCarryTheProcessId) {
-    const std::string first = TemporaryNaming::Hidden().NewPath("out/"), second = TemporaryNaming::Hidden().NewPath("out/");
+    const std::string first = TemporaryNaming::Hidden().NewPath("out/"),
+                      second = TemporaryNaming::Hidden().NewPath("out/");
     const std::regex form("out/\\.pictovert-" + std::to_string(::getpid()) + "-[0-9a-f]{16}\\.tmp");
     EXPECT_TRUE(std::regex_match(first, form)) << first;
     EXPECT_TRUE(std::regex_match(second, form)) << second;
     EXPECT_NE(first, second);
-    EXPECT_TRUE(std::regex_match(TemporaryNaming::Hidden().NewPath(""), std::regex("\\.pictovert-[0-9]+-[0-9a-f]{16}\\.tmp")));
+    EXPECT_TRUE(
+        std::regex_match(TemporaryNaming::Hidden().NewPath(""), std::regex("\\.pictovert-[0-9]+-[0-9a-f]{16}\\.tmp")));
 }
 
 TEST(FileReplacement, OnlyTemporariesNoWriterHoldsAreSwept) {
