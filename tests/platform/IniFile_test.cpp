@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <csignal>
 #include <fstream>
@@ -59,6 +61,9 @@ struct ReadCase {
     const char* defaultValue;
     std::string expected;
 };
+
+// A case reads as its name in the test list.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 class IniRead : public testing::TestWithParam<ReadCase> {};
 
@@ -175,6 +180,8 @@ struct UnreadableCase {
     std::function<void(const std::string& path)> make;
 };
 
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
 class IniUnreadable : public testing::TestWithParam<UnreadableCase> {};
 
 // Something at the settings path that is not a settings file the store can take in: reading gives the
@@ -223,6 +230,8 @@ struct WriteCase {
     const char* value;
     std::string after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
 class IniWrite : public testing::TestWithParam<WriteCase> {};
 
@@ -279,6 +288,8 @@ struct RewriteCase {
     std::string before;
     std::string after;
 };
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
 
 class IniRewriteSection : public testing::TestWithParam<RewriteCase> {};
 
@@ -401,6 +412,8 @@ struct RefusedCase {
     std::string value;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
 class IniRefused : public testing::TestWithParam<RefusedCase> {};
 
 // What a line cannot carry is refused before anything changes: the edit goes on without it.
@@ -469,6 +482,8 @@ struct DeniedCase {
     mode_t fileMode;
     bool unprivileged;
 };
+
+void PrintTo(const DeniedCase& c, std::ostream* out) { *out << c.name; }
 
 class IniDenied : public testing::TestWithParam<DeniedCase> {};
 
