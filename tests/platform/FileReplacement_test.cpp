@@ -22,14 +22,6 @@
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A process id that belonged to a process that has ended.
 pid_t DeadProcess() {
     const pid_t pid = ::fork();
@@ -88,7 +80,7 @@ TEST(FileReplacement, OnlyTemporariesNoWriterHoldsAreSwept) {
     RemoveStaleTemporaries(dir.str() + "/", TemporaryNaming::Hidden());
 
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(Entries(dir.str()), kept);
+    EXPECT_EQ(FolderEntries(dir.str()), kept);
     EXPECT_TRUE(std::filesystem::exists(elsewhere.file("precious")));
 
     // Once its writer lets go, it is a leftover like any other.
@@ -147,17 +139,17 @@ TEST(FileReplacement, WriterInAnotherPidNamespaceKeepsItsTemporary) {
     ASSERT_EQ(::read(report[0], &ready, 1), 1);
     ::close(report[0]);
 
-    std::vector<std::string> names = Entries(dir.str());
+    std::vector<std::string> names = FolderEntries(dir.str());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names.front().starts_with(".pictovert-" + std::to_string(deadHere) + "-")) << names.front();
     RemoveStaleTemporaries(folder, TemporaryNaming::Hidden());
-    EXPECT_EQ(Entries(dir.str()), names);
+    EXPECT_EQ(FolderEntries(dir.str()), names);
 
     // The namespace's first process takes every other one with it.
     ::kill(inner, SIGKILL);
     ::waitpid(outer, nullptr, 0);
     RemoveStaleTemporaries(folder, TemporaryNaming::Hidden());
-    EXPECT_TRUE(Entries(dir.str()).empty());
+    EXPECT_TRUE(FolderEntries(dir.str()).empty());
 }
 
 // The settings store and the JPEG output share one replacement: a temporary of either kind, caught
@@ -187,7 +179,7 @@ TEST(FileReplacement, ATerminationSignalRemovesATemporaryOfEitherKind) {
         char ready = 0;
         ASSERT_EQ(::read(report[0], &ready, 1), 1);
         ::close(report[0]);
-        const std::vector<std::string> during = Entries(dir.str());
+        const std::vector<std::string> during = FolderEntries(dir.str());
         ASSERT_EQ(during.size(), 2u);
         EXPECT_TRUE(naming.Matches(during.front()) || naming.Matches(during.back()));
 
@@ -195,7 +187,7 @@ TEST(FileReplacement, ATerminationSignalRemovesATemporaryOfEitherKind) {
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-        EXPECT_EQ(Entries(dir.str()), std::vector<std::string>{"pictovert.ini"});
+        EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{"pictovert.ini"});
     }
 }
 

@@ -35,14 +35,6 @@ void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::vector<std::string> FolderNames(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // 0 when the write raised EWriteError with the program's message for `path`.
 int ExpectWriteError(const std::function<void()>& write, const std::string& path) {
     try {
@@ -209,7 +201,7 @@ TEST_P(IniUnreadable, ReadsAsEmptyAndIsNeverReplaced) {
     ASSERT_EQ(::lstat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_size, before.st_size);
-    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"settings.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniUnreadable, testing::Values(
@@ -369,7 +361,7 @@ TEST(IniAtomicWrite, ReplacesTheFileAndLeavesNoTemporaryBehind) {
     ::stat(path.c_str(), &after);
     EXPECT_NE(before.st_ino, after.st_ino) << "the file was rewritten in place, not replaced";
     EXPECT_EQ(after.st_mode & 07777, 0640u) << "the replacement lost the file's permissions";
-    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"settings.ini"});
     EXPECT_EQ(ReadFile(path), "[S]\na=2\n\n");
 }
 
@@ -402,7 +394,7 @@ TEST(IniAtomicWrite, FailedWriteKeepsTheOldFile) {
     }, false);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFile(path), old);
-    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"settings.ini"});
 }
 
 struct RefusedCase {
@@ -472,7 +464,7 @@ TEST(IniAtomicWrite, NextSaveRemovesTemporariesNobodyHolds) {
     std::vector<std::string> expected = kept;
     expected.push_back("settings.ini");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FolderNames(dir), expected);
+    EXPECT_EQ(FolderEntries(dir.path()), expected);
     EXPECT_EQ(ReadFile(path), "[S]\na=2\n");
 }
 
