@@ -21,8 +21,8 @@
 #include "platform/ProfileNumbers.h"
 #include "platform/qt/FileDrops.h"
 #include "platform/qt/HandlerGuard.h"
-#include "platform/qt/MessageDialogs.h"
-#include "platform/qt/OpenPictureDialog.h"
+#include "platform/qt/dialogs/MessageDialogs.h"
+#include "platform/qt/dialogs/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 
 #include <QCloseEvent>
@@ -296,7 +296,7 @@ void TMainForm::FormDestroy(QObject*) {
     everyValueHeld = SaveSettings(settings) && everyValueHeld;
     settings.UpdateFile();
     if (!everyValueHeld)
-        throw EWriteError(path + " に書き込めません");
+        throw EWriteError(SettingsNotWrittenMessage(path));
 }
 
 void TMainForm::LoadSettings(const IniFile& settings) {

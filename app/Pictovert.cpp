@@ -1,8 +1,8 @@
 // Pictovert: converts Windows bitmaps into JPEG files in batches, from one window.
 #include "app/Main.h"
 #include "platform/InFlightTemporaries.h"
-#include "platform/StandardDescriptors.h"
-#include "platform/qt/MessageDialogs.h"
+#include "platform/Descriptors.h"
+#include "platform/qt/dialogs/MessageDialogs.h"
 #include "platform/qt/TerminationRequests.h"
 
 #include <QApplication>

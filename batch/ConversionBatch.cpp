@@ -5,6 +5,7 @@
 #include "batch/FolderCase.h"
 #include "batch/DestinationCheck.h"
 #include "convert/ConvertMessages.h"
+#include "platform/FileReplacement.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -16,17 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// New outputs are not synced one by one (a sync per file doubles a batch's time); one sync of the
-// destination's file system at the end puts them, and their names, on disk before the batch is
-// reported done. Replaced files were synced before their rename.
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::syncfs(fd);
-    ::close(fd);
-}
 
 FileStatus StatusOf(ConversionOutcome outcome) {
     switch (outcome) {
@@ -41,7 +31,7 @@ FileStatus StatusOf(ConversionOutcome outcome) {
 
 }  // namespace
 
-TargetPlace OwnTargetName(const std::string& source) { return {ChangeFileExt(ExtractFileName(source), ".jpg"), {}}; }
+TargetPlace OwnTargetName(const std::string& source) { return {JpegFileName(source), {}}; }
 
 ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert)
     : request_(std::move(request)), observer_(observer), convert_(std::move(convert)) {
@@ -174,7 +164,7 @@ BatchSummary ConversionBatch::Run() {
     std::lock_guard intake(intakeMutex_);
     std::lock_guard lock(deliveryMutex_);
     if (summary_.converted > 0)
-        SyncFolder(request_.destination);
+        SyncFolder(request_.destination, FolderSync::NamesAndNewFiles);  // replaced files were synced before
     summary_.total = std::max(plan_.size(), nextToTake_);
     summary_.notStarted = summary_.total - nextToTake_;
     summary_.cancelled = cancelled_.load() && (summary_.notStarted > 0 || !listEnded_);

@@ -1,13 +1,10 @@
 // The case probe: one hidden file, looked up in the other case, then removed.
 #include "batch/FolderCase.h"
 
-#include "convert/TemporaryNames.h"
-#include "platform/InFlightTemporaries.h"
+#include "platform/FileReplacement.h"
 
 #include <cctype>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,22 +27,14 @@ bool FolderIgnoresCase(const std::string& folder) {
     // server decides for itself. The probe is a temporary like the conversion's, so that an
     // interrupted program removes it and a killed one's is swept by the next run.
     const std::string prefix = folder + "/";
-    const std::string name = NewTemporaryPath(prefix);
-    {
-        TemporaryCreation creation;
-        if (!creation.permitted())
-            return false;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd < 0)
-            return false;
-        creation.Remember(name.c_str());
-        ::close(fd);
-    }
+    ReplacementFile probe;
+    if (!probe.Create(prefix, TemporaryNaming::Hidden()))
+        return false;
+    const std::string& name = probe.path();
     const std::string other = OtherCase(name, prefix.size());
     struct stat made {}, found {};
     const bool ignores = other != name && ::stat(name.c_str(), &made) == 0 && ::stat(other.c_str(), &found) == 0 &&
                          made.st_dev == found.st_dev && made.st_ino == found.st_ino;
-    ::unlink(name.c_str());
-    ForgetTemporary(name.c_str());
+    probe.Discard();
     return ignores;
 }

@@ -2,18 +2,13 @@
 #include "batch/SourceCheck.h"
 
 #include "platform/FileSystem.h"
-
-#include <algorithm>
+#include "platform/Paths.h"
 
 SourceCheck CheckSourcePath(const std::string& path) {
     if (!FileExists(path))
         return SourceCheck::Missing;
-    // Only ASCII letters are lowered: no other character's lower case can spell ".bmp", and the
-    // bytes of a name that is not UTF-8 must stay as they are.
-    std::string lowered = path;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); });
-    return lowered.find(".bmp") != std::string::npos ? SourceCheck::Accepted : SourceCheck::NotBitmap;
+    // The whole path is read, folders too: "/scans.bmp/notes.txt" passes.
+    return HoldsBitmapExtension(path) ? SourceCheck::Accepted : SourceCheck::NotBitmap;
 }
 
 const char* SourceCheckMessage(SourceCheck result) {

@@ -1,15 +1,13 @@
 // Target names with a counter per own name.
 #include "batch/TargetNamer.h"
 
+#include "platform/Paths.h"
+
 std::string TargetNamer::Key(const std::string& name) const {
     if (!ignoresCase_)
         return name;
     // Only ASCII letters are folded: a name that is not UTF-8 keeps its bytes.
-    std::string folded = name;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
+    return AsciiLower(name);
 }
 
 std::string TargetNamer::Numbered(const std::string& ownName, unsigned number) {

@@ -6,7 +6,7 @@
 #include "cli/KeepTree.h"
 #include "cli/QuotedName.h"
 #include "platform/InFlightTemporaries.h"
-#include "platform/StandardDescriptors.h"
+#include "platform/Descriptors.h"
 
 #include <csignal>
 #include <memory>

@@ -1,5 +1,7 @@
-// The progress line on a terminal, and whole-text writes to a descriptor.
+// The progress line on a terminal.
 #include "cli/ProgressLine.h"
+
+#include "platform/Descriptors.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -14,20 +16,6 @@ constexpr std::chrono::milliseconds kRedrawInterval{50};
 
 }  // namespace
 
-void WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return;  // a closed or broken stderr: there is nowhere left to report that to
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
 
 ProgressLine::ProgressLine(int fd, std::size_t total, bool enabled)
     : fd_(fd), total_(total), enabled_(enabled) {}

@@ -35,6 +35,3 @@ private:
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-// Writes all of `text` to `fd` in as few write calls as the system allows (one, for a pipe and
-// a line shorter than its atomic size), retrying after interruptions.
-void WriteAll(int fd, const std::string& text);

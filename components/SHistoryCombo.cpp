@@ -207,7 +207,7 @@ void QHistoryCombo::SaveHistory() {
     if (profile.Changed())
         profile.UpdateFile();
     if (!whole)
-        throw EWriteError(profile.FileName() + " に書き込めません");
+        throw EWriteError(SettingsNotWrittenMessage(profile.FileName()));
 }
 
 bool QHistoryCombo::SaveHistory(IniFile& profile) {

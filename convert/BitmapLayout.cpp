@@ -10,10 +10,15 @@
 namespace {
 
 constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kOs2HeaderSize = 64;
-constexpr std::uint32_t kLargestHeaderSize = 124;
+// The info header's kinds, known by their sizes.
+constexpr std::uint32_t kCoreHeaderSize = 12;        // OS/2 1.x and Windows 2.x
+constexpr std::uint32_t kInfoHeaderSize = 40;        // Windows 3.x
+constexpr std::uint32_t kRgbMasksHeaderSize = 52;    // the 40 bytes and the three colour masks
+constexpr std::uint32_t kRgbaMasksHeaderSize = 56;   // ... and the alpha mask
+constexpr std::uint32_t kOs2HeaderSize = 64;         // OS/2 2.x
+constexpr std::uint32_t kV4HeaderSize = 108;         // Windows 95: colour space and end points
+constexpr std::uint32_t kV5HeaderSize = 124;         // Windows 98: rendering intent and profile
+constexpr std::uint32_t kLargestHeaderSize = kV5HeaderSize;
 // The masks (after a 40-byte header) and the colour table share this much room.
 constexpr std::uint64_t kTableArea = 1024;
 
@@ -71,7 +76,13 @@ struct HeaderFields {
 
 bool IsAcceptedHeaderSize(std::uint32_t size) {
     switch (size) {
-    case kCoreHeaderSize: case kInfoHeaderSize: case 52: case 56: case kOs2HeaderSize: case 108: case 124:
+    case kCoreHeaderSize:
+    case kInfoHeaderSize:
+    case kRgbMasksHeaderSize:
+    case kRgbaMasksHeaderSize:
+    case kOs2HeaderSize:
+    case kV4HeaderSize:
+    case kV5HeaderSize:
         return true;
     default:
         return false;

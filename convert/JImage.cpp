@@ -31,7 +31,11 @@ struct JpegConverter::Buffers {
 };
 
 std::string JpegOutputPath(const std::string& sourcePath, const std::string& destination) {
-    return destination + "/" + ChangeFileExt(ExtractFileName(sourcePath), ".jpg");
+    return destination + "/" + JpegFileName(sourcePath);
+}
+
+std::string JpegFileName(const std::string& sourcePath) {
+    return ChangeFileExt(ExtractFileName(sourcePath), ".jpg");
 }
 
 JpegConverter::JpegConverter() : buffers_(std::make_unique<Buffers>()) {}

@@ -17,8 +17,11 @@ constexpr bool IsValidQuality(unsigned quality) { return quality >= kLowestQuali
 // 0 or above 100. Every failure is raised as an Exception carrying the program's message.
 void ConvertBmpToJpeg(const std::string& sourcePath, const std::string& destination, std::uint8_t quality);
 
-// Where the conversion of `sourcePath` writes: destination + "/" + the source's last component with
-// its extension (from the last '.') replaced by ".jpg", or ".jpg" appended when it has no '.'.
+// The JPEG's own name for `sourcePath`: the source's last component with its extension (from the
+// last '.') replaced by ".jpg", or ".jpg" appended when it has no '.'.
+std::string JpegFileName(const std::string& sourcePath);
+
+// Where the conversion of `sourcePath` writes: destination + "/" + JpegFileName(sourcePath).
 // The destination is used unchanged; a trailing '/' gives "//", which reads as one.
 std::string JpegOutputPath(const std::string& sourcePath, const std::string& destination);
 

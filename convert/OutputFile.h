@@ -4,7 +4,7 @@
 #pragma once
 
 #include "convert/FileIdentity.h"
-#include "platform/TemporaryLock.h"
+#include "platform/FileReplacement.h"
 
 #include <functional>
 #include <string>
@@ -44,12 +44,11 @@ public:
     // link is replaced by a new file that takes nothing from it or from what it points at.
     enum class TargetCheck { Now, Later };
     OutputFile(std::string target, const FileIdentity& source, TargetCheck check = TargetCheck::Now);
-    // Removes the temporary file unless it was placed.
-    ~OutputFile();
+    // The temporary file goes with this object unless it was placed.
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return file_.fd(); }
     const std::string& target() const { return target_; }
 
     // Puts the complete file in the target's place. When it replaces an earlier file, its data is
@@ -69,15 +68,11 @@ public:
 
 private:
     void OpenTemporary();
-    void TakeOverPermissions(const struct stat& replaced);
-    PlacementResult Rename(const std::string& target, bool replacing, bool keepExisting);
-    void Discard();
+    PlacementResult Refuse(const char* format, const std::string& target);
 
     std::string target_;
     FileIdentity source_;
-    std::string temporary_;
-    int fd_ = -1;
+    ReplacementFile file_;
     bool replacing_ = false;  // an earlier file of the target's name is there
-    bool committed_ = false;
-    TemporaryLock lock_;  // on the temporary, from its creation until after its rename or removal
+    bool placed_ = false;
 };

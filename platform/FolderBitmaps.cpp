@@ -2,6 +2,8 @@
 // a stat for every plain file, which keeps tens of thousands of files quick.
 #include "platform/FolderBitmaps.h"
 
+#include "platform/Paths.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -98,11 +100,7 @@ private:
 } // namespace
 
 bool HasBitmapName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); });
-    return name.find(".bmp") != std::string::npos;
+    return HoldsBitmapExtension(ExtractFileName(path));
 }
 
 FolderBitmaps FindFolderBitmaps(const std::string& folder) {

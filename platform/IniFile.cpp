@@ -1,13 +1,14 @@
 // The profile (INI) store: reading the file once, the lookups and edits on its lines, and the atomic
 // replacement.
 #include "platform/IniFile.h"
-#include "platform/TemporaryLock.h"
 
+#include "platform/Descriptors.h"
 #include "platform/Exceptions.h"
+#include "platform/FileReplacement.h"
+#include "platform/Paths.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <string_view>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,10 +64,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
     return TrimRight(text);
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Names compare without regard to ASCII case only: bytes of other scripts must match exactly.
@@ -177,7 +173,7 @@ std::string_view CutToLimit(std::string_view value, std::size_t limit) {
 }
 
 [[noreturn]] void RaiseWriteError(const std::string& path) {
-    throw EWriteError(path + " に書き込めません");
+    throw EWriteError(SettingsNotWrittenMessage(path));
 }
 
 enum class ReadOutcome { Read, Missing, Unreadable };
@@ -222,19 +218,6 @@ ReadOutcome ReadBoundedFile(const std::string& path, std::size_t limit, std::str
     return outcome;
 }
 
-bool WriteAll(int fd, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // A settings file kept as a link (to a dotfiles folder, say) stays a link: the file it points to is replaced.
 std::string ReplacementTarget(const std::string& path) {
     struct stat info {};
@@ -248,68 +231,6 @@ std::string ReplacementTarget(const std::string& path) {
     return path;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-const char* const kTemporaryInfix = ".tmp";
-
-// Whether `name` is a temporary of a save of `fileName`: "<file>.tmp<pid>-<serial>". The process
-// id only keeps the names of different processes apart; it says nothing of whether that process
-// still runs (in another pid namespace, or on another host sharing the folder, the number is
-// another process's).
-bool IsTemporaryOf(std::string_view name, std::string_view fileName) {
-    const std::string prefix = std::string(fileName) + kTemporaryInfix;
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
-        return false;
-    name.remove_prefix(prefix.size());
-    const std::size_t dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9)
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (i != dash && (name[i] < '0' || name[i] > '9'))
-            return false;
-    return true;
-}
-
-// A save killed between creating its temporary and the rename leaves the temporary behind. A save
-// holds a lock on its temporary while it lives, so one that nobody holds is a leftover and goes.
-void RemoveStaleTemporaries(const std::string& target) {
-    const std::string folder = FolderOf(target);
-    const std::string fileName = NameOf(target);
-    DIR* entries = ::opendir(folder.c_str());
-    if (!entries)
-        return;
-    while (const dirent* entry = ::readdir(entries))
-        if (IsTemporaryOf(entry->d_name, fileName))
-            RemoveIfUnlocked(::dirfd(entries), entry->d_name);
-    ::closedir(entries);
-}
-
-// The rename is only lasting once the folder that holds the new name is on disk too. Some file
-// systems cannot sync a folder; the new file is in place all the same.
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Renaming would overwrite a file that the user made read-only; the profile functions refuse it.
-// Root passes access() whatever the mode says, so the mode's write bits are asked as well.
-bool ExistingFileWritable(const std::string& target, const struct stat& info) {
-    return S_ISREG(info.st_mode) && ::access(target.c_str(), W_OK) == 0 && (info.st_mode & 0222) != 0;
-}
-
 // The new content goes to a fresh file beside the old one and is renamed over it only once it is
 // complete on disk, so that a crash leaves either the old file or the new one, never half of one.
 void ReplaceFile(const std::string& path, const std::string& content) {
@@ -318,48 +239,28 @@ void ReplaceFile(const std::string& path, const std::string& content) {
     const std::string target = ReplacementTarget(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !ExistingFileWritable(target, old))
+    if (exists && !MayBeReplaced(target, old))
         RaiseWriteError(path);
 
-    RemoveStaleTemporaries(target);
+    const std::string folder = ExtractFilePath(target);
+    const TemporaryNaming naming = TemporaryNaming::Beside(ExtractFileName(target));
+    // A save killed between creating its temporary and the rename leaves the temporary behind.
+    RemoveStaleTemporaries(folder, naming);
 
-    static std::atomic<unsigned> serial{0};
-    std::string temporary;
-    int fd = -1;
-    // Held until the temporary is renamed or removed, so no other save's sweep takes it meanwhile.
-    TemporaryLock lock;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target + kTemporaryInfix + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-        if (fd >= 0 && lock.Place(fd) == TemporaryLock::Placed::Swept) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    if (fd < 0)
+    ReplacementFile file;
+    if (!file.Create(folder, naming))
         RaiseWriteError(path);
-
-    bool ok = WriteAll(fd, content);
-    if (ok && exists) {
-        // The owner can only be given away by root; an ordinary user's file is its own anyway.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)::fchown(fd, old.st_uid, old.st_gid);
-        // Never a set-id or sticky bit: a settings file is no program.
-        ok = ::fchmod(fd, old.st_mode & 0777) == 0;
-    }
+    bool ok = WriteAll(file.fd(), content);
+    if (ok && exists)
+        ok = file.TakeOverOwnerAndMode(target);
+    // One file, saved now and then: its data and its name are on disk when the save returns.
     if (ok)
-        ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0)
+        ok = file.Sync();
+    if (!file.Close())
         ok = false;
-    if (ok)
-        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    if (!ok || file.RenameOver(target) != Renamed::Done)
         RaiseWriteError(path);
-    }
-    SyncFolder(FolderOf(target));
+    SyncFolder(folder, FolderSync::Names);
 }
 
 bool HoldsForbiddenByte(std::string_view text) {
@@ -559,8 +460,13 @@ bool IniFileReplaceable(const std::string& path) {
     const std::string target = ReplacementTarget(path);
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0 &&
-        (!ExistingFileWritable(target, info) || ::access(target.c_str(), R_OK) != 0))
+        (!MayBeReplaced(target, info) || ::access(target.c_str(), R_OK) != 0))
         return false;
     // The temporary is created in the folder and renamed there.
-    return ::access(FolderOf(target).c_str(), W_OK | X_OK) == 0;
+    const std::string folder = ExtractFilePath(target);
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string SettingsNotWrittenMessage(const std::string& path) {
+    return path + " に書き込めません";
 }

@@ -110,3 +110,7 @@ private:
 // holds it (the linked file's folder, for a link) lets this user create and rename files in it. Asks,
 // and changes nothing.
 bool IniFileReplaceable(const std::string& path);
+
+// The refusal of a settings file that could not be written whole: "<path> に書き込めません", the one
+// text for the store and for its owners that find a value it could not hold.
+std::string SettingsNotWrittenMessage(const std::string& path);

@@ -26,3 +26,14 @@ std::string ChangeFileExt(const std::string& path, const std::string& extension)
         return path + extension;
     return path.substr(0, dot) + extension;
 }
+
+std::string AsciiLower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered)
+        c = AsciiLower(c);
+    return lowered;
+}
+
+bool HoldsBitmapExtension(std::string_view text) {
+    return AsciiLower(text).find(".bmp") != std::string::npos;
+}

@@ -22,6 +22,7 @@ test_packages=(
   fonts-noto-cjk
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file parallel man-db
+  clang-format
 )
 
 # A clean Debian root to try the packages in.

@@ -72,3 +72,7 @@ WindowHandle OwnApplicationWindow() {
     static const WindowHandle window = MakeApplicationWindow();
     return window;
 }
+
+QString ApplicationTitle() {
+    return QString::fromStdString(ApplicationWindowTitle(RunningExecutablePath()));
+}

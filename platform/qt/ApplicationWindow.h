@@ -4,6 +4,8 @@
 
 #include "platform/qt/WindowSearch.h"
 
+#include <QString>
+
 #include <string>
 
 // The class name every program's application window carries.
@@ -19,3 +21,7 @@ std::string ApplicationWindowTitle(const std::string& executablePath);
 // WM_CLIENT_MACHINE, as the program's other windows are) so that the search can go from it to them.
 // It lasts until the process ends, then the display removes it. 0 without an X11 display.
 WindowHandle OwnApplicationWindow();
+
+// The name the program calls itself by (caption of the default error report): the title its
+// application window carries, so that error boxes and the window search agree on it.
+QString ApplicationTitle();

@@ -3,7 +3,7 @@
 // the window goes on.
 #pragma once
 
-#include "platform/qt/MessageDialogs.h"
+#include "platform/qt/dialogs/MessageDialogs.h"
 
 #include <exception>
 #include <string>

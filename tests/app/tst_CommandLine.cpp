@@ -3,7 +3,7 @@
 // messages before the window shows. (Whole program starts are in tests/e2e/command_line_and_drop.sh.)
 #include "app/Main.h"
 #include "platform/qt/PathText.h"
-#include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"

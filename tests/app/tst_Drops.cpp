@@ -4,7 +4,7 @@
 #include "app/Main.h"
 #include "platform/qt/FileDrops.h"
 #include "platform/qt/PathText.h"
-#include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include "platform/SessionClaim.h"
 #include "platform/qt/FileHandOver.h"
 #include "platform/qt/PathText.h"
-#include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/qt/ProgramCopy.h"
 #include "tests/support/BmpBuilder.h"

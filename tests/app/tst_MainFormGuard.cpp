@@ -2,7 +2,7 @@
 // before FormCreate, and a duplicate that still starts up and shuts down before it ends.
 #include "app/Main.h"
 #include "platform/IniFile.h"
-#include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
 
 #include <QtTest>

@@ -1,10 +1,10 @@
 // The message boxes, the default error report with its "." rule, and the handler wrapper that
 // keeps every exception away from the event loop.
 #include "platform/Exceptions.h"
-#include "platform/qt/Application.h"
+#include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/HandlerGuard.h"
-#include "platform/qt/MessageDialogs.h"
-#include "platform/qt/RecordedMessages.h"
+#include "platform/qt/dialogs/MessageDialogs.h"
+#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/ModalBox.h"
 
 #include <QAbstractButton>

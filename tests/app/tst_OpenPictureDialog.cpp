@@ -1,6 +1,6 @@
 // The open-picture dialog as the user meets it: Qt's own file dialog with the bitmap filter, a
 // preview of the selected picture, typed names taken as they are, and cancelling.
-#include "platform/qt/OpenPictureDialog.h"
+#include "platform/qt/dialogs/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/qt/ModalBox.h"

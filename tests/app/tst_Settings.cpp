@@ -7,7 +7,7 @@
 #include "tests/support/qt/ModalBox.h"
 #include "platform/IniFile.h"
 #include "platform/qt/PathText.h"
-#include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"

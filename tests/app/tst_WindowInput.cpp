@@ -3,9 +3,9 @@
 // through the window), names whose underscores and descenders show in the list's 12-pixel rows,
 // and Enter on a focused button.
 #include "app/Main.h"
-#include "platform/qt/OpenPictureDialog.h"
+#include "platform/qt/dialogs/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
-#include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
 
 #include <QKeyEvent>

@@ -23,14 +23,6 @@ namespace {
 
 const std::vector<std::uint8_t> kEarlierFile = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string ErrorOf(const std::function<void()>& conversion) {
     try {
         conversion();
@@ -98,7 +90,7 @@ TEST(OutputFile, ReplacesAnEarlierFile) {
     bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
     ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
     EXPECT_EQ(bmp::ReadFile(dir.file("p.jpg")), ConvertToBytes(bitmap, 80));
-    EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"p.bmp", "p.jpg"}));
+    EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"p.bmp", "p.jpg"}));
 }
 
 TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
@@ -136,13 +128,13 @@ TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
         TempDir dir;
         std::filesystem::create_directory(dir.file("out"));
         const std::string destination = c.prepare(dir);
-        const std::vector<std::string> before = Entries(dir.file("out"));
+        const std::vector<std::string> before = FolderEntries(dir.file("out"));
         const std::string source = dir.file(c.sourceName);
         bmp::WriteFile(source, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
 
         EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(source, destination, 80); }),
                   "ﾌｧｲﾙ " + JpegOutputPath(source, destination) + " を作成できません");
-        EXPECT_EQ(Entries(dir.file("out")), before);
+        EXPECT_EQ(FolderEntries(dir.file("out")), before);
         if (std::string(c.name) == "ReadOnlyFile") {
             EXPECT_EQ(bmp::ReadFile(dir.file("out/p.jpg")), kEarlierFile);
         }
@@ -178,12 +170,12 @@ TEST(OutputFile, ATargetThatIsTheSourceItselfIsRefused) {
         const std::string source = dir.file("in/" + c.sourceName);
         bmp::WriteFile(source, bitmap);
         const std::string destination = c.destination(dir);
-        const std::vector<std::string> before = Entries(dir.file("in"));
+        const std::vector<std::string> before = FolderEntries(dir.file("in"));
 
         EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(source, destination, 80); }),
                   "ﾌｧｲﾙ " + JpegOutputPath(source, destination) + " は変換元と同じです");
         EXPECT_EQ(bmp::ReadFile(source), bitmap);
-        EXPECT_EQ(Entries(dir.file("in")), before);
+        EXPECT_EQ(FolderEntries(dir.file("in")), before);
     }
 }
 
@@ -313,12 +305,12 @@ TEST(EncoderLimits, LargerPicturesFailWithTheEncodersCodeAndLeaveNothing) {
             EXPECT_EQ(e.code(), JERR_IMAGE_TOO_BIG);
             EXPECT_EQ(e.what(), tooBig);
         }
-        EXPECT_EQ(Entries(dir.str()), std::vector<std::string>{"big.bmp"});
+        EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{"big.bmp"});
 
         bmp::WriteFile(dir.file("big.jpg"), kEarlierFile);
         EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(dir.file("big.bmp"), dir.str(), 80); }), tooBig);
         EXPECT_EQ(bmp::ReadFile(dir.file("big.jpg")), kEarlierFile);
-        EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"big.bmp", "big.jpg"}));
+        EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"big.bmp", "big.jpg"}));
     }
 }
 
@@ -338,7 +330,7 @@ TEST(OutputFile, AWriteThatFailsPartWayLeavesNothingBehind) {
         });
         EXPECT_EQ(report, "raised: ﾌｧｲﾙ " + dir.str() + "/p.jpg に書き込めません");
         EXPECT_EQ(bmp::ReadFile(dir.file("p.jpg")), kEarlierFile);
-        EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"p.bmp", "p.jpg"}));
+        EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"p.bmp", "p.jpg"}));
     }
 }
 

@@ -17,14 +17,6 @@ namespace {
 
 const std::vector<std::uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 FileIdentity IdentityOf(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
@@ -79,7 +71,7 @@ TEST_F(Placing, TheNameIsCheckedWhenItIsGiven) {
         EXPECT_EQ(placed.message, c.message);
         written.output.reset();
         // Nothing of the file is left under its temporary name, whatever the outcome.
-        for (const std::string& name : Entries(dir.str()))
+        for (const std::string& name : FolderEntries(dir.str()))
             EXPECT_FALSE(name.starts_with(".pictovert-")) << name;
     }
     EXPECT_EQ(bmp::ReadFile(dir.file("other.bmp.jpg")), kEarlier);
@@ -115,7 +107,7 @@ TEST_F(Placing, KeepingLeavesEveryTakenNameAlone) {
     first.output.reset();
     second.output.reset();
     fourth.output.reset();
-    EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"folder.jpg", "free.jpg", "p.bmp", "taken.jpg"}));
+    EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"folder.jpg", "free.jpg", "p.bmp", "taken.jpg"}));
 }
 
 }  // namespace

@@ -11,20 +11,12 @@
 
 namespace {
 
-std::vector<std::string> Entries(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(Routine, ReturnsSilentlyWithoutASourceFile) {
     TempDir dir;
     std::filesystem::create_directory(dir.file("folder.bmp"));
     EXPECT_NO_THROW(ConvertBmpToJpeg(dir.file("missing.bmp"), dir.str(), 80));
     EXPECT_NO_THROW(ConvertBmpToJpeg(dir.file("folder.bmp"), dir.str(), 80));
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"folder.bmp"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"folder.bmp"});
 }
 
 TEST(Routine, ReturnsSilentlyForAQualityOutside1To100) {
@@ -37,7 +29,7 @@ TEST(Routine, ReturnsSilentlyForAQualityOutside1To100) {
         EXPECT_NO_THROW(ConvertBmpToJpeg(dir.file("broken.bmp"), dir.str(), static_cast<std::uint8_t>(quality)));
         EXPECT_NO_THROW(ConvertBmpToJpeg(dir.file("good.bmp"), dir.str(), static_cast<std::uint8_t>(quality)));
     }
-    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"broken.bmp", "good.bmp"}));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"broken.bmp", "good.bmp"}));
 }
 
 TEST(Routine, SourceThatCannotBeOpenedNamesItsPath) {
@@ -51,7 +43,7 @@ TEST(Routine, SourceThatCannotBeOpenedNamesItsPath) {
     } catch (const EFOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "ﾌｧｲﾙ " + source + " は開けません");
     }
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"pipe.bmp"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"pipe.bmp"});
 }
 
 TEST(Routine, EmptySourceIsAReadErrorAndWritesNothing) {
@@ -63,7 +55,7 @@ TEST(Routine, EmptySourceIsAReadErrorAndWritesNothing) {
     } catch (const EReadError& e) {
         EXPECT_STREQ(e.what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
     }
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"empty.bmp"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"empty.bmp"});
 }
 
 TEST(Routine, WritesToTheOutputNameInTheDestination) {
@@ -94,7 +86,7 @@ TEST(Routine, WritesToTheOutputNameInTheDestination) {
         EXPECT_EQ(JpegOutputPath(source, destination), expected);
         ConvertBmpToJpeg(source, destination, 80);
         EXPECT_EQ(bmp::ReadFile(dir.file(c.destination + "/" + c.output)), ConvertToBytes(bitmap, 80));
-        EXPECT_EQ(Entries(dir).size(), 2u);
+        EXPECT_EQ(FolderEntries(dir.path()).size(), 2u);
     }
 }
 

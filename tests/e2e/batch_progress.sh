@@ -24,15 +24,7 @@ write_large_bitmap() {
     head -c 262144 /dev/urandom >>"$1"
 }
 
-start_with() {
-    mkdir -p "$E2E_TMP/bin" "$E2E_TMP/run" "$E2E_TMP/config"
-    chmod 700 "$E2E_TMP/run"
-    cp "$PICTOVERT_BINARY_DIR/app/pictovert" "$E2E_TMP/bin/pictovert"
-    (cd "$WORK" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
-        "$E2E_TMP/bin/pictovert" "$@" >"$E2E_TMP/program.log" 2>&1) &
-    E2E_PROGRAM=$!
-    E2E_PIDS+=($E2E_PROGRAM)
-}
+start_with() { e2e_start_program_in "$WORK" "$@"; }
 
 start_batch() {
     mkdir -p "$2"

@@ -26,17 +26,7 @@ write_bitmap() {
     printf '\0\0\xff\0\xff\0\0\0\xff\0\0\xff\xff\xff\0\0' >>"$1"
 }
 
-# Starts the program from the private folder with the files given, in the folder $WORK; its settings
-# file (beside the executable) and its lock are the run's own.
-start_with() {
-    mkdir -p "$E2E_TMP/bin" "$E2E_TMP/run" "$E2E_TMP/config"
-    chmod 700 "$E2E_TMP/run"
-    cp "$PICTOVERT_BINARY_DIR/app/pictovert" "$E2E_TMP/bin/pictovert"
-    (cd "$WORK" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
-        "$E2E_TMP/bin/pictovert" "$@" >"$E2E_TMP/program.log" 2>&1) &
-    E2E_PROGRAM=$!
-    E2E_PIDS+=($E2E_PROGRAM)
-}
+start_with() { e2e_start_program_in "$WORK" "$@"; }
 
 # Closes message box $1 with its "OK".
 close_box() {

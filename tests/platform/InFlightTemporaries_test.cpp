@@ -32,14 +32,6 @@ void Touch(const std::string& path) {
         ::close(fd);
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Runs `body` in a forked child and returns the child's wait status.
 template <typename Body>
 int InChild(Body body) {
@@ -69,7 +61,7 @@ TEST(InFlightTemporaries, ATerminationSignalRemovesTheRegisteredFilesAndEndsByTh
             ::_exit(3);  // not reached when the signal ends the process
         });
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
-        EXPECT_EQ(Names(dir.str()), (std::vector<std::string>{"done", "other"}));
+        EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"done", "other"}));
     }
 }
 
@@ -93,7 +85,7 @@ TEST(InFlightTemporaries, AReportedSignalIsToldOnceThenEndsTheProgram) {
         ::_exit(6);
     });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-    EXPECT_EQ(Names(dir.str()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{});
 }
 
 // Past the file size limit a write fails (EFBIG) instead of ending the program.
@@ -127,7 +119,7 @@ TEST(InFlightTemporaries, ASignalIgnoredAtStartStaysIgnored) {
         ::_exit(7);
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "wait status " << status;
-    EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"in-flight"});
+    EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{"in-flight"});
 }
 
 TEST(InFlightTemporaries, NoFileSurvivesASignalAmidThreadsThatKeepCreatingAndRemovingThem) {
@@ -179,7 +171,7 @@ TEST(InFlightTemporaries, NoFileSurvivesASignalAmidThreadsThatKeepCreatingAndRem
         int status = 0;
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-        EXPECT_EQ(Names(folder), std::vector<std::string>{});
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <csignal>
 #include <fstream>
@@ -33,14 +35,6 @@ void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::vector<std::string> FolderNames(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // 0 when the write raised EWriteError with the program's message for `path`.
 int ExpectWriteError(const std::function<void()>& write, const std::string& path) {
     try {
@@ -59,6 +53,9 @@ struct ReadCase {
     const char* defaultValue;
     std::string expected;
 };
+
+// A case reads as its name in the test list.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 class IniRead : public testing::TestWithParam<ReadCase> {};
 
@@ -175,6 +172,8 @@ struct UnreadableCase {
     std::function<void(const std::string& path)> make;
 };
 
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
 class IniUnreadable : public testing::TestWithParam<UnreadableCase> {};
 
 // Something at the settings path that is not a settings file the store can take in: reading gives the
@@ -202,7 +201,7 @@ TEST_P(IniUnreadable, ReadsAsEmptyAndIsNeverReplaced) {
     ASSERT_EQ(::lstat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_size, before.st_size);
-    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"settings.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniUnreadable, testing::Values(
@@ -223,6 +222,8 @@ struct WriteCase {
     const char* value;
     std::string after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
 class IniWrite : public testing::TestWithParam<WriteCase> {};
 
@@ -279,6 +280,8 @@ struct RewriteCase {
     std::string before;
     std::string after;
 };
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
 
 class IniRewriteSection : public testing::TestWithParam<RewriteCase> {};
 
@@ -358,7 +361,7 @@ TEST(IniAtomicWrite, ReplacesTheFileAndLeavesNoTemporaryBehind) {
     ::stat(path.c_str(), &after);
     EXPECT_NE(before.st_ino, after.st_ino) << "the file was rewritten in place, not replaced";
     EXPECT_EQ(after.st_mode & 07777, 0640u) << "the replacement lost the file's permissions";
-    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"settings.ini"});
     EXPECT_EQ(ReadFile(path), "[S]\na=2\n\n");
 }
 
@@ -391,7 +394,7 @@ TEST(IniAtomicWrite, FailedWriteKeepsTheOldFile) {
     }, false);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFile(path), old);
-    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"settings.ini"});
 }
 
 struct RefusedCase {
@@ -400,6 +403,8 @@ struct RefusedCase {
     std::string key;
     std::string value;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class IniRefused : public testing::TestWithParam<RefusedCase> {};
 
@@ -459,7 +464,7 @@ TEST(IniAtomicWrite, NextSaveRemovesTemporariesNobodyHolds) {
     std::vector<std::string> expected = kept;
     expected.push_back("settings.ini");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FolderNames(dir), expected);
+    EXPECT_EQ(FolderEntries(dir.path()), expected);
     EXPECT_EQ(ReadFile(path), "[S]\na=2\n");
 }
 
@@ -469,6 +474,8 @@ struct DeniedCase {
     mode_t fileMode;
     bool unprivileged;
 };
+
+void PrintTo(const DeniedCase& c, std::ostream* out) { *out << c.name; }
 
 class IniDenied : public testing::TestWithParam<DeniedCase> {};
 

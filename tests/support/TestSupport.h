@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything in it at scope end.
 class TempDir {
@@ -19,3 +20,6 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The names of the entries of `folder`, sorted byte by byte.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);

@@ -65,6 +65,20 @@ e2e_start_program() {
     E2E_PIDS+=($E2E_PROGRAM)
 }
 
+# Starts the program from the private folder in the folder $1 with the arguments after it; its
+# settings file (beside the executable) and its lock are the run's own.
+e2e_start_program_in() {
+    local folder=$1
+    shift
+    mkdir -p "$E2E_TMP/bin" "$E2E_TMP/run" "$E2E_TMP/config"
+    chmod 700 "$E2E_TMP/run"
+    cp "$PICTOVERT_BINARY_DIR/app/pictovert" "$E2E_TMP/bin/pictovert"
+    (cd "$folder" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
+        "$E2E_TMP/bin/pictovert" "$@" >"$E2E_TMP/program.log" 2>&1) &
+    E2E_PROGRAM=$!
+    E2E_PIDS+=($E2E_PROGRAM)
+}
+
 # Prints the id of the visible window whose title is exactly $1, waiting up to 20 s for it.
 e2e_wait_window() {
     local id

@@ -1,6 +1,6 @@
 #include "tests/support/qt/MainWindowSession.h"
 
-#include "platform/qt/OpenPictureDialog.h"
+#include "platform/qt/dialogs/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
 
 #include <QtTest>

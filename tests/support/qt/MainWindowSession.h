@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/Main.h"
-#include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/WindowServices.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 // the user would have seen, and when.
 #pragma once
 
-#include "platform/qt/MessageDialogs.h"
+#include "platform/qt/dialogs/MessageDialogs.h"
 
 #include <functional>
 #include <string>

@@ -1,5 +1,5 @@
 // Closed standard descriptors are given /dev/null; open ones are left as they are.
-#include "platform/StandardDescriptors.h"
+#include "platform/Descriptors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-// Temporary names are hidden and random; a temporary is swept only when no writer holds its lock,
-// whatever process id its name carries, also when the writer lives in another pid namespace.
-#include "convert/TemporaryNames.h"
+// The temporaries of a file replacement: hidden and random names (or the settings file's own), swept
+// only when no writer holds their lock, whatever process id their name carries, also when the writer
+// lives in another pid namespace; removed when a termination signal ends the program.
+#include "platform/FileReplacement.h"
 
-#include "convert/OutputFile.h"
+#include "platform/InFlightTemporaries.h"
 #include "platform/TemporaryLock.h"
 
 #include "tests/support/BmpBuilder.h"
@@ -21,14 +22,6 @@
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A process id that belonged to a process that has ended.
 pid_t DeadProcess() {
     const pid_t pid = ::fork();
@@ -38,16 +31,18 @@ pid_t DeadProcess() {
     return pid;
 }
 
-TEST(TemporaryNames, AreHiddenRandomAndCarryTheProcessId) {
-    const std::string first = NewTemporaryPath("out/"), second = NewTemporaryPath("out/");
+TEST(FileReplacement, AreHiddenRandomAndCarryTheProcessId) {
+    const std::string first = TemporaryNaming::Hidden().NewPath("out/"),
+                      second = TemporaryNaming::Hidden().NewPath("out/");
     const std::regex form("out/\\.pictovert-" + std::to_string(::getpid()) + "-[0-9a-f]{16}\\.tmp");
     EXPECT_TRUE(std::regex_match(first, form)) << first;
     EXPECT_TRUE(std::regex_match(second, form)) << second;
     EXPECT_NE(first, second);
-    EXPECT_TRUE(std::regex_match(NewTemporaryPath(""), std::regex("\\.pictovert-[0-9]+-[0-9a-f]{16}\\.tmp")));
+    EXPECT_TRUE(
+        std::regex_match(TemporaryNaming::Hidden().NewPath(""), std::regex("\\.pictovert-[0-9]+-[0-9a-f]{16}\\.tmp")));
 }
 
-TEST(TemporaryNames, OnlyTemporariesNoWriterHoldsAreSwept) {
+TEST(FileReplacement, OnlyTemporariesNoWriterHoldsAreSwept) {
     TempDir dir;
     const std::string dead = std::to_string(DeadProcess()), live = std::to_string(::getpid());
     std::vector<std::string> swept = {
@@ -82,21 +77,21 @@ TEST(TemporaryNames, OnlyTemporariesNoWriterHoldsAreSwept) {
     ASSERT_EQ(lock.Place(writer), TemporaryLock::Placed::Held);
     ::close(writer);  // the lock lasts beyond the writer's descriptor, as through a rename
 
-    RemoveStaleTemporaries(dir.str() + "/");
+    RemoveStaleTemporaries(dir.str() + "/", TemporaryNaming::Hidden());
 
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(Entries(dir.str()), kept);
+    EXPECT_EQ(FolderEntries(dir.str()), kept);
     EXPECT_TRUE(std::filesystem::exists(elsewhere.file("precious")));
 
     // Once its writer lets go, it is a leftover like any other.
     lock = TemporaryLock();
-    RemoveStaleTemporaries(dir.str() + "/");
+    RemoveStaleTemporaries(dir.str() + "/", TemporaryNaming::Hidden());
     EXPECT_FALSE(std::filesystem::exists(dir.file(held)));
 }
 
 // A writer in a pid namespace of its own (a container) whose process id means nothing here, or names
 // a process that has ended here: its temporary stays while it writes, and goes once it has ended.
-TEST(TemporaryNames, WriterInAnotherPidNamespaceKeepsItsTemporary) {
+TEST(FileReplacement, WriterInAnotherPidNamespaceKeepsItsTemporary) {
     TempDir dir;
     const std::string folder = dir.str() + "/";
     const pid_t deadHere = DeadProcess();
@@ -117,7 +112,9 @@ TEST(TemporaryNames, WriterInAnotherPidNamespaceKeepsItsTemporary) {
             ::close(lastPid);
             const pid_t writer = ::fork();
             if (writer == 0) {
-                OutputFile output(folder + "picture.jpg", FileIdentity{});
+                ReplacementFile output;
+                if (!output.Create(folder, TemporaryNaming::Hidden()))
+                    ::_exit(5);
                 const char ready = 'r';
                 if (::write(report[1], &ready, 1) != 1)
                     ::_exit(2);
@@ -142,17 +139,70 @@ TEST(TemporaryNames, WriterInAnotherPidNamespaceKeepsItsTemporary) {
     ASSERT_EQ(::read(report[0], &ready, 1), 1);
     ::close(report[0]);
 
-    std::vector<std::string> names = Entries(dir.str());
+    std::vector<std::string> names = FolderEntries(dir.str());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names.front().starts_with(".pictovert-" + std::to_string(deadHere) + "-")) << names.front();
-    RemoveStaleTemporaries(folder);
-    EXPECT_EQ(Entries(dir.str()), names);
+    RemoveStaleTemporaries(folder, TemporaryNaming::Hidden());
+    EXPECT_EQ(FolderEntries(dir.str()), names);
 
     // The namespace's first process takes every other one with it.
     ::kill(inner, SIGKILL);
     ::waitpid(outer, nullptr, 0);
-    RemoveStaleTemporaries(folder);
-    EXPECT_TRUE(Entries(dir.str()).empty());
+    RemoveStaleTemporaries(folder, TemporaryNaming::Hidden());
+    EXPECT_TRUE(FolderEntries(dir.str()).empty());
+}
+
+// The settings store and the JPEG output share one replacement: a temporary of either kind, caught
+// half written by a termination signal, is removed before the program ends by that signal.
+TEST(FileReplacement, ATerminationSignalRemovesATemporaryOfEitherKind) {
+    for (const TemporaryNaming& naming : {TemporaryNaming::Hidden(), TemporaryNaming::Beside("pictovert.ini")}) {
+        SCOPED_TRACE(naming.fileName().empty() ? "hidden" : naming.fileName());
+        TempDir dir;
+        const std::string folder = dir.str() + "/";
+        bmp::WriteFile(dir.file("pictovert.ini"), {'o', 'l', 'd'});
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(report[0]);
+            RemoveTemporariesOnTermination();
+            ReplacementFile file;
+            if (!file.Create(folder, naming) || ::write(file.fd(), "[S]\n", 4) != 4)
+                ::_exit(2);
+            const char ready = 'r';
+            if (::write(report[1], &ready, 1) != 1)
+                ::_exit(3);
+            for (;;)
+                ::pause();
+        }
+        ::close(report[1]);
+        char ready = 0;
+        ASSERT_EQ(::read(report[0], &ready, 1), 1);
+        ::close(report[0]);
+        const std::vector<std::string> during = FolderEntries(dir.str());
+        ASSERT_EQ(during.size(), 2u);
+        EXPECT_TRUE(naming.Matches(during.front()) || naming.Matches(during.back()));
+
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+        EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{"pictovert.ini"});
+    }
+}
+
+// The settings file's temporaries are named after it, and a sweep takes those of that file only.
+TEST(FileReplacement, BesideNamesBelongToTheirFile) {
+    const TemporaryNaming naming = TemporaryNaming::Beside("settings.ini");
+    const std::string first = naming.NewPath("dir/"), second = naming.NewPath("dir/");
+    const std::regex form("dir/settings\\.ini\\.tmp" + std::to_string(::getpid()) + "-[0-9]+");
+    EXPECT_TRUE(std::regex_match(first, form)) << first;
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(naming.Matches(first.substr(4)));
+    for (const char* other : {"other.ini.tmp1-0", "settings.ini.tmp-1", "settings.ini.tmpx1-0", "settings.ini.tmp1-",
+                              "settings.ini", ".pictovert-1-0123456789abcdef.tmp"})
+        EXPECT_FALSE(naming.Matches(other)) << other;
+    EXPECT_FALSE(TemporaryNaming::Hidden().Matches(first.substr(4)));
 }
 
 }  // namespace

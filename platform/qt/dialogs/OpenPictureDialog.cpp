@@ -1,5 +1,5 @@
 // The open-picture dialog on Qt's own file dialog, with a preview pane.
-#include "platform/qt/OpenPictureDialog.h"
+#include "platform/qt/dialogs/OpenPictureDialog.h"
 
 #include "platform/qt/PathText.h"
 

@@ -1,7 +1,7 @@
 // Message boxes on QMessageBox: modal, centred on the screen, one "OK" button.
-#include "platform/qt/MessageDialogs.h"
+#include "platform/qt/dialogs/MessageDialogs.h"
 
-#include "platform/qt/Application.h"
+#include "platform/qt/ApplicationWindow.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -1,5 +1,5 @@
-// Closed standard descriptors are filled with /dev/null.
-#include "platform/StandardDescriptors.h"
+// Closed standard descriptors are filled with /dev/null; whole writes.
+#include "platform/Descriptors.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,4 +16,16 @@ void OpenNullOnClosedStandardDescriptors() {
             ::close(opened);
         }
     }
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }

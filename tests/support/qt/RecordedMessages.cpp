@@ -1,5 +1,5 @@
 // Messages recorded instead of shown.
-#include "platform/qt/RecordedMessages.h"
+#include "tests/support/qt/RecordedMessages.h"
 
 void RecordedMessages::Error(const QString& text) { Record(MessageKind::Error, text, {}); }
 

@@ -1,0 +1,256 @@
+// The replacement of a file on disk: temporaries, their names and sweep, the rename, the syncs.
+#include "platform/FileReplacement.h"
+
+#include "platform/InFlightTemporaries.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/random.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kHiddenPrefix = ".pictovert-";
+constexpr std::string_view kHiddenSuffix = ".tmp";
+constexpr std::size_t kRandomDigits = 16;
+constexpr std::string_view kBesideInfix = ".tmp";
+
+// A folder is swept again only after this long; a killed process's leftover waits at most this
+// long for a writer in this process to notice it.
+constexpr std::chrono::seconds kSweepInterval{10};
+
+bool AllDigits(std::string_view text) {
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool IsHiddenName(std::string_view name) {
+    if (!name.starts_with(kHiddenPrefix) || !name.ends_with(kHiddenSuffix))
+        return false;
+    name.remove_prefix(kHiddenPrefix.size());
+    name.remove_suffix(kHiddenSuffix.size());
+    const auto dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 10 || name.size() - dash - 1 != kRandomDigits)
+        return false;
+    if (!AllDigits(name.substr(0, dash)))
+        return false;
+    for (char c : name.substr(dash + 1))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+bool IsBesideName(std::string_view name, std::string_view fileName) {
+    if (!name.starts_with(fileName) || !name.substr(fileName.size()).starts_with(kBesideInfix))
+        return false;
+    name.remove_prefix(fileName.size() + kBesideInfix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9)
+        return false;
+    return AllDigits(name.substr(0, dash)) && AllDigits(name.substr(dash + 1));
+}
+
+std::uint64_t RandomNonce() {
+    std::uint64_t nonce = 0;
+    if (::getrandom(&nonce, sizeof nonce, 0) != static_cast<ssize_t>(sizeof nonce)) {
+        // No entropy yet (early boot): the clock and an address still differ between calls, and
+        // the creation's O_EXCL settles any clash.
+        nonce = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                reinterpret_cast<std::uintptr_t>(&nonce);
+    }
+    return nonce;
+}
+
+struct SweptFolder {
+    dev_t device;
+    ino_t inode;
+    std::string naming;
+    std::chrono::steady_clock::time_point when;
+};
+
+}  // namespace
+
+std::string TemporaryNaming::NewPath(const std::string& folder) const {
+    char name[64];
+    if (fileName_.empty()) {
+        std::snprintf(name, sizeof name, ".pictovert-%ld-%016llx.tmp", static_cast<long>(::getpid()),
+                      static_cast<unsigned long long>(RandomNonce()));
+        return folder + name;
+    }
+    static std::atomic<unsigned> serial{0};
+    std::snprintf(name, sizeof name, "%ld-%u", static_cast<long>(::getpid()), serial++);
+    return folder + fileName_ + std::string(kBesideInfix) + name;
+}
+
+bool TemporaryNaming::Matches(std::string_view name) const {
+    return fileName_.empty() ? IsHiddenName(name) : IsBesideName(name, fileName_);
+}
+
+void RemoveStaleTemporaries(const std::string& folder, const TemporaryNaming& naming) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (naming.Matches(entry->d_name))
+            RemoveIfUnlocked(dirFd, entry->d_name);
+    }
+    ::closedir(dir);
+}
+
+void RemoveStaleTemporariesNowAndThen(const std::string& folder, const TemporaryNaming& naming) {
+    static std::mutex mutex;
+    static std::vector<SweptFolder> swept;
+
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        SweptFolder* known = nullptr;
+        for (SweptFolder& s : swept)
+            if (s.device == info.st_dev && s.inode == info.st_ino && s.naming == naming.fileName())
+                known = &s;
+        if (known && now - known->when < kSweepInterval)
+            return;
+        if (known)
+            known->when = now;
+        else
+            swept.push_back({info.st_dev, info.st_ino, naming.fileName(), now});
+    }
+    RemoveStaleTemporaries(folder, naming);
+}
+
+bool MayBeReplaced(const std::string& path, const struct stat& existing) {
+    return S_ISREG(existing.st_mode) && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::access(path.c_str(), W_OK) == 0;
+}
+
+ReplacementFile::~ReplacementFile() {
+    Discard();
+}
+
+bool ReplacementFile::Create(const std::string& folder, const TemporaryNaming& naming) {
+    Discard();
+    // Registered before any termination signal can end the program, or the file would stay behind.
+    TemporaryCreation creation;
+    if (!creation.permitted())
+        return false;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        path_ = naming.NewPath(folder);
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+        // Held until this object goes, after the rename: a sweep never takes a file in flight.
+        if (fd_ >= 0 && lock_.Place(fd_) == TemporaryLock::Placed::Swept) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    if (fd_ < 0)
+        return false;
+    creation.Remember(path_.c_str());
+    finished_ = false;
+    return true;
+}
+
+bool ReplacementFile::Reopen() {
+    if (finished_ || fd_ >= 0)
+        return false;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    return fd_ >= 0;
+}
+
+bool ReplacementFile::TakeOverOwnerAndMode(const std::string& target) {
+    struct stat replaced {};
+    if (::lstat(target.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode))
+        return true;
+    struct stat made {};
+    if (::fstat(fd_, &made) != 0)
+        return false;
+    if (made.st_uid != replaced.st_uid || made.st_gid != replaced.st_gid) {
+        if (::fchown(fd_, replaced.st_uid, replaced.st_gid) != 0 && made.st_gid != replaced.st_gid)
+            (void)::fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    // After the owner, which a change of owner may clear the set-id bits of.
+    return ::fchmod(fd_, replaced.st_mode & 0777) == 0;
+}
+
+bool ReplacementFile::Sync() {
+    return ::fsync(fd_) == 0;
+}
+
+bool ReplacementFile::Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+}
+
+void ReplacementFile::Discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (finished_)
+        return;
+    finished_ = true;
+    // Removed before it is unregistered: a signal in between removes it again, which is harmless.
+    ::unlink(path_.c_str());
+    ForgetTemporary(path_.c_str());
+}
+
+void ReplacementFile::Placed() {
+    finished_ = true;
+    // Only now: a termination signal before this still finds the name (already gone, which harms
+    // nothing) rather than missing a file that is still there.
+    ForgetTemporary(path_.c_str());
+}
+
+Renamed ReplacementFile::RenameOver(const std::string& target) {
+    if (finished_ || ::rename(path_.c_str(), target.c_str()) != 0) {
+        Discard();
+        return Renamed::Failed;
+    }
+    Placed();
+    return Renamed::Done;
+}
+
+Renamed ReplacementFile::RenameBeside(const std::string& target) {
+    if (finished_) {
+        Discard();
+        return Renamed::Failed;
+    }
+    const char* from = path_.c_str();
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        // File systems without that kind of rename: a new link never replaces a name.
+        const bool unsupported = errno == EINVAL || errno == ENOSYS;
+        if (!unsupported || ::link(from, target.c_str()) != 0) {
+            const bool taken = errno == EEXIST;
+            Discard();
+            return taken ? Renamed::Taken : Renamed::Failed;
+        }
+        ::unlink(from);
+    }
+    Placed();
+    return Renamed::Done;
+}
+
+void SyncFolder(const std::string& folder, FolderSync what) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (what == FolderSync::NamesAndNewFiles)
+        (void)::syncfs(fd);
+    else
+        (void)::fsync(fd);
+    ::close(fd);
+}
