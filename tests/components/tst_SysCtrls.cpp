@@ -455,7 +455,8 @@ private slots:
             QVERIFY(first.HoldsName());
         }
         TempDir runtime;
-        for (const char* folder : {runtime.str().c_str(), static_cast<const char*>(nullptr)}) {
+        const std::string runtimeFolder = runtime.str();
+        for (const char* folder : {runtimeFolder.c_str(), static_cast<const char*>(nullptr)}) {
             if (folder)
                 qputenv("XDG_RUNTIME_DIR", folder);
             else
