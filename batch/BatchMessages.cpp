@@ -31,8 +31,10 @@ std::string CountsText(const BatchSummary& summary) {
     const auto count = [](const char* what, std::size_t number) {
         return std::string(what) + "\u00a0" + std::to_string(number) + "\u00a0個";
     };
+    // Two lines of their own: a message box wraps Japanese text between any two characters, which
+    // would cut a count's word in half ("上書" | "き") on a box of the usual width.
     std::string text = count("変換", summary.converted) + "、" + count("名前を変えて保存", summary.renamed) + "、" +
-                       count("ｽｷｯﾌﾟ", summary.skipped) + "、" + count("上書き", summary.replaced) + "、" +
+                       count("ｽｷｯﾌﾟ", summary.skipped) + "、\n" + count("上書き", summary.replaced) + "、" +
                        count("失敗", summary.refused + summary.failed);
     if (summary.repeats > 0)
         text += "、" + count("重複", summary.repeats);

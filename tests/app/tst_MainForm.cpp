@@ -41,7 +41,7 @@ const QString kCancelled = QStringLiteral("処理を中止しました。%1 個�
 QString Detail(const std::string& path, const QString& reason) { return PathDisplayText(path) + QStringLiteral(": ") + reason; }
 // The counts under a batch's headline.
 QString Counts(int converted, int renamed, int skipped, int replaced, int failed) {
-    return QStringLiteral("変換 %1 個、名前を変えて保存 %2 個、ｽｷｯﾌﾟ %3 個、上書き %4 個、失敗 %5 個")
+    return QStringLiteral("変換 %1 個、名前を変えて保存 %2 個、ｽｷｯﾌﾟ %3 個、\n上書き %4 個、失敗 %5 個")
         .arg(converted).arg(renamed).arg(skipped).arg(replaced).arg(failed)
         .replace(QLatin1Char(' '), QChar(0x00A0));
 }
