@@ -64,12 +64,12 @@ std::string Head(const std::string& path, std::size_t bytes) {
 
 // "path" is a bitmap (each of its own size), "path:broken" a bitmap cut inside its header,
 // "path:text" a text file, "path:earlier" a file that must keep its bytes unless replaced.
-void MakeFiles(const TempDir& dir, const std::vector<std::string>& specs) {
+void MakeFiles(const TempDir& dir, const std::vector<std::string>& items) {
     std::uint32_t size = 3;
-    for (const std::string& spec : specs) {
-        const auto colon = spec.find(':');
-        const std::string path = dir.file(spec.substr(0, colon));
-        const std::string kind = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    for (const std::string& item : items) {
+        const auto colon = item.find(':');
+        const std::string path = dir.file(item.substr(0, colon));
+        const std::string kind = colon == std::string::npos ? "" : item.substr(colon + 1);
         fs::create_directories(fs::path(path).parent_path());
         if (kind.empty())
             bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(size, size + 1))));
@@ -183,11 +183,11 @@ TEST(FileAccount, EveryFileTakesTheNameItsWrittenPlaceGivesIt) {
             SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
             TempDir dir;
             std::vector<std::string> files;
-            for (const std::string& spec : c.files) {
-                if (spec.back() == '/')
-                    fs::create_directories(dir.file(spec));
+            for (const std::string& item : c.files) {
+                if (item.back() == '/')
+                    fs::create_directories(dir.file(item));
                 else
-                    files.push_back(spec);
+                    files.push_back(item);
             }
             MakeFiles(dir, files);
             const std::vector<std::string> bitmapsBefore = [&] {
@@ -211,9 +211,9 @@ TEST(FileAccount, EveryFileTakesTheNameItsWrittenPlaceGivesIt) {
             // No listed source was replaced: each still begins as it did.
             for (std::size_t i = 0; i < c.sources.size(); ++i)
                 EXPECT_EQ(Head(dir.file(c.sources[i]), 2), bitmapsBefore[i]) << c.sources[i];
-            for (const std::string& spec : c.files) {
-                if (spec.ends_with(":earlier") && c.existing == ExistingTargets::Skip) {
-                    EXPECT_EQ(Head(dir.file(spec.substr(0, spec.size() - 8)), 100), "earlier") << spec;
+            for (const std::string& item : c.files) {
+                if (item.ends_with(":earlier") && c.existing == ExistingTargets::Skip) {
+                    EXPECT_EQ(Head(dir.file(item.substr(0, item.size() - 8)), 100), "earlier") << item;
                 }
             }
         }
