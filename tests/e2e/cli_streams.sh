@@ -48,12 +48,24 @@ grep -q "holds NUL characters.*the 1 file(s) before it were taken" "$E2E_TMP/bro
 
 # 3. Endless lists under a 64 MiB address-space cap: refused at once, nothing written, exit 2.
 #    (Before, /dev/zero was read whole and grew to about 1 GB within seconds.)
+#    The address sanitizer reserves terabytes of address space for its shadow memory, so a
+#    sanitized build cannot start under such a cap: there the bound is on the resident memory the
+#    run reached (256 MiB, a sanitized run's own overhead included), measured by time(1).
 mkdir -p "$E2E_TMP/endless"
+capped() {
+    if ldd "$cli" | grep -q libasan; then
+        local peak=$E2E_TMP/peak-kib status=0
+        timeout 60 /usr/bin/time -f %M -o "$peak" "$@" || status=$?
+        [ "$(tail -n1 "$peak")" -lt $((256 * 1024)) ] || e2e_fail "$* reached $(tail -n1 "$peak") KiB"
+        return "$status"
+    fi
+    timeout 60 prlimit --as=$((64 * 1024 * 1024)) "$@"
+}
 endless_case() {
     local says=$1
     shift
     status=0
-    timeout 60 prlimit --as=$((64 * 1024 * 1024)) "$cli" --quiet -j 2 -o "$E2E_TMP/endless" "$@" \
+    capped "$cli" --quiet -j 2 -o "$E2E_TMP/endless" "$@" \
         2>"$E2E_TMP/endless.err" </dev/zero || status=$?
     [ "$status" -eq 2 ] || e2e_fail "$* exited $status, not 2: $(cat "$E2E_TMP/endless.err")"
     grep -q "$says" "$E2E_TMP/endless.err" || e2e_fail "$* did not say '$says': $(cat "$E2E_TMP/endless.err")"
@@ -64,12 +76,12 @@ endless_case "holds NUL characters" --files-from /dev/zero
 endless_case "holds nothing but empty names" -0 --files-from -
 # Endless empty lines, and one endless name.
 status=0
-yes '' | timeout 60 prlimit --as=$((64 * 1024 * 1024)) "$cli" -o "$E2E_TMP/endless" --files-from - \
+yes '' | capped "$cli" -o "$E2E_TMP/endless" --files-from - \
     2>"$E2E_TMP/endless.err" || status=$?
 [ "$status" -eq 2 ] && grep -q "holds nothing but empty names" "$E2E_TMP/endless.err" ||
     e2e_fail "endless empty lines: exit $status: $(cat "$E2E_TMP/endless.err")"
 status=0
-tr '\0' a </dev/zero | timeout 60 prlimit --as=$((64 * 1024 * 1024)) "$cli" -o "$E2E_TMP/endless" --files-from - \
+tr '\0' a </dev/zero | capped "$cli" -o "$E2E_TMP/endless" --files-from - \
     2>"$E2E_TMP/endless.err" || status=$?
 [ "$status" -eq 2 ] && grep -q "holds a name longer than 4096 bytes" "$E2E_TMP/endless.err" ||
     e2e_fail "an endless name: exit $status: $(cat "$E2E_TMP/endless.err")"
