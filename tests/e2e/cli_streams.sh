@@ -85,4 +85,4 @@ tr '\0' a </dev/zero | capped "$cli" -o "$E2E_TMP/endless" --files-from - \
     2>"$E2E_TMP/endless.err" || status=$?
 [ "$status" -eq 2 ] && grep -q "holds a name longer than 4096 bytes" "$E2E_TMP/endless.err" ||
     e2e_fail "an endless name: exit $status: $(cat "$E2E_TMP/endless.err")"
-e2e_note "endless lists refused under a 64 MiB cap with exit status 2"
+e2e_note "endless lists refused in bounded memory with exit status 2"
