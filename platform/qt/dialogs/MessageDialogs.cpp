@@ -101,13 +101,21 @@ QString ExistingFilesButtonText(ExistingFilesAnswer answer) {
 
 QString CreateFolderButtonText(bool create) { return create ? QStringLiteral("作成") : QStringLiteral("ｷｬﾝｾﾙ"); }
 
-bool MessageBoxDialogs::AskCreateFolder(const QString& text) {
+namespace {
+// A question of the program's own, before its answers are added.
+std::unique_ptr<QMessageBox> NewQuestionBox(const QString& text) {
     auto box = std::make_unique<ScreenCentredMessageBox>();
     box->setWindowTitle(MessageCaption(MessageKind::Question));
     box->setIcon(QMessageBox::Question);
     box->setText(text);
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+}  // namespace
+
+bool MessageBoxDialogs::AskCreateFolder(const QString& text) {
+    const std::unique_ptr<QMessageBox> box = NewQuestionBox(text);
     QPushButton* create = box->addButton(CreateFolderButtonText(true), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(CreateFolderButtonText(false), QMessageBox::RejectRole);
     box->setDefaultButton(create);
@@ -117,12 +125,7 @@ bool MessageBoxDialogs::AskCreateFolder(const QString& text) {
 }
 
 ExistingFilesAnswer MessageBoxDialogs::AskExistingFiles(const QString& text) {
-    auto box = std::make_unique<ScreenCentredMessageBox>();
-    box->setWindowTitle(MessageCaption(MessageKind::Question));
-    box->setIcon(QMessageBox::Question);
-    box->setText(text);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowModality(Qt::ApplicationModal);
+    const std::unique_ptr<QMessageBox> box = NewQuestionBox(text);
     QPushButton* replace = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Replace), QMessageBox::AcceptRole);
     QPushButton* skip = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Skip), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Cancel), QMessageBox::RejectRole);
