@@ -2,6 +2,7 @@
 #include "app/BatchProgress.h"
 
 #include "app/WindowLook.h"
+#include "app/WindowTexts.h"
 #include "platform/qt/PathText.h"
 
 #include <QFontMetrics>
@@ -18,17 +19,12 @@ namespace {
 
 constexpr int kFileLabelWidth = 360;
 
-// What a screen reader calls the parts whose text alone says too little.
-const QString kFileName = QStringLiteral("変換中のﾌｧｲﾙ");
-const QString kBarName = QStringLiteral("変換の進み具合");
-const QString kCancelDescription = QStringLiteral("変換を中止します。変換済みのﾌｧｲﾙは残ります");
-
 }  // namespace
 
 BatchProgress::BatchProgress(QWidget& window, std::size_t total) : QDialog(&window), total_(total) {
     UseWindowFont(*this);
     setObjectName(QStringLiteral("BatchProgress"));
-    setWindowTitle(QStringLiteral("変換中"));
+    setWindowTitle(kProgressTitle);
     setWindowModality(Qt::WindowModal);
     // No help button and no way to resize: the window only reports.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -37,14 +33,14 @@ BatchProgress::BatchProgress(QWidget& window, std::size_t total) : QDialog(&wind
     file_ = new QLabel(this);
     file_->setFixedWidth(kFileLabelWidth);
     file_->setTextFormat(Qt::PlainText);
-    file_->setAccessibleName(kFileName);
+    file_->setAccessibleName(kProgressFileName);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
     bar_->setTextVisible(false);
-    bar_->setAccessibleName(kBarName);
-    cancel_ = new QPushButton(QStringLiteral("中止"), this);
+    bar_->setAccessibleName(kProgressBarName);
+    cancel_ = new QPushButton(kProgressCancelButton, this);
     cancel_->setAutoDefault(false);
-    cancel_->setAccessibleDescription(kCancelDescription);
+    cancel_->setAccessibleDescription(kProgressCancelDescription);
     connect(cancel_, &QPushButton::clicked, this, &BatchProgress::RequestCancel);
 
     auto* buttons = new QHBoxLayout;
@@ -61,7 +57,7 @@ BatchProgress::BatchProgress(QWidget& window, std::size_t total) : QDialog(&wind
 
 void BatchProgress::Update(std::size_t done, const std::string& current) {
     if (cancel_->isEnabled())  // once cancelled, the window says so until it goes
-        count_->setText(QStringLiteral("%1 / %2 個のﾌｧｲﾙ").arg(done).arg(total_));
+        count_->setText(kProgressCount.arg(done).arg(total_));
     // Long paths keep their beginning and their name; the middle gives way. A screen reader
     // gets the whole path.
     const QString path = PathDisplayText(current);
@@ -75,7 +71,7 @@ void BatchProgress::reject() { RequestCancel(); }
 
 void BatchProgress::RequestCancel() {
     cancel_->setEnabled(false);
-    count_->setText(QStringLiteral("中止しています..."));
+    count_->setText(kProgressCancelling);
     bar_->setAccessibleDescription(count_->text());
     emit CancelRequested();
 }

@@ -1,14 +1,14 @@
 // The source list's count and its new entries.
 #include "app/ListFeedback.h"
 
+#include "app/WindowTexts.h"
+
 #include <QAbstractItemModel>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QListWidget>
 
 namespace {
-
-const QString kEntryCount = QStringLiteral("%1 個のﾌｧｲﾙ");
 
 void ShowCount(QListWidget& list) {
     const QString text = kEntryCount.arg(list.count());

@@ -8,17 +8,17 @@
 #include "app/Pictures.h"
 #include "app/WindowBatch.h"
 #include "app/WindowLook.h"
+#include "app/WindowTexts.h"
 #include "batch/BatchMessages.h"
 #include "batch/DestinationCheck.h"
 #include "batch/SourceCheck.h"
 #include "convert/ConvertMessages.h"
 #include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
-#include "platform/FolderBitmaps.h"
-#include "platform/IniFile.h"
-#include "platform/LongFileName.h"
-#include "platform/Paths.h"
-#include "platform/ProfileNumbers.h"
+#include "platform/files/FolderBitmaps.h"
+#include "platform/settings/IniFile.h"
+#include "platform/files/LongFileName.h"
+#include "platform/files/Paths.h"
+#include "platform/settings/ProfileNumbers.h"
 #include "platform/qt/FileDrops.h"
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/dialogs/MessageDialogs.h"
@@ -38,34 +38,15 @@
 
 namespace {
 
-const QString kNoFilesMessage = QStringLiteral("変換するﾌｧｲﾙを指定して下さい。");
-const QString kNoDestinationMessage = QStringLiteral("保存先を指定して下さい。");
-const QString kSomeRefusedMessage = QStringLiteral("変換できないﾌｧｲﾙが存在しました。ｴﾗｰﾘｽﾄを参照して下さい。");
-const QString kAllDoneMessage = QStringLiteral("処理は正常に終了しました。");
-const QString kExistingFilesQuestion =
-    QStringLiteral("保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、ｽｷｯﾌﾟして残すかを選んで下さい。");
-// Under the missing destination's message.
-const QString kCreateFolderQuestion = QStringLiteral("ﾌｫﾙﾀﾞを作成して変換しますか?");
-const QString kCannotOpenFolderMessage = QStringLiteral("保存先のﾌｫﾙﾀﾞを開けません。");
-const QString kCancelledMessage = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
-
-const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
-// A later copy whose files the running copy did not take keeps them in a window of its own.
-const QString kNotHandedOverMessage =
-    QStringLiteral("起動中のPictovertにﾌｧｲﾙを渡せませんでした。このｳｨﾝﾄﾞｳに読み込みます。");
-
-// A folder given to the list: the first line is the program's, the lines below name the folders.
-const QString kNoBitmapsInFolderMessage = QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。");
-const QString kUnreadableFoldersMessage = QStringLiteral("読み込めないﾌｫﾙﾀﾞがありました。");
 // More unreadable folders than this are counted, not named: the box must fit on the screen.
 constexpr int kUnreadableFoldersNamed = 10;
 
-// The settings file's own section; the history's section is the destination box's setting.
 // One line of a batch's details: the file and what became of it.
 QString DetailLine(const std::string& path, const std::string& reason) {
     return PathDisplayText(path) + QStringLiteral(": ") + QString::fromUtf8(reason);
 }
 
+// The settings file's own section; the history's section is the destination box's setting.
 const char* const kSettingsSection = "HISTORY";
 const char* const kDestinationKey = "ACTIVE";
 const char* const kQualityKey = "TRACKBAR";
@@ -104,7 +85,7 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     SingleInstance1 = new TSingleInstance(this, instances);
     SingleInstance1->setObjectName(QStringLiteral("SingleInstance1"));
     SingleInstance1->SetDupInstAction(diActivateFirst);
-    SingleInstance1->SetErrorMessage(QStringLiteral("すでに起動されています"));
+    SingleInstance1->SetErrorMessage(kAlreadyRunningMessage);
     SingleInstance1->SetUniqueName(QStringLiteral("Ident9775"));
     SingleInstance1->SetOnHandOver([this](QObject*, const std::vector<std::string>& names) {
         RunHandler(messages_, [&] { AddHandedOverFiles(names); });
@@ -243,7 +224,7 @@ void TMainForm::AddFolderBitmaps(const std::string& folder) {
         for (int i = 0; i < std::min(count, kUnreadableFoldersNamed); ++i)
             text += QStringLiteral("\n") + PathDisplayText(found.unreadable[std::size_t(i)]);
         if (count > kUnreadableFoldersNamed)
-            text += QStringLiteral("\n(ほか %1 個)").arg(count - kUnreadableFoldersNamed);
+            text += QStringLiteral("\n") + kMoreFoldersLine.arg(count - kUnreadableFoldersNamed);
         messages_.Error(text);
     } else if (found.files.empty()) {
         messages_.Error(kNoBitmapsInFolderMessage + QStringLiteral("\n") + PathDisplayText(folder));
@@ -393,11 +374,11 @@ void TMainForm::ChangeButtonClick(QObject*) {
     // Taken exactly as typed: blanks are a folder name like any other.
     const std::string destination = DestinationPath();
     if (FileListBoxScroll->count() == 0) {
-        messages_.Error(kNoFilesMessage);
+        messages_.Error(QString::fromUtf8(kMessageNoFiles));
         return;
     }
     if (destination.empty()) {
-        messages_.Error(kNoDestinationMessage);
+        messages_.Error(QString::fromUtf8(kMessageNoDestination));
         return;
     }
     // A destination that cannot take the files is said once, before anything is converted; a

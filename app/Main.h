@@ -6,7 +6,7 @@
 
 #include "components/BrowsDlg.h"
 #include "components/SysCtrls.h"
-#include "platform/SettingsPath.h"
+#include "platform/settings/SettingsPath.h"
 
 #include <QWidget>
 

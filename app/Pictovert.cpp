@@ -1,9 +1,9 @@
 // Pictovert: converts Windows bitmaps into JPEG files in batches, from one window.
 #include "app/Main.h"
-#include "platform/InFlightTemporaries.h"
-#include "platform/Descriptors.h"
+#include "platform/files/InFlightTemporaries.h"
+#include "platform/files/Descriptors.h"
 #include "platform/qt/dialogs/MessageDialogs.h"
-#include "platform/qt/TerminationRequests.h"
+#include "platform/qt/ProgramEnd.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

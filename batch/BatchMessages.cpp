@@ -3,7 +3,7 @@
 
 #include "batch/ConversionBatch.h"
 #include "convert/ConvertMessages.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 std::string OutcomeText(const FileResult& result, ReplacedFiles replaced) {
     switch (result.status) {

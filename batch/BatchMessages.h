@@ -1,5 +1,6 @@
-// The batch's own texts, shared by both front ends: the notes on a file that did not simply land
-// under its own name, the one text of each file's outcome, and the counts of a batch.
+// The batch's own texts, shared by both front ends: the refusals of a request, of a source and of
+// a destination, the notes on a file that did not simply land under its own name, the one text of
+// each file's outcome, and the counts of a batch.
 #pragma once
 
 #include "batch/FileResult.h"
@@ -7,6 +8,20 @@
 #include <string>
 
 struct BatchSummary;
+
+// A request with nothing to convert, or with no destination.
+inline constexpr const char* kMessageNoFiles = "変換するﾌｧｲﾙを指定して下さい。";
+inline constexpr const char* kMessageNoDestination = "保存先を指定して下さい。";
+
+// A source refused by the acceptance check (batch/SourceCheck).
+inline constexpr const char* kMessageFileMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
+inline constexpr const char* kMessageOnlyBitmaps = "Bmp形式しか、サポートしていません。";
+
+// A destination that is not ready (batch/DestinationCheck); %s is the folder as given.
+inline constexpr const char* kMessageDestinationMissing = "保存先のﾌｫﾙﾀﾞ %s がありません。";
+inline constexpr const char* kMessageDestinationNotFolder = "保存先 %s はﾌｫﾙﾀﾞではありません。";
+inline constexpr const char* kMessageDestinationNotWritable = "保存先のﾌｫﾙﾀﾞ %s に書き込めません。";
+inline constexpr const char* kMessageDestinationNotCreated = "保存先のﾌｫﾙﾀﾞ %s を作成できません。";
 
 // A file written with black where the source's pixel data ended early.
 inline constexpr const char* kMessageIncomplete =

@@ -1,12 +1,13 @@
 // The batch: plan, convert on workers, name and deliver in order, stop on request.
 #include "batch/ConversionBatch.h"
 
+#include "batch/BatchMessages.h"
 #include "batch/WorkerPool.h"
 #include "batch/FolderCase.h"
 #include "batch/DestinationCheck.h"
 #include "convert/ConvertMessages.h"
-#include "platform/FileReplacement.h"
-#include "platform/Paths.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/Paths.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,7 @@
 // The destination check and the making of a missing destination.
 #include "batch/DestinationCheck.h"
 
+#include "batch/BatchMessages.h"
 #include "convert/ConvertMessages.h"
 
 #include <cerrno>

@@ -19,8 +19,3 @@ std::string DestinationMessage(DestinationState state, const std::string& destin
 // Makes the destination with every missing folder on the way; false, with errno set, when that
 // is not possible.
 bool CreateDestination(const std::string& destination);
-
-inline constexpr const char* kMessageDestinationMissing = "保存先のﾌｫﾙﾀﾞ %s がありません。";
-inline constexpr const char* kMessageDestinationNotFolder = "保存先 %s はﾌｫﾙﾀﾞではありません。";
-inline constexpr const char* kMessageDestinationNotWritable = "保存先のﾌｫﾙﾀﾞ %s に書き込めません。";
-inline constexpr const char* kMessageDestinationNotCreated = "保存先のﾌｫﾙﾀﾞ %s を作成できません。";

@@ -1,7 +1,7 @@
 // The case probe: one hidden file, looked up in the other case, then removed.
 #include "batch/FolderCase.h"
 
-#include "platform/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 
 #include <cctype>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // The acceptance test of a source path.
 #include "batch/SourceCheck.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
+#include "batch/BatchMessages.h"
+#include "platform/files/Paths.h"
 
 SourceCheck CheckSourcePath(const std::string& path) {
     if (!FileExists(path))
@@ -11,6 +11,7 @@ SourceCheck CheckSourcePath(const std::string& path) {
     return HoldsBitmapExtension(path) ? SourceCheck::Accepted : SourceCheck::NotBitmap;
 }
 
+#include "batch/BatchMessages.h"
 const char* SourceCheckMessage(SourceCheck result) {
     switch (result) {
     case SourceCheck::Missing: return kMessageFileMissing;

@@ -14,6 +14,3 @@ SourceCheck CheckSourcePath(const std::string& path);
 
 // The message the program shows for a refusal (empty for Accepted).
 const char* SourceCheckMessage(SourceCheck result);
-
-inline constexpr const char* kMessageFileMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
-inline constexpr const char* kMessageOnlyBitmaps = "Bmp形式しか、サポートしていません。";

@@ -1,7 +1,7 @@
 // Target names with a counter per own name.
 #include "batch/TargetNamer.h"
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 std::string TargetNamer::Key(const std::string& name) const {
     if (!ignoresCase_)

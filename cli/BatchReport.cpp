@@ -3,7 +3,7 @@
 
 #include "batch/BatchMessages.h"
 #include "cli/QuotedName.h"
-#include "platform/Descriptors.h"
+#include "platform/files/Descriptors.h"
 
 BatchReport::BatchReport(std::size_t total, int fd, bool showProgress)
     : fd_(fd), progress_(fd, total, showProgress) {}

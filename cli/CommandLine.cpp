@@ -1,6 +1,7 @@
 // Reading pictovert-cli's arguments, and its help text.
 #include "cli/CommandLine.h"
 
+#include "batch/BatchMessages.h"
 #include "convert/JImage.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "batch/BatchMessages.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,11 +22,6 @@
 #endif
 
 namespace {
-
-// The window refuses an empty list and an empty destination with these; the command line is the
-// same request, so it gets the same words.
-constexpr const char* kMessageNoFiles = "変換するﾌｧｲﾙを指定して下さい。";
-constexpr const char* kMessageNoDestination = "保存先を指定して下さい。";
 
 // A whole decimal number in [low, high], nothing before or after it (no sign, no blanks).
 std::optional<unsigned> ParseBoundedNumber(std::string_view text, unsigned low, unsigned high) {
@@ -37,6 +34,7 @@ std::optional<unsigned> ParseBoundedNumber(std::string_view text, unsigned low, 
     return value;
 }
 
+#include "batch/BatchMessages.h"
 // Options that take no value.
 enum class Flag { Quiet, Verbose, NullSeparated, NoClobber };
 
@@ -53,6 +51,7 @@ constexpr FlagName kFlags[] = {
     {Flag::NoClobber, "-n", "--no-clobber"},
 };
 
+#include "batch/BatchMessages.h"
 void Apply(CliOptions& options, Flag flag) {
     switch (flag) {
     case Flag::Quiet:
@@ -127,6 +126,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     bool destinationGiven = false;
     bool optionsEnded = false;
 
+#include "batch/BatchMessages.h"
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // A lone "-" is a name like any other; only "-x..." and "--..." are options.
@@ -153,6 +153,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             continue;
         }
 
+#include "batch/BatchMessages.h"
         const OptionName* matched = nullptr;
         std::optional<std::string> value;
         for (const OptionName& candidate : kOptions) {
@@ -193,8 +194,9 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     return options;
 }
 
-const char* NoFilesMessage() { return kMessageNoFiles; }
+#include "batch/BatchMessages.h"
 
+#include "batch/BatchMessages.h"
 const char* UsageSynopsis() {
     return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"
            "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n";
@@ -211,6 +213,7 @@ std::string VerboseStart(const CliOptions& options) {
            std::to_string(options.quality) + ", jobs: " + jobs + "\n";
 }
 
+#include "batch/BatchMessages.h"
 std::string VerboseEnd(std::size_t files, bool allConverted) {
     return allConverted ? "pictovert-cli: all " + std::to_string(files) + " file(s) converted\n"
                         : std::string("pictovert-cli: some files were refused or failed (listed above)\n");

@@ -36,9 +36,6 @@ inline constexpr unsigned kMaxJobs = 1024;
 // follows it. Names in a --files-from list are not read here: see AddListedFiles.
 CliOptions ParseCommandLine(const std::vector<std::string>& args);
 
-// The words of a run that was given no file at all (an empty list and no FILE).
-const char* NoFilesMessage();
-
 // The one-line synopsis, shown under a usage error, and the full text for --help.
 const char* UsageSynopsis();
 const char* HelpText();

@@ -2,7 +2,7 @@
 #include "cli/KeepTree.h"
 
 #include "convert/ConvertMessages.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,12 +1,13 @@
 // pictovert-cli: the headless batch converter on the window's engine, for scripts and benchmarks.
+#include "batch/BatchMessages.h"
 #include "batch/DestinationCheck.h"
 #include "cli/BatchReport.h"
 #include "cli/CommandLine.h"
 #include "cli/FileList.h"
 #include "cli/KeepTree.h"
 #include "cli/QuotedName.h"
-#include "platform/InFlightTemporaries.h"
-#include "platform/Descriptors.h"
+#include "platform/files/InFlightTemporaries.h"
+#include "platform/files/Descriptors.h"
 
 #include <csignal>
 #include <memory>
@@ -62,7 +63,7 @@ int RunBatch(const CliOptions& options, FileList* list) {
         return kExitSomeFailed;
     }
     if (summary.total == 0)
-        return UsageError(NoFilesMessage());
+        return UsageError(kMessageNoFiles);
     if (options.verbosity == Verbosity::Verbose)
         WriteAll(STDERR_FILENO, VerboseEnd(summary.total, report.failures() == 0));
     return report.failures() == 0 ? kExitConverted : kExitSomeFailed;

@@ -1,7 +1,7 @@
 // The progress line on a terminal.
 #include "cli/ProgressLine.h"
 
-#include "platform/Descriptors.h"
+#include "platform/files/Descriptors.h"
 
 #include <cerrno>
 #include <unistd.h>

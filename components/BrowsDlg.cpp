@@ -2,7 +2,7 @@
 // it, an OK button that the owner's handlers may switch, and an optional root the user cannot leave.
 #include "components/BrowsDlg.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/Paths.h"
 #include "platform/qt/PathText.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 // path completion.
 #include "components/SHistoryCombo.h"
 
-#include "platform/DirSearch.h"
-#include "platform/FileSystem.h"
+#include "platform/files/DirSearch.h"
+#include "platform/files/Paths.h"
 #include "platform/Exceptions.h"
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 #include "platform/qt/PathText.h"
 
 #include <algorithm>

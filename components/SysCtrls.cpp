@@ -1,11 +1,11 @@
 // TSingleInstance and its unit's shared state, search and teardown.
 #include "components/SysCtrls.h"
 
-#include "platform/DisplayScope.h"
-#include "platform/HandOver.h"
-#include "platform/SessionClaim.h"
-#include "platform/Paths.h"
-#include "platform/SettingsPath.h"
+#include "platform/desktop/DisplayScope.h"
+#include "platform/desktop/HandOver.h"
+#include "platform/desktop/SessionClaim.h"
+#include "platform/files/Paths.h"
+#include "platform/settings/SettingsPath.h"
 #include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/FileHandOver.h"
 #include "platform/qt/ProgramEnd.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 inline constexpr const char* kMessageCannotOpen = "ﾌｧｲﾙ %s は開けません";
 inline constexpr const char* kMessageStreamRead = "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
@@ -13,20 +14,20 @@ inline constexpr const char* kMessageSameAsSource = "ﾌｧｲﾙ %s は変換�
 inline constexpr const char* kMessageCannotWrite = "ﾌｧｲﾙ %s に書き込めません";
 inline constexpr const char* kMessageJpegError = "JPEG ｴﾗｰ #%d";
 
-// `format` with its "%s" replaced by `path`, byte for byte (a path may hold '%' or invalid UTF-8).
-inline std::string WithPath(const std::string& format, const std::string& path) {
-    std::string text = format;
-    const auto at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, path);
+// `format` with its first `placeholder` ("%s", "%d") replaced by `value`, byte for byte (a path
+// may hold '%' or invalid UTF-8). Built by appending: GCC 12 warns falsely on string::replace here.
+inline std::string WithValue(const std::string& format, std::string_view placeholder, const std::string& value) {
+    const auto at = format.find(placeholder);
+    if (at == std::string::npos)
+        return format;
+    std::string text;
+    text.reserve(format.size() + value.size());
+    text.append(format, 0, at).append(value).append(format, at + placeholder.size());
     return text;
 }
 
+// `format` with its "%s" replaced by `path`.
+inline std::string WithPath(const std::string& format, const std::string& path) { return WithValue(format, "%s", path); }
+
 // `format` with its "%d" replaced by `code` in decimal.
-inline std::string WithCode(const std::string& format, int code) {
-    std::string text = format;
-    const auto at = text.find("%d");
-    if (at != std::string::npos)
-        text.replace(at, 2, std::to_string(code));
-    return text;
-}
+inline std::string WithCode(const std::string& format, int code) { return WithValue(format, "%d", std::to_string(code)); }

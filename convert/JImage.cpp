@@ -9,8 +9,7 @@
 #include "convert/PixelRows.h"
 #include "convert/SourceFile.h"
 #include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <exception>
 

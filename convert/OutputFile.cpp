@@ -3,7 +3,7 @@
 
 #include "convert/ConvertMessages.h"
 #include "platform/Exceptions.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <cerrno>
 #include <cstdio>

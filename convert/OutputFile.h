@@ -4,7 +4,7 @@
 #pragma once
 
 #include "convert/FileIdentity.h"
-#include "platform/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 
 #include <functional>
 #include <string>

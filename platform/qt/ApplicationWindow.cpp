@@ -1,8 +1,8 @@
 // This copy's application window on the X11 display.
 #include "platform/qt/ApplicationWindow.h"
 
-#include "platform/Paths.h"
-#include "platform/SettingsPath.h"
+#include "platform/files/Paths.h"
+#include "platform/settings/SettingsPath.h"
 #include "platform/qt/X11Connection.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // Dropped files: the drop target and the posted event.
 #include "platform/qt/FileDrops.h"
 
-#include "platform/UriList.h"
+#include "platform/desktop/UriList.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>

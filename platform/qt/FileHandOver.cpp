@@ -1,8 +1,8 @@
 // The hand-over's holder side on raw sockets, driven by socket notifiers on the event loop.
 #include "platform/qt/FileHandOver.h"
 
-#include "platform/HandOver.h"
-#include "platform/SessionClaim.h"
+#include "platform/desktop/HandOver.h"
+#include "platform/desktop/SessionClaim.h"
 
 #include <QPointer>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-// The holder's side of the hand-over (platform/HandOver.h): it takes the callers of the claim's
+// The holder's side of the hand-over (platform/desktop/HandOver.h): it takes the callers of the claim's
 // listening socket from the event loop, one message each, and passes each message's names on.
 //
 // It never stops listening on its own: a failed accept (no descriptors left) pauses it a moment,

@@ -1,5 +1,13 @@
-// Asking the program to end the way its application object does: by a request in the event queue.
+// Ending the program by a request in the event queue, the way its application object does; and
+// SIGTERM and SIGHUP (a polite kill, the end of the session at logout) turned into such a request, so
+// that the window can close the way its own exit command closes it and keep its settings.
 #pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
 
 // Asks the program to end. Nothing stops now: whatever is running (the main window's start-up, say)
 // goes on, and the program's main event loop ends when it takes the request. An event loop that
@@ -9,3 +17,17 @@ void RequestProgramEnd();
 
 // Takes back every end requested so far and not yet taken: the program runs on.
 void CancelProgramEnd();
+
+class TerminationRequests : public QObject {
+public:
+    // From now on, the first SIGTERM or SIGHUP calls `request` from the event loop (once each);
+    // the same signal again ends the program at once, its temporaries removed. Needs
+    // RemoveTemporariesOnTermination to have run.
+    explicit TerminationRequests(std::function<void()> request, QObject* parent = nullptr);
+    ~TerminationRequests() override;
+
+private:
+    int pipe_[2] = {-1, -1};
+    QSocketNotifier* notifier_ = nullptr;
+    std::function<void()> request_;
+};

@@ -4,9 +4,9 @@
 // a later copy names is ever in neither copy: not when the first copy is stopped, has run out of
 // descriptors, is closing, or when the runtime folder is long or missing.
 #include "app/Main.h"
-#include "platform/DisplayScope.h"
-#include "platform/HandOver.h"
-#include "platform/SessionClaim.h"
+#include "platform/desktop/DisplayScope.h"
+#include "platform/desktop/HandOver.h"
+#include "platform/desktop/SessionClaim.h"
 #include "platform/qt/FileHandOver.h"
 #include "platform/qt/PathText.h"
 #include "tests/support/qt/RecordedMessages.h"

@@ -1,7 +1,7 @@
 // The main window's single-instance guard on a made-up system: its stored settings, its decision
 // before FormCreate, and a duplicate that still starts up and shuts down before it ends.
 #include "app/Main.h"
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 #include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
 

@@ -132,6 +132,7 @@ void TestMessageDialogs::boxesShowAsTheirKindSays() {
         case MessageKind::Error: dialogs.Error(text); break;
         case MessageKind::Information: dialogs.Information(text, details); break;
         case MessageKind::ErrorReport: dialogs.ErrorReport(text); break;
+        case MessageKind::Question: QFAIL("a question box has a test of its own"); break;
         }
     });
     QCOMPARE(seen.caption, caption);

@@ -1,7 +1,7 @@
 // The built program's window at the end of a session: SIGTERM or SIGHUP (logout, a polite kill)
 // closes it as its exit command does, so its settings are saved and it exits normally.
-#include "platform/DisplayScope.h"
-#include "platform/SessionClaim.h"
+#include "platform/desktop/DisplayScope.h"
+#include "platform/desktop/SessionClaim.h"
 #include "tests/support/qt/ProgramCopy.h"
 #include "tests/support/TestSupport.h"
 

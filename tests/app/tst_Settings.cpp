@@ -5,7 +5,7 @@
 #include "app/Main.h"
 #include "tests/support/qt/FolderDialogDriver.h"
 #include "tests/support/qt/ModalBox.h"
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 #include "platform/qt/PathText.h"
 #include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"

@@ -340,8 +340,9 @@ TEST(FileAccount, AFedListKeepsTheRulesOfAListGivenWhole) {
         const std::vector<std::string> readFirst = {"d/q.bmp.bmp: failed " + same, "out/q.bmp.jpg: failed " + same};
         const std::vector<std::string> firstTwo(described.begin(), described.begin() + 2);
         EXPECT_TRUE(firstTwo == placedFirst || firstTwo == readFirst) << testing::PrintToString(firstTwo);
-        if (workers == 1)
+        if (workers == 1) {
             EXPECT_EQ(firstTwo, placedFirst);  // one file at a time: each placed before the next is read
+        }
         EXPECT_EQ(std::vector<std::string>(described.begin() + 2, described.end()),
                   (std::vector<std::string>{"a/p.bmp -> p.jpg: converted", "a/p.bmp: repeat",
                                             "b/p.bmp -> p (2).jpg: converted renamed", "a/gone.bmp: refused " + kMissing}));

@@ -3,7 +3,7 @@
 // reader is gone, and names that would break the report's one line per file.
 #include "tests/cli/CliProcess.h"
 
-#include "platform/TemporaryLock.h"
+#include "platform/files/TemporaryLock.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -67,13 +67,26 @@ std::vector<std::string> LargeBatch(const std::string& folder, int count) {
     return files;
 }
 
-// Waits until `folder` holds at least `wanted` temporaries at once while `pid` runs. False when
-// the process ended first or it took unreasonably long.
-bool WaitForTemporaries(const std::string& folder, std::size_t wanted, pid_t pid) {
+// Waits until `folder` holds at least `wanted` temporaries at once while `pid` runs, and leaves
+// the process stopped (SIGSTOP) right there, so that what the test does next finds those files
+// still in flight: a running batch could finish them between a look at the folder and a signal.
+// The caller sends its signal and then SIGCONT. False when the process ended first or it took
+// unreasonably long.
+bool CatchInFlight(const std::string& folder, std::size_t wanted, pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (Temporaries(folder).size() >= wanted)
-            return true;
+        if (Temporaries(folder).size() >= wanted) {
+            int stopped = 0;
+            ::kill(pid, SIGSTOP);
+            if (::waitpid(pid, &stopped, WUNTRACED) == pid && WIFSTOPPED(stopped)) {
+                if (Temporaries(folder).size() >= wanted)
+                    return true;
+                ::kill(pid, SIGCONT);  // one file was finished in between: look again
+            } else {
+                ADD_FAILURE() << "the batch ended before it could be caught";
+                return false;
+            }
+        }
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             ADD_FAILURE() << "the batch ended before it could be caught";
@@ -108,9 +121,10 @@ TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTar
 
         const pid_t pid = StartCli(Args({"-j", "2", "-o", out}, files));
         // Both workers are writing: the handler has more than one file to remove.
-        if (!WaitForTemporaries(out, 2, pid))
+        if (!CatchInFlight(out, 2, pid))
             return;
         ::kill(pid, signalNumber);
+        ::kill(pid, SIGCONT);
         const int status = WaitForCli(pid);
 
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
@@ -157,7 +171,7 @@ TEST_F(CliFaults, AFileOverTheSizeLimitFailsAlone) {
 TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiveProcess) {
     const std::vector<std::string> files = LargeBatch(dir.file("in"), 6);
     const pid_t pid = StartCli(Args({"-j", "2", "-o", out}, files));
-    if (!WaitForTemporaries(out, 1, pid))
+    if (!CatchInFlight(out, 1, pid))
         return;
     ::kill(pid, SIGKILL);
     WaitForCli(pid);
@@ -204,7 +218,7 @@ TEST_F(CliFaults, ClosedStandardDescriptorsAreNullWhileTheBatchRuns) {
     CliDescriptors closed;
     closed.closeInput = closed.closeOutput = closed.closeError = true;
     const pid_t pid = StartCli(Args({"-j", "2", "-o", out}, files), closed);
-    if (!WaitForTemporaries(out, 1, pid))
+    if (!CatchInFlight(out, 1, pid))
         return;
     // Caught while output files are open: none of them took a standard descriptor's number.
     for (int fd = 0; fd <= 2; ++fd) {
@@ -212,6 +226,7 @@ TEST_F(CliFaults, ClosedStandardDescriptorsAreNullWhileTheBatchRuns) {
         const fs::path target = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
         EXPECT_EQ(target.string(), "/dev/null") << "descriptor " << fd;
     }
+    ::kill(pid, SIGCONT);
     const int status = WaitForCli(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
@@ -351,8 +366,9 @@ TEST_F(CliFaults, OutputsAreOnDiskBeforeTheBatchEnds) {
             const std::string temporary = line.substr(start, line.find('"', start) - start);
             const auto targetStart = line.find('"', line.find('"', start) + 1) + 1;
             const std::string target = line.substr(targetStart, line.find('"', targetStart) - targetStart);
-            if (target.ends_with("/s0.jpg") || target.ends_with("/s1.jpg"))
+            if (target.ends_with("/s0.jpg") || target.ends_with("/s1.jpg")) {
                 EXPECT_TRUE(synced.count(temporary)) << "replaced without a sync: " << line;
+            }
             renamedTargets.insert(target.substr(target.rfind('/') + 1));
             ++renamed;
         }

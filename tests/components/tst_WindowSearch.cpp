@@ -1,7 +1,7 @@
 // The X11 window search and the application window, on a private Xvfb display: what a search reads
 // of a window, which window of a program counts as its last active one, and how one is activated
 // with and without a window manager.
-#include "platform/SettingsPath.h"
+#include "platform/settings/SettingsPath.h"
 #include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/WindowSearch.h"
 

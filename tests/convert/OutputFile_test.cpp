@@ -246,8 +246,9 @@ TEST(OutputFile, NoSpecialBitsAndNothingThroughALink) {
         bmp::WriteFile(dir.file("p.bmp"), bitmap);
         const std::string victim = elsewhere.file("victim");
         bmp::WriteFile(victim, kEarlierFile);
-        if (::geteuid() == 0)
+        if (::geteuid() == 0) {
             ASSERT_EQ(::chown(victim.c_str(), c.owner, c.owner), 0);
+        }
         ASSERT_EQ(::chmod(victim.c_str(), c.mode), 0);
         std::filesystem::create_symlink(victim, dir.file("p.jpg"));
 

@@ -1,5 +1,5 @@
 // Closed standard descriptors are given /dev/null; open ones are left as they are.
-#include "platform/Descriptors.h"
+#include "platform/files/Descriptors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The directory search: wildcard matching, hidden entries, folders and exact names.
-#include "platform/DirSearch.h"
+#include "platform/files/DirSearch.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

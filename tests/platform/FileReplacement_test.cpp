@@ -1,10 +1,10 @@
 // The temporaries of a file replacement: hidden and random names (or the settings file's own), swept
 // only when no writer holds their lock, whatever process id their name carries, also when the writer
 // lives in another pid namespace; removed when a termination signal ends the program.
-#include "platform/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 
-#include "platform/InFlightTemporaries.h"
-#include "platform/TemporaryLock.h"
+#include "platform/files/InFlightTemporaries.h"
+#include "platform/files/TemporaryLock.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 // The bitmaps of a folder tree: name order folder by folder, what is passed over, unreadable
 // folders, and links that would lead the walk round in circles.
-#include "platform/FolderBitmaps.h"
+#include "platform/files/FolderBitmaps.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
 

@@ -1,6 +1,6 @@
 // The registry of temporary files in flight and the termination handlers, in child processes that
 // the signals really end.
-#include "platform/InFlightTemporaries.h"
+#include "platform/files/InFlightTemporaries.h"
 
 #include "tests/support/TestSupport.h"
 

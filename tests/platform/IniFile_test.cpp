@@ -1,8 +1,8 @@
 // The profile store: what it reads from hand-written files (and what it refuses to read), what an edit
 // written back leaves in the file, and how it fails without losing the old file.
 #include "platform/Exceptions.h"
-#include "platform/IniFile.h"
-#include "platform/TemporaryLock.h"
+#include "platform/settings/IniFile.h"
+#include "platform/files/TemporaryLock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
 

@@ -1,6 +1,6 @@
 // The long form of command-line names: absolute against the current folder, components as the
 // directory search reports them, names with wildcards, links and bytes that are not UTF-8.
-#include "platform/LongFileName.h"
+#include "platform/files/LongFileName.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

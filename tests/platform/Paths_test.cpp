@@ -1,5 +1,5 @@
 // Path names as byte strings: last component, folder part, extension change.
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Whole numbers in the settings file: the reading rule with its hexadecimal forms and its default,
 // and the decimal form written.
-#include "platform/ProfileNumbers.h"
+#include "platform/settings/ProfileNumbers.h"
 
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // the system when the holder ends; addresses that always fit; the display scope of a name; the
 // hand-over message read in pieces and within bounds; the caller's side against holders that
 // answer, refuse, break off or never answer.
-#include "platform/DisplayScope.h"
-#include "platform/HandOver.h"
-#include "platform/SessionClaim.h"
+#include "platform/desktop/DisplayScope.h"
+#include "platform/desktop/HandOver.h"
+#include "platform/desktop/SessionClaim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The settings file's place: beside the executable in a folder of the program's own where the file can
 // be written, otherwise in the user's configuration folder; and the folder made for a first save there.
-#include "platform/SettingsPath.h"
+#include "platform/settings/SettingsPath.h"
 
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
 

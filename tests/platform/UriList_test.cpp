@@ -1,6 +1,6 @@
 // Dropped names from a text/uri-list: local addresses decoded to their exact bytes, everything
 // else an empty name, the list's lines and comments.
-#include "platform/UriList.h"
+#include "platform/desktop/UriList.h"
 
 #include <gtest/gtest.h>
 

@@ -90,16 +90,19 @@ bool MessageBoxDialogs::OpenFolder(const std::string& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))));
 }
 
+// Both questions can be left without doing anything, under the same word.
+const QString kCancelButtonText = QStringLiteral("ｷｬﾝｾﾙ");
+
 QString ExistingFilesButtonText(ExistingFilesAnswer answer) {
     switch (answer) {
     case ExistingFilesAnswer::Replace: return QStringLiteral("上書き");
     case ExistingFilesAnswer::Skip: return QStringLiteral("ｽｷｯﾌﾟ");
     case ExistingFilesAnswer::Cancel: break;
     }
-    return QStringLiteral("ｷｬﾝｾﾙ");
+    return kCancelButtonText;
 }
 
-QString CreateFolderButtonText(bool create) { return create ? QStringLiteral("作成") : QStringLiteral("ｷｬﾝｾﾙ"); }
+QString CreateFolderButtonText(bool create) { return create ? QStringLiteral("作成") : kCancelButtonText; }
 
 namespace {
 // A question of the program's own, before its answers are added.

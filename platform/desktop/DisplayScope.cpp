@@ -1,5 +1,5 @@
 // The display key, from the environment a Qt program finds its display by.
-#include "platform/DisplayScope.h"
+#include "platform/desktop/DisplayScope.h"
 
 #include <cstdlib>
 

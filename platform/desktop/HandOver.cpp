@@ -1,7 +1,7 @@
 // The hand-over message, its incremental reader, and the caller's side of the exchange.
-#include "platform/HandOver.h"
+#include "platform/desktop/HandOver.h"
 
-#include "platform/SessionClaim.h"
+#include "platform/desktop/SessionClaim.h"
 
 #include <cerrno>
 #include <poll.h>

@@ -1,12 +1,12 @@
 // The profile (INI) store: reading the file once, the lookups and edits on its lines, and the atomic
 // replacement.
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 
-#include "platform/Descriptors.h"
+#include "platform/files/Descriptors.h"
 #include "platform/Exceptions.h"
-#include "platform/FileReplacement.h"
-#include "platform/Paths.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/Paths.h"
+#include "platform/settings/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>

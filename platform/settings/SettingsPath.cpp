@@ -1,8 +1,8 @@
 // The settings file's place: the executable's own ".ini", or the user's configuration folder.
-#include "platform/SettingsPath.h"
+#include "platform/settings/SettingsPath.h"
 
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
+#include "platform/settings/IniFile.h"
+#include "platform/files/Paths.h"
 
 #include <cerrno>
 #include <climits>

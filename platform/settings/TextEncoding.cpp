@@ -1,5 +1,5 @@
 // Conversions between UTF-16 and UTF-8.
-#include "platform/TextEncoding.h"
+#include "platform/settings/TextEncoding.h"
 
 #include <cstdint>
 

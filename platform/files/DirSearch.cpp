@@ -1,7 +1,7 @@
 // Directory search on byte-string paths, over opendir/readdir.
-#include "platform/DirSearch.h"
+#include "platform/files/DirSearch.h"
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,7 @@
 // Path names as byte strings with '/' as the separator.
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,4 +38,14 @@ std::string AsciiLower(std::string_view text) {
 
 bool HoldsBitmapExtension(std::string_view text) {
     return AsciiLower(text).find(".bmp") != std::string::npos;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

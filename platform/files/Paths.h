@@ -1,5 +1,5 @@
 // Path names as byte strings with '/' as the separator: the last component and the extension, the
-// ASCII case fold, and the reading of a bitmap's name. Names that are not UTF-8 (old archives written
+// ASCII case fold, the reading of a bitmap's name, and whether a path names a file or a folder. Names that are not UTF-8 (old archives written
 // in Shift-JIS) keep their bytes through all of these.
 #pragma once
 
@@ -27,3 +27,9 @@ std::string ExtractFilePath(const std::string& path);
 // Works on bytes: neither '/' nor '.' can be part of a multi-byte character in UTF-8 or Shift-JIS,
 // so names in either encoding split correctly.
 std::string ChangeFileExt(const std::string& path, const std::string& extension);
+
+// True when `path` names an existing entry that is not a folder (a link to a file counts).
+bool FileExists(const std::string& path);
+
+// True when `path` names an existing folder (a link to a folder counts).
+bool DirectoryExists(const std::string& path);

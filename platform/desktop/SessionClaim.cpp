@@ -1,5 +1,5 @@
 // SessionClaim: abstract-namespace sockets bound and listened on, connected to, and the peer check.
-#include "platform/SessionClaim.h"
+#include "platform/desktop/SessionClaim.h"
 
 #include <cerrno>
 #include <cstddef>

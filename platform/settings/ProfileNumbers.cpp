@@ -1,7 +1,7 @@
 // Whole numbers in the profile store and the rule that reads them.
-#include "platform/ProfileNumbers.h"
+#include "platform/settings/ProfileNumbers.h"
 
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 
 #include <optional>
 #include <string_view>

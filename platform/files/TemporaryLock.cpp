@@ -1,7 +1,7 @@
 // Temporaries' locks: F_OFD_SETLK on the whole file. Held on the open file description, they do
 // not end when another descriptor of the same process closes the file (as classic record locks
 // would), and they conflict between descriptions even within one process.
-#include "platform/TemporaryLock.h"
+#include "platform/files/TemporaryLock.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Reading a text/uri-list into file names.
-#include "platform/UriList.h"
+#include "platform/desktop/UriList.h"
 
 #include <algorithm>
 #include <cctype>

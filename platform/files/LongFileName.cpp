@@ -1,8 +1,8 @@
 // The long form of a command-line file name.
-#include "platform/LongFileName.h"
+#include "platform/files/LongFileName.h"
 
-#include "platform/DirSearch.h"
-#include "platform/Paths.h"
+#include "platform/files/DirSearch.h"
+#include "platform/files/Paths.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // The registry of temporary files in flight and the termination handlers that remove them. The
 // handler may interrupt any thread at any point, so the registry is a fixed table of atomic
 // pointers, and the handler does nothing but atomic exchanges, unlink and re-raising the signal.
-#include "platform/InFlightTemporaries.h"
+#include "platform/files/InFlightTemporaries.h"
 
 #include <atomic>
 #include <cerrno>

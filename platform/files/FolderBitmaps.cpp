@@ -1,8 +1,8 @@
 // Walks a folder tree for bitmaps with opendir/readdir; the entry type that readdir reports spares
 // a stat for every plain file, which keeps tens of thousands of files quick.
-#include "platform/FolderBitmaps.h"
+#include "platform/files/FolderBitmaps.h"
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <cerrno>
 #include <dirent.h>

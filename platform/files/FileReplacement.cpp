@@ -1,7 +1,7 @@
 // The replacement of a file on disk: temporaries, their names and sweep, the rename, the syncs.
-#include "platform/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 
-#include "platform/InFlightTemporaries.h"
+#include "platform/files/InFlightTemporaries.h"
 
 #include <atomic>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // store and the JPEG output both replace files through this one unit.
 #pragma once
 
-#include "platform/TemporaryLock.h"
+#include "platform/files/TemporaryLock.h"
 
 #include <string>
 #include <string_view>

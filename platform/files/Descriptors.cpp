@@ -1,5 +1,5 @@
 // Closed standard descriptors are filled with /dev/null; whole writes.
-#include "platform/Descriptors.h"
+#include "platform/files/Descriptors.h"
 
 #include <cerrno>
 #include <fcntl.h>
