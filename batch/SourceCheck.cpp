@@ -11,7 +11,6 @@ SourceCheck CheckSourcePath(const std::string& path) {
     return HoldsBitmapExtension(path) ? SourceCheck::Accepted : SourceCheck::NotBitmap;
 }
 
-#include "batch/BatchMessages.h"
 const char* SourceCheckMessage(SourceCheck result) {
     switch (result) {
     case SourceCheck::Missing: return kMessageFileMissing;

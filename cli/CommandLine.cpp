@@ -13,7 +13,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "batch/BatchMessages.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,7 +33,6 @@ std::optional<unsigned> ParseBoundedNumber(std::string_view text, unsigned low, 
     return value;
 }
 
-#include "batch/BatchMessages.h"
 // Options that take no value.
 enum class Flag { Quiet, Verbose, NullSeparated, NoClobber };
 
@@ -51,7 +49,6 @@ constexpr FlagName kFlags[] = {
     {Flag::NoClobber, "-n", "--no-clobber"},
 };
 
-#include "batch/BatchMessages.h"
 void Apply(CliOptions& options, Flag flag) {
     switch (flag) {
     case Flag::Quiet:
@@ -126,7 +123,6 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     bool destinationGiven = false;
     bool optionsEnded = false;
 
-#include "batch/BatchMessages.h"
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // A lone "-" is a name like any other; only "-x..." and "--..." are options.
@@ -153,7 +149,6 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             continue;
         }
 
-#include "batch/BatchMessages.h"
         const OptionName* matched = nullptr;
         std::optional<std::string> value;
         for (const OptionName& candidate : kOptions) {
@@ -194,9 +189,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     return options;
 }
 
-#include "batch/BatchMessages.h"
 
-#include "batch/BatchMessages.h"
 const char* UsageSynopsis() {
     return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"
            "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n";
@@ -213,7 +206,6 @@ std::string VerboseStart(const CliOptions& options) {
            std::to_string(options.quality) + ", jobs: " + jobs + "\n";
 }
 
-#include "batch/BatchMessages.h"
 std::string VerboseEnd(std::size_t files, bool allConverted) {
     return allConverted ? "pictovert-cli: all " + std::to_string(files) + " file(s) converted\n"
                         : std::string("pictovert-cli: some files were refused or failed (listed above)\n");
