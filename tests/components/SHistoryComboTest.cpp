@@ -670,4 +670,4 @@ void TestHistoryCombo::itemHeight() {
 }
 
 QTEST_MAIN(TestHistoryCombo)
-#include "tst_SHistoryCombo.moc"
+#include "SHistoryComboTest.moc"

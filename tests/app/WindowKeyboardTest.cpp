@@ -371,4 +371,4 @@ void tst_WindowKeyboard::browserStartsAtDestinationElseHome() {
 }
 
 QTEST_MAIN(tst_WindowKeyboard)
-#include "tst_WindowKeyboard.moc"
+#include "WindowKeyboardTest.moc"

@@ -168,4 +168,4 @@ void TestWindowBatch::aRunOfBoxesCanBeStoppedBetweenTwoBoxes() {
 }
 
 QTEST_MAIN(TestWindowBatch)
-#include "tst_WindowBatch.moc"
+#include "WindowBatchTest.moc"

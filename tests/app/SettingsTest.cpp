@@ -571,4 +571,4 @@ void tst_Settings::failingWriteIsReportedAndEndsTheSaving() {
 }
 
 QTEST_MAIN(tst_Settings)
-#include "tst_Settings.moc"
+#include "SettingsTest.moc"

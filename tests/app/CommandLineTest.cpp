@@ -284,4 +284,4 @@ void tst_CommandLine::wideNameScrollsIntoView() {
 }
 
 QTEST_MAIN(tst_CommandLine)
-#include "tst_CommandLine.moc"
+#include "CommandLineTest.moc"

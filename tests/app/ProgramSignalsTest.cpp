@@ -66,4 +66,4 @@ void tst_ProgramSignals::logoutClosesTheWindowAndSavesItsSettings() {
 }
 
 QTEST_MAIN(tst_ProgramSignals)
-#include "tst_ProgramSignals.moc"
+#include "ProgramSignalsTest.moc"

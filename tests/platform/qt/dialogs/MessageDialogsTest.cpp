@@ -256,4 +256,4 @@ void TestMessageDialogs::handlerErrorsBecomeOneReport() {
 }
 
 QTEST_MAIN(TestMessageDialogs)
-#include "tst_MessageDialogs.moc"
+#include "MessageDialogsTest.moc"

@@ -321,4 +321,4 @@ void tst_HandOver::malformedHandOversAreRefused() {
 }
 
 QTEST_MAIN(tst_HandOver)
-#include "tst_HandOver.moc"
+#include "HandOverTest.moc"

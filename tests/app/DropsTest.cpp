@@ -344,4 +344,4 @@ void tst_Drops::errorWhileTakingNamesStillFinishesDrop() {
 }
 
 QTEST_MAIN(tst_Drops)
-#include "tst_Drops.moc"
+#include "DropsTest.moc"

@@ -218,7 +218,7 @@ void TestMainForm::windowAsStored() {
     QVERIFY(form.windowIcon().availableSizes().contains(QSize(16, 16)));
 
     // A Japanese proportional gothic answers the request, at 12 pixels; the list's rows keep their
-    // 12 pixels with that font made as small as its glyphs need to fit them (tst_WindowInput).
+    // 12 pixels with that font made as small as its glyphs need to fit them (WindowInputTest).
     const QFontInfo font(form.FileListBoxScroll->font());
     QCOMPARE(form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(QFontInfo(form.font()).pixelSize(), 12);
@@ -846,4 +846,4 @@ void TestMainForm::batchRefusesADestinationThatIsNoFolder() {
 }
 
 QTEST_MAIN(TestMainForm)
-#include "tst_MainForm.moc"
+#include "MainFormTest.moc"
