@@ -49,9 +49,8 @@ QString Counts(int converted, int renamed, int skipped, int replaced, int failed
 // The JPEG files in `folder`, by name, and no other entry (a hidden temporary file would show).
 QStringList Outputs(const std::string& folder) {
     QStringList names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names << QString::fromStdString(entry.path().filename().string());
-    names.sort();
+    for (const std::string& name : FolderEntries(folder))
+        names << QString::fromStdString(name);
     return names;
 }
 
@@ -60,13 +59,6 @@ void WriteBitmap(const std::string& path, int width, int height, QColor colour) 
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     QVERIFY(image.save(QString::fromStdString(path), "BMP"));
-}
-
-void WriteText(const std::string& path, const char* text) { std::ofstream(path) << text; }
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 QSize JpegSize(const std::string& path) {
@@ -494,8 +486,8 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     fs::create_directory(dir.path() / "folder.bmp");
     WriteBitmap(dir.file("first.bmp"), 2, 2, Qt::red);
     WriteBitmap(dir.file("last.bmp"), 2, 2, Qt::red);
-    WriteText(dir.file("photo.jpg"), "not looked at");
-    WriteText(dir.file("notes.txt"), "not looked at");
+    WriteFile(dir.file("photo.jpg"), "not looked at");
+    WriteFile(dir.file("notes.txt"), "not looked at");
     const std::vector<std::string> listed = {dir.file("first.bmp"), dir.file("gone.bmp"), dir.file("photo.jpg"),
                                              dir.file("folder.bmp"), dir.file("notes.txt"), dir.file("last.bmp")};
     Window window;
@@ -542,7 +534,7 @@ void TestMainForm::batchGoesOnPastAFileThatCannotBeConverted() {
     fs::create_directory(dir.path() / "out");
     for (const char* name : {"1.bmp", "2.bmp", "4.bmp", "5.bmp"})
         WriteBitmap(dir.file(name), 3, 3, Qt::red);
-    WriteText(dir.file("3.bmp"), "this is no bitmap at all");
+    WriteFile(dir.file("3.bmp"), "this is no bitmap at all");
     std::string reason;
     try {
         ConvertBmpToJpeg(dir.file("3.bmp"), dir.file("out"), 80);
@@ -630,9 +622,9 @@ void TestMainForm::batchAsksOnceAboutFilesAlreadyThere() {
     fs::create_directory(dir.path() / "more");
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "more/a.bmp"})
         WriteBitmap(dir.file(name), 4, 4, Qt::red);
-    WriteText(dir.file("out/a.jpg"), "earlier a");
-    WriteText(dir.file("out/c.jpg"), "earlier c");
-    WriteText(dir.file("out/unrelated.jpg"), "not this batch's");
+    WriteFile(dir.file("out/a.jpg"), "earlier a");
+    WriteFile(dir.file("out/c.jpg"), "earlier c");
+    WriteFile(dir.file("out/unrelated.jpg"), "not this batch's");
     Window window;
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "more/a.bmp", "gone.bmp"})
         window.Add(dir.file(name));
@@ -641,7 +633,7 @@ void TestMainForm::batchAsksOnceAboutFilesAlreadyThere() {
     window.Convert();
 
     const QString numbered = QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、a (2).jpg に保存しました。");
-    QCOMPARE(ReadBytes(dir.file("out/unrelated.jpg")), std::string("not this batch's"));
+    QCOMPARE(ReadFile(dir.file("out/unrelated.jpg")), std::string("not this batch's"));
     switch (ExistingFilesAnswer(answer)) {
     case ExistingFilesAnswer::Replace:
         QCOMPARE(Texts(window.messages), QStringList({Question(2), Error(kMissing), Info(kSomeRefused)}));
@@ -656,8 +648,8 @@ void TestMainForm::batchAsksOnceAboutFilesAlreadyThere() {
         break;
     case ExistingFilesAnswer::Skip: {
         QCOMPARE(Texts(window.messages), QStringList({Question(2), Error(kMissing), Info(kSomeRefused)}));
-        QCOMPARE(ReadBytes(dir.file("out/a.jpg")), std::string("earlier a"));
-        QCOMPARE(ReadBytes(dir.file("out/c.jpg")), std::string("earlier c"));
+        QCOMPARE(ReadFile(dir.file("out/a.jpg")), std::string("earlier a"));
+        QCOMPARE(ReadFile(dir.file("out/c.jpg")), std::string("earlier c"));
         const QString kept = QStringLiteral("保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。");
         QCOMPARE(window.messages.messages().back().details,
                  QStringList({Detail(dir.file("a.bmp"), kept), Detail(dir.file("c.bmp"), kept),
@@ -794,9 +786,9 @@ void TestMainForm::batchQualityReachesTheConversion() {
     window.SetDestination(dir.file("batch"));
     window.Convert();
     ConvertBmpToJpeg(dir.file("p.bmp"), dir.file("direct"), static_cast<std::uint8_t>(quality));
-    const std::string batch = ReadBytes(dir.file("batch/p.jpg"));
+    const std::string batch = ReadFile(dir.file("batch/p.jpg"));
     QVERIFY(!batch.empty());
-    QVERIFY(batch == ReadBytes(dir.file("direct/p.jpg")));
+    QVERIFY(batch == ReadFile(dir.file("direct/p.jpg")));
 }
 
 void TestMainForm::batchAsksBeforeMakingAMissingDestination_data() {
@@ -834,7 +826,7 @@ void TestMainForm::batchAsksBeforeMakingAMissingDestination() {
 void TestMainForm::batchRefusesADestinationThatIsNoFolder() {
     TempDir dir;
     WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
-    WriteText(dir.file("file.jpg"), "a file");
+    WriteFile(dir.file("file.jpg"), "a file");
     Window window;
     window.Add(dir.file("a.bmp"));
     window.SetDestination(dir.file("file.jpg"));
