@@ -96,12 +96,7 @@ std::vector<std::string> Args(std::vector<std::string> head, const std::vector<s
     return head;
 }
 
-class CliFaults : public ::testing::Test {
-protected:
-    TempDir dir;
-    std::string out = dir.file("out");
-    void SetUp() override { fs::create_directory(out); }
-};
+class CliFaults : public CliFolder {};
 
 TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTargets) {
     const std::vector<std::string> files = LargeBatch(dir.file("in"), 12);

@@ -30,12 +30,7 @@ std::vector<int> FirstQuantEntries(const std::vector<std::uint8_t>& file) {
     return entries;
 }
 
-class CliTest : public ::testing::Test {
-protected:
-    TempDir dir;
-    std::string out = dir.file("out");
-    void SetUp() override { fs::create_directory(out); }
-};
+class CliTest : public CliFolder {};
 
 // ---- usage errors ----
 
