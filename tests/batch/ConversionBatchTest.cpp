@@ -32,14 +32,6 @@ struct Recorder : BatchObserver {
     }
 };
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Describe(const FileResult& r) {
     static const char* const kStatus[] = {"converted", "incomplete", "refused", "failed", "skipped", "repeat"};
     return std::to_string(r.index) + " " + fs::path(r.source).filename().string() +
@@ -54,10 +46,6 @@ std::vector<std::string> Describe(const std::vector<FileResult>& results) {
     return lines;
 }
 
-void WriteBitmap(const std::string& path, std::uint32_t width, std::uint32_t height) {
-    bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(width, height))));
-}
-
 // A list with one of every kind of file: good ones around a broken bitmap, a missing file, a name
 // that is no bitmap's, a bitmap cut short, and one that fails only when written.
 struct MixedList {
@@ -69,17 +57,17 @@ struct MixedList {
         out = dir.file("out");
         fs::create_directory(out);
         fs::create_directory(dir.file("in"));
-        WriteBitmap(dir.file("in/a.bmp"), 40, 30);
+        bmp::WritePatternBitmap(dir.file("in/a.bmp"), 40, 30);
         bmp::WriteFile(dir.file("in/broken.bmp"), {'B', 'M', 1, 2, 3});
         bmp::WriteFile(dir.file("in/notes.txt"), {'h', 'i'});
-        WriteBitmap(dir.file("in/b.bmp"), 33, 17);
+        bmp::WritePatternBitmap(dir.file("in/b.bmp"), 33, 17);
         std::vector<std::uint8_t> cut = bmp::Build(bmp::Bitmap24(bmp::Pattern(20, 20)));
         cut.resize(cut.size() / 2);
         bmp::WriteFile(dir.file("in/cut.bmp"), cut);
         bmp::WriteFile(dir.file("in/fake.bmp"), {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-        WriteBitmap(dir.file("in/c.bmp"), 64, 64);
+        bmp::WritePatternBitmap(dir.file("in/c.bmp"), 64, 64);
         fs::create_directory(dir.file("in/more"));
-        WriteBitmap(dir.file("in/more/A.bmp"), 10, 70);
+        bmp::WritePatternBitmap(dir.file("in/more/A.bmp"), 10, 70);
         for (const char* name : {"a.bmp", "broken.bmp", "gone.bmp", "notes.txt", "b.bmp", "cut.bmp", "fake.bmp", "c.bmp", "more/A.bmp"})
             sources.push_back(dir.file(std::string("in/") + name));
     }
@@ -115,7 +103,7 @@ TEST(ConversionBatch, ABadFileInTheMiddleCostsOnlyThatFile) {
         EXPECT_FALSE(summary.cancelled);
         EXPECT_FALSE(summary.AllConverted());
         // Only the written files are there: no empty or temporary file for the failures.
-        EXPECT_EQ(Names(list.out), (std::vector<std::string>{"A (2).jpg", "a.jpg", "b.jpg", "c.jpg", "cut.jpg"}));
+        EXPECT_EQ(FolderEntries(list.out), (std::vector<std::string>{"A (2).jpg", "a.jpg", "b.jpg", "c.jpg", "cut.jpg"}));
         // The workers make the very same files.
         std::vector<std::uint8_t> bytes;
         for (const char* name : {"A (2).jpg", "a.jpg", "b.jpg", "c.jpg", "cut.jpg"}) {
@@ -131,8 +119,8 @@ TEST(ConversionBatch, ABadFileInTheMiddleCostsOnlyThatFile) {
 
 TEST(ConversionBatch, ASourceThatVanishesAfterTheCheckIsAFailure) {
     TempDir dir;
-    WriteBitmap(dir.file("a.bmp"), 8, 8);
-    WriteBitmap(dir.file("b.bmp"), 8, 8);
+    bmp::WritePatternBitmap(dir.file("a.bmp"), 8, 8);
+    bmp::WritePatternBitmap(dir.file("b.bmp"), 8, 8);
     Recorder recorder;
     ConversionBatch batch({{dir.file("a.bmp"), dir.file("b.bmp")}, dir.str(), 80, 1}, recorder,
                           [&](JpegConverter& converter, const std::string& source, const std::string& target,
@@ -146,7 +134,7 @@ TEST(ConversionBatch, ASourceThatVanishesAfterTheCheckIsAFailure) {
               (std::vector<std::string>{"0 a.bmp: failed " + kMissing, "1 b.bmp -> b.jpg: converted"}));
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(summary.converted, 1u);
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"b.bmp", "b.jpg"}));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"b.bmp", "b.jpg"}));
 }
 
 TEST(ConversionBatch, CancelConvertsNothingAfterItAndLeavesNoPartialFile) {
@@ -157,7 +145,7 @@ TEST(ConversionBatch, CancelConvertsNothingAfterItAndLeavesNoPartialFile) {
         std::vector<std::string> sources;
         for (int i = 0; i < 40; ++i) {
             sources.push_back(dir.file("p" + std::to_string(100 + i) + ".bmp"));
-            WriteBitmap(sources.back(), 300, 200);
+            bmp::WritePatternBitmap(sources.back(), 300, 200);
         }
         // The cancel comes while the third file is being converted. Files after it that other
         // workers have taken wait for the cancel, so that a busy machine cannot let them run
@@ -199,7 +187,7 @@ TEST(ConversionBatch, CancelConvertsNothingAfterItAndLeavesNoPartialFile) {
             written.push_back("p" + std::to_string(100 + i) + ".jpg");
         }
         // Exactly the delivered files, and no hidden temporary one beside them.
-        EXPECT_EQ(Names(dir.file("out")), written);
+        EXPECT_EQ(FolderEntries(dir.file("out")), written);
     }
 }
 
@@ -218,7 +206,7 @@ TEST(ConversionBatch, ResultsArriveInListOrderOneAtATime) {
     // Every tenth file exists and takes a while to convert; the others are refused at once, so
     // later files finish long before earlier ones.
     for (int i = 0; i < kFiles; i += 10)
-        WriteBitmap(sources[i], 1, 1);
+        bmp::WritePatternBitmap(sources[i], 1, 1);
     ConversionBatch slow({sources, dir.str(), 80, 6}, recorder,
                          [](JpegConverter&, const std::string&, const std::string&, unsigned) {
                              usleep(2000);

@@ -46,14 +46,6 @@ std::string Describe(const FileResult& r, const std::string& root) {
     return line;
 }
 
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Head(const std::string& path, std::size_t bytes) {
     std::ifstream in(path, std::ios::binary);
     std::string head(bytes, '\0');
@@ -72,7 +64,7 @@ void MakeFiles(const TempDir& dir, const std::vector<std::string>& items) {
         const std::string kind = colon == std::string::npos ? "" : item.substr(colon + 1);
         fs::create_directories(fs::path(path).parent_path());
         if (kind.empty())
-            bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(size, size + 1))));
+            bmp::WritePatternBitmap(path, size, size + 1);
         else if (kind == "broken")
             bmp::WriteFile(path, {'B', 'M', 1, 2, 3});
         else
@@ -207,7 +199,7 @@ TEST(FileAccount, EveryFileTakesTheNameItsWrittenPlaceGivesIt) {
             for (const FileResult& result : recorder.results)
                 seen.push_back(Describe(result, dir.str()));
             EXPECT_EQ(seen, c.expected);
-            EXPECT_EQ(Entries(dir.file(c.destination)), c.destinationAfter);
+            EXPECT_EQ(FolderEntries(dir.file(c.destination)), c.destinationAfter);
             // No listed source was replaced: each still begins as it did.
             for (std::size_t i = 0; i < c.sources.size(); ++i)
                 EXPECT_EQ(Head(dir.file(c.sources[i]), 2), bitmapsBefore[i]) << c.sources[i];
@@ -245,7 +237,7 @@ TEST(FileAccount, KeptFilesAreKeptAtTheMomentOfWriting) {
         EXPECT_EQ(recorder.results[1].status, FileStatus::Skipped);
         EXPECT_EQ(summary.skipped, 1u);
         EXPECT_EQ(Head(dir.file("out/zz_last.jpg"), 100), "saved meanwhile");
-        EXPECT_EQ(Entries(dir.file("out")), (std::vector<std::string>{"first.jpg", "zz_last.jpg"}));
+        EXPECT_EQ(FolderEntries(dir.file("out")), (std::vector<std::string>{"first.jpg", "zz_last.jpg"}));
     }
 }
 
@@ -275,7 +267,7 @@ TEST(FileAccount, TwoKeepingRunsIntoOneFolderNeverReplaceEachOther) {
         EXPECT_TRUE((a == FileStatus::Converted && b == FileStatus::Skipped) ||
                     (a == FileStatus::Skipped && b == FileStatus::Converted));
     }
-    EXPECT_EQ(Entries(dir.file("out")).size(), sources.size());
+    EXPECT_EQ(FolderEntries(dir.file("out")).size(), sources.size());
 }
 
 // The question's count is of the names the batch would write: a refused file's name and a

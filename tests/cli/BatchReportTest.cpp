@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -18,12 +17,7 @@ public:
     ReportSink() : fd_(::open(dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {}
     ~ReportSink() { ::close(fd_); }
     int fd() const { return fd_; }
-    std::string text() const {
-        std::ifstream in(dir_.file("stderr"), std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string text() const { return ReadFile(dir_.file("stderr")); }
 
 private:
     TempDir dir_;

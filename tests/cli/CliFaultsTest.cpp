@@ -45,13 +45,6 @@ bool IsWholeJpeg(const std::vector<std::uint8_t>& bytes) {
            bytes.back() == 0xD9;
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A batch that takes long enough to be caught in the middle: `count` large pictures in `folder`,
 // each a file of its own (one file listed twice is converted once) but small on disk: the pixel
 // data ends after a megabyte, and the rest of each picture is encoded as black.
@@ -103,12 +96,7 @@ std::vector<std::string> Args(std::vector<std::string> head, const std::vector<s
     return head;
 }
 
-class CliFaults : public ::testing::Test {
-protected:
-    TempDir dir;
-    std::string out = dir.file("out");
-    void SetUp() override { fs::create_directory(out); }
-};
+class CliFaults : public CliFolder {};
 
 TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTargets) {
     const std::vector<std::string> files = LargeBatch(dir.file("in"), 12);
@@ -148,7 +136,7 @@ TEST_F(CliFaults, AFileOverTheSizeLimitFailsAlone) {
     const std::string large = LargeBatch(dir.file("in"), 1).front();
     const std::string small1 = dir.file("in/a.bmp"), small2 = dir.file("in/z.bmp");
     for (const std::string& small : {small1, small2})
-        bmp::WriteFile(small, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+        bmp::WritePatternBitmap(small, 8, 8);
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -198,7 +186,7 @@ TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiv
     ::close(writer);
 
     const std::string small = dir.file("small.bmp");
-    bmp::WriteFile(small, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+    bmp::WritePatternBitmap(small, 8, 8);
     CliResult run = RunCli({"-o", out, small});
     EXPECT_EQ(run.exitCode, 0) << run.err;
 
@@ -240,7 +228,7 @@ TEST_F(CliFaults, WithoutStandardErrorMessagesLandNowhereAndOutputsStayExact) {
         if (i % 2 == 0)
             bmp::WriteFile(path, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
         else
-            bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(300 + i, 200))));
+            bmp::WritePatternBitmap(path, 300 + i, 200);
         files.push_back(path);
     }
     const std::string reference = dir.file("reference");
@@ -265,7 +253,7 @@ TEST_F(CliFaults, AReportPipeWithoutReaderStopsNoConversion) {
         if (i % 3 == 0)
             bmp::WriteFile(path, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
         else
-            bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(200 + i, 100))));
+            bmp::WritePatternBitmap(path, 200 + i, 100);
         files.push_back(path);
     }
     // The reader is gone before the program starts (`| head -1` after its first line): the very
@@ -294,7 +282,7 @@ TEST_F(CliFaults, NamesWithControlCharactersGiveOneQuotedReportLineEach) {
     bmp::WriteFile(evil, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
     bmp::WriteFile(escape, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
     const std::string good = dir.file("fine.bmp");
-    bmp::WriteFile(good, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+    bmp::WritePatternBitmap(good, 8, 8);
 
     CliResult run = RunCli({"-o", out, evil, good, escape});
     EXPECT_EQ(run.exitCode, 1);
@@ -335,7 +323,7 @@ TEST_F(CliFaults, OutputsAreOnDiskBeforeTheBatchEnds) {
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i) {
         files.push_back(dir.file("s" + std::to_string(i) + ".bmp"));
-        bmp::WriteFile(files.back(), bmp::Build(bmp::Bitmap24(bmp::Pattern(40 + i, 30))));
+        bmp::WritePatternBitmap(files.back(), 40 + i, 30);
     }
     // s0 and s1 replace earlier outputs; s2 and s3 are new.
     bmp::WriteFile(out + "/s0.jpg", {'o', 'l', 'd'});
@@ -352,7 +340,7 @@ TEST_F(CliFaults, OutputsAreOnDiskBeforeTheBatchEnds) {
     std::set<std::string> renamedTargets;
     int renamed = 0;
     bool folderSyncedAfterLastRename = false;
-    std::istringstream lines(ReadText(log));
+    std::istringstream lines(ReadFile(log));
     for (std::string line; std::getline(lines, line);) {
         // With threads traced, a call may be split: "fsync(4</path> <unfinished ...>".
         const auto call = line.find("fsync(");
@@ -373,9 +361,9 @@ TEST_F(CliFaults, OutputsAreOnDiskBeforeTheBatchEnds) {
             ++renamed;
         }
     }
-    EXPECT_EQ(renamed, 4) << ReadText(log);
-    EXPECT_EQ(renamedTargets, (std::set<std::string>{"s0.jpg", "s1.jpg", "s2.jpg", "s3.jpg"})) << ReadText(log);
-    EXPECT_TRUE(folderSyncedAfterLastRename) << ReadText(log);
+    EXPECT_EQ(renamed, 4) << ReadFile(log);
+    EXPECT_EQ(renamedTargets, (std::set<std::string>{"s0.jpg", "s1.jpg", "s2.jpg", "s3.jpg"})) << ReadFile(log);
+    EXPECT_TRUE(folderSyncedAfterLastRename) << ReadFile(log);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <pty.h>
 #include <spawn.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,13 +16,6 @@
 namespace {
 
 const char* const kCliPath = PICTOVERT_BINARY_DIR "/cli/pictovert-cli";
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<char*> ArgumentVector(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -114,8 +106,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& standa
 
     CliResult result;
     result.exitCode = Spawn(args, actions, [] {});
-    result.out = ReadWholeFile(outPath);
-    result.err = ReadWholeFile(errPath);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
     return result;
 }
 
@@ -148,6 +140,6 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args) {
         }
     });
     close(master);
-    result.out = ReadWholeFile(outPath);
+    result.out = ReadFile(outPath);
     return result;
 }

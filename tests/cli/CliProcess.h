@@ -1,9 +1,22 @@
 // Running the built pictovert-cli as a child process and collecting what it wrote.
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+// The tests' fixture: a folder of the test's own with an empty destination folder `out` in it.
+class CliFolder : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string out = dir.file("out");
+    void SetUp() override { std::filesystem::create_directory(out); }
+};
 
 struct CliResult {
     int exitCode = -1;   // -1 when the process did not exit normally

@@ -21,21 +21,6 @@ const std::string kMissing = "ﾌｧｲﾙが存在しません。処理を中�
 const std::string kOnlyBitmaps = "Bmp形式しか、サポートしていません。";
 const std::string kInvalidBitmap = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
 
-// A bottom-up 24-bit bitmap of the shared test pattern; pictures of different sizes encode to
-// different files, so no two outputs of a test coincide by accident.
-bmp::Picture WriteBitmap(const std::string& path, std::uint32_t width, std::uint32_t height) {
-    bmp::Picture picture = bmp::Pattern(width, height);
-    bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(picture)));
-    return picture;
-}
-
-std::set<std::string> FileNames(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // The first entry of each quantisation table in a JPEG file (luminance, then chrominance).
 std::vector<int> FirstQuantEntries(const std::vector<std::uint8_t>& file) {
     std::vector<int> entries;
@@ -45,12 +30,7 @@ std::vector<int> FirstQuantEntries(const std::vector<std::uint8_t>& file) {
     return entries;
 }
 
-class CliTest : public ::testing::Test {
-protected:
-    TempDir dir;
-    std::string out = dir.file("out");
-    void SetUp() override { fs::create_directory(out); }
-};
+class CliTest : public CliFolder {};
 
 // ---- usage errors ----
 
@@ -62,7 +42,7 @@ struct UsageCase {
 
 TEST_F(CliTest, UsageErrorsExitTwoAndConvertNothing) {
     const std::string bmp = dir.file("a.bmp");
-    WriteBitmap(bmp, 8, 8);
+    bmp::WritePatternBitmap(bmp, 8, 8);
     const UsageCase cases[] = {
         {"quality 0", {"-q", "0", "-o", "{out}", "{bmp}"}, "not '0'"},
         {"quality 101", {"-q", "101", "-o", "{out}", "{bmp}"}, "not '101'"},
@@ -107,7 +87,7 @@ TEST_F(CliTest, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
 
 TEST_F(CliTest, QualityInEverySpellingReachesTheTables) {
     const std::string bmp = dir.file("q.bmp");
-    WriteBitmap(bmp, 16, 16);
+    bmp::WritePatternBitmap(bmp, 16, 16);
     struct Case {
         std::vector<std::string> qualityArgs;
         int luminance, chrominance;  // first entries: the Annex K tables scaled by the quality
@@ -135,9 +115,9 @@ TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     const std::string sjis = dir.file("\x83\x5c\x83\x89.bmp");  // Shift-JIS bytes, not UTF-8
     const std::string missing = dir.file("missing.bmp"), notes = dir.file("notes.txt");
     const std::string broken = dir.file("broken.bmp"), folder = dir.file("folder.bmp");
-    const bmp::Picture pictureA = WriteBitmap(a, 31, 17);
-    const bmp::Picture pictureC = WriteBitmap(c, 20, 9);
-    const bmp::Picture pictureSjis = WriteBitmap(sjis, 9, 20);
+    const bmp::Picture pictureA = bmp::WritePatternBitmap(a, 31, 17);
+    const bmp::Picture pictureC = bmp::WritePatternBitmap(c, 20, 9);
+    const bmp::Picture pictureSjis = bmp::WritePatternBitmap(sjis, 9, 20);
     std::ofstream(notes) << "not a picture";
     std::ofstream(broken) << std::string(200, 'x');
     fs::create_directory(folder);
@@ -152,7 +132,7 @@ TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
 
     // Every accepted bitmap after the failing one still converted, exactly as the engine does it,
     // and nothing else (no partial output, no temporary file) left in the folder.
-    EXPECT_EQ(FileNames(out), (std::set<std::string>{"a.jpg", "c.jpg", "\x83\x5c\x83\x89.jpg"}));
+    EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"a.jpg", "c.jpg", "\x83\x5c\x83\x89.jpg"}));
     EXPECT_EQ(bmp::ReadFile(out + "/a.jpg"), jpeg::Reference(pictureA, 80));
     EXPECT_EQ(bmp::ReadFile(out + "/c.jpg"), jpeg::Reference(pictureC, 80));
     EXPECT_EQ(bmp::ReadFile(out + "/\x83\x5c\x83\x89.jpg"), jpeg::Reference(pictureSjis, 80));
@@ -160,8 +140,8 @@ TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
 
 TEST_F(CliTest, ADestinationThatCannotTakeTheFilesIsOneMessageAndNothingIsWritten) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp");
-    WriteBitmap(a, 8, 8);
-    WriteBitmap(b, 8, 8);
+    bmp::WritePatternBitmap(a, 8, 8);
+    bmp::WritePatternBitmap(b, 8, 8);
     std::ofstream(dir.file("file.txt")) << "a file";
     fs::create_directory(dir.file("locked"));
     fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
@@ -195,7 +175,7 @@ TEST_F(CliTest, OneTwoAndAllCoresWriteIdenticalFiles) {
     std::vector<std::vector<std::uint8_t>> expected;
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
         sources.push_back(dir.file("p" + std::to_string(i) + ".bmp"));
-        expected.push_back(jpeg::Reference(WriteBitmap(sources.back(), sizes[i][0], sizes[i][1]), 80));
+        expected.push_back(jpeg::Reference(bmp::WritePatternBitmap(sources.back(), sizes[i][0], sizes[i][1]), 80));
     }
 
     for (const std::vector<std::string>& jobs : {std::vector<std::string>{"-j", "1"}, {"-j", "2"}, {"--jobs=8"}, {}}) {
@@ -207,7 +187,7 @@ TEST_F(CliTest, OneTwoAndAllCoresWriteIdenticalFiles) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(FileNames(folder.str()).size(), sources.size());
+        EXPECT_EQ(FolderEntries(folder.str()).size(), sources.size());
         for (std::size_t i = 0; i < sources.size(); ++i)
             EXPECT_EQ(bmp::ReadFile(folder.file("p" + std::to_string(i) + ".jpg")), expected[i]) << i;
     }
@@ -221,11 +201,11 @@ TEST_F(CliTest, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
     for (int i = 1; i <= 12; ++i) {
         fs::create_directory(dir.file("d" + std::to_string(i)));
         sources.push_back(dir.file("d" + std::to_string(i) + "/a.bmp"));
-        pictures.push_back(WriteBitmap(sources.back(), 30 + i, 20));
+        pictures.push_back(bmp::WritePatternBitmap(sources.back(), 30 + i, 20));
     }
     sources.insert(sources.begin() + 3, sources[1]);
     fs::create_directory(dir.file("other"));
-    const bmp::Picture other = WriteBitmap(dir.file("other/A.bmp"), 30, 20);
+    const bmp::Picture other = bmp::WritePatternBitmap(dir.file("other/A.bmp"), 30, 20);
     sources.push_back(dir.file("other/A.bmp"));
     std::string expectedReport;
     for (std::size_t i = 0; i < sources.size() - 1; ++i) {
@@ -248,7 +228,7 @@ TEST_F(CliTest, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
         std::set<std::string> expected = {"a.jpg", "A.jpg"};
         for (int n = 2; n <= 12; ++n)
             expected.insert("a (" + std::to_string(n) + ").jpg");
-        EXPECT_EQ(FileNames(folder.str()), expected);
+        EXPECT_EQ(FolderEntries(folder.str()), std::vector<std::string>(expected.begin(), expected.end()));
         EXPECT_EQ(bmp::ReadFile(folder.file("a (7).jpg")), jpeg::Reference(pictures[6], 80));
         EXPECT_EQ(bmp::ReadFile(folder.file("A.jpg")), jpeg::Reference(other, 80));
     }
@@ -258,11 +238,11 @@ TEST_F(CliTest, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoo
     const std::string root = dir.file("arch");
     for (const char* folder : {"arch/2019", "arch/2020/deep", "arch2", "elsewhere"})
         fs::create_directories(dir.file(folder));
-    const bmp::Picture y2020 = WriteBitmap(dir.file("arch/2020/scan.bmp"), 20, 9);
-    const bmp::Picture deep = WriteBitmap(dir.file("arch/2020/deep/scan.bmp"), 21, 9);
-    WriteBitmap(dir.file("arch/2019/scan.bmp"), 19, 9);
-    WriteBitmap(dir.file("arch2/scan.bmp"), 22, 9);
-    WriteBitmap(dir.file("elsewhere/scan.bmp"), 23, 9);
+    const bmp::Picture y2020 = bmp::WritePatternBitmap(dir.file("arch/2020/scan.bmp"), 20, 9);
+    const bmp::Picture deep = bmp::WritePatternBitmap(dir.file("arch/2020/deep/scan.bmp"), 21, 9);
+    bmp::WritePatternBitmap(dir.file("arch/2019/scan.bmp"), 19, 9);
+    bmp::WritePatternBitmap(dir.file("arch2/scan.bmp"), 22, 9);
+    bmp::WritePatternBitmap(dir.file("elsewhere/scan.bmp"), 23, 9);
     fs::create_directories(out + "/2019");
     std::ofstream(out + "/2019/scan.jpg") << "earlier";
     const std::string outside = "not inside the --keep-tree folder '" + root + "'";
@@ -291,7 +271,7 @@ TEST_F(CliTest, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoo
 TEST_F(CliTest, KeepTreeSaysWhenAnOutputFolderCannotBeMade) {
     fs::create_directories(dir.file("arch/2019"));
     const std::string source = dir.file("arch/2019/scan.bmp");
-    WriteBitmap(source, 8, 8);
+    bmp::WritePatternBitmap(source, 8, 8);
     std::ofstream(out + "/2019") << "a file where the folder would go";
     CliResult run = RunCli({"-o", out, "--keep-tree", dir.file("arch"), source});
     EXPECT_EQ(run.exitCode, 1);
@@ -300,8 +280,8 @@ TEST_F(CliTest, KeepTreeSaysWhenAnOutputFolderCannotBeMade) {
 
 TEST_F(CliTest, NoClobberKeepsWhatIsThereAndSaysSo) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp");
-    const bmp::Picture pictureA = WriteBitmap(a, 12, 8);
-    WriteBitmap(b, 8, 12);
+    const bmp::Picture pictureA = bmp::WritePatternBitmap(a, 12, 8);
+    bmp::WritePatternBitmap(b, 8, 12);
     std::ofstream(out + "/b.jpg") << "earlier";
     CliResult kept = RunCli({"-n", "-o", out, a, b});
     EXPECT_EQ(kept.exitCode, 0);
@@ -329,7 +309,7 @@ TEST_F(CliTest, APictureCutShortIsConvertedAndNamed) {
 
 TEST_F(CliTest, FileNamesAfterDoubleDashMayLookLikeOptions) {
     const std::string odd = dir.file("-q.bmp");
-    const bmp::Picture picture = WriteBitmap(odd, 8, 8);
+    const bmp::Picture picture = bmp::WritePatternBitmap(odd, 8, 8);
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.path());
     CliResult run = RunCli({"-o", out, "--", "-q.bmp"});
@@ -342,8 +322,8 @@ TEST_F(CliTest, FileNamesAfterDoubleDashMayLookLikeOptions) {
 
 TEST_F(CliTest, ProgressLineOnlyOnATerminalAndNeverInsideAMessage) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp"), missing = dir.file("missing.bmp");
-    WriteBitmap(a, 40, 30);
-    WriteBitmap(b, 40, 30);
+    bmp::WritePatternBitmap(a, 40, 30);
+    bmp::WritePatternBitmap(b, 40, 30);
 
     CliResult run = RunCliOnTerminal({"-o", out, a, missing, b});
     EXPECT_EQ(run.exitCode, 1);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 
@@ -20,22 +19,17 @@ namespace {
 const std::string kMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
 const std::string kNoFiles = "変換するﾌｧｲﾙを指定して下さい。";
 
-class FileListTest : public ::testing::Test {
+class FileListTest : public CliFolder {
 protected:
-    TempDir dir;
-    std::string out = dir.file("out");
-    void SetUp() override { fs::create_directory(out); }
-
     // A small bitmap at `name` in the test's folder; returns its path and keeps its picture.
     std::string Bitmap(const std::string& name, std::uint32_t width = 8, std::uint32_t height = 6) {
         const std::string path = dir.file(name);
-        pictures[name] = bmp::Pattern(width, height);
-        bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(pictures[name])));
+        pictures[name] = bmp::WritePatternBitmap(path, width, height);
         return path;
     }
     std::string WriteList(const std::string& content) {
         const std::string path = dir.file("list");
-        std::ofstream(path, std::ios::binary) << content;
+        WriteFile(path, content);
         return path;
     }
     void ExpectConverted(const std::string& bitmapName, const std::string& jpegName) {

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -50,9 +49,7 @@ TEST(QuotedNameTest, BashReadsTheQuotedFormBackAsTheName) {
     TempDir dir;
     std::ofstream(dir.file("script")) << "printf %s " << QuotedName(name) << " >\"$1\"\n";
     ASSERT_EQ(std::system(("bash '" + dir.file("script") + "' '" + dir.file("back") + "'").c_str()), 0);
-    std::ifstream in(dir.file("back"), std::ios::binary);
-    const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(back, name);
+    EXPECT_EQ(ReadFile(dir.file("back")), name);
 }
 
 }  // namespace

@@ -224,4 +224,10 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+Picture WritePatternBitmap(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    Picture picture = Pattern(width, height);
+    WriteFile(path, Build(Bitmap24(picture)));
+    return picture;
+}
+
 }  // namespace bmp

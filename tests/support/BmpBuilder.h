@@ -116,4 +116,8 @@ std::vector<Rgb> GreyPalette(unsigned count);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 
+// Writes the shared test pattern of `width` x `height` to `path` as a bottom-up 24-bit bitmap, and
+// returns the picture; pictures of different sizes encode to different files.
+Picture WritePatternBitmap(const std::string& path, std::uint32_t width, std::uint32_t height);
+
 }  // namespace bmp

@@ -2,6 +2,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -28,4 +30,16 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

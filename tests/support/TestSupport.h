@@ -1,4 +1,4 @@
-// Fixture code shared by the tests: temporary folders and the like.
+// Fixture code shared by the tests: temporary folders, files and their names.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +20,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Writes `content` to `path` as it stands, replacing the file there; throws when it cannot.
+void WriteFile(const std::string& path, const std::string& content);
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// "テスト.bmp" in Shift-JIS: a file name that is no valid UTF-8.
+inline const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
 
 // The names of the entries of `folder`, sorted byte by byte.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);

@@ -130,7 +130,7 @@ TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
         const std::string destination = c.prepare(dir);
         const std::vector<std::string> before = FolderEntries(dir.file("out"));
         const std::string source = dir.file(c.sourceName);
-        bmp::WriteFile(source, bmp::Build(bmp::Bitmap24(bmp::Pattern(8, 8))));
+        bmp::WritePatternBitmap(source, 8, 8);
 
         EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(source, destination, 80); }),
                   "ﾌｧｲﾙ " + JpegOutputPath(source, destination) + " を作成できません");

@@ -28,12 +28,7 @@ const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。処
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const QString kAllDone = QStringLiteral("処理は正常に終了しました。");
 
-// A Shift-JIS name ("テスト.bmp"), which is no valid UTF-8.
-const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
-
-void WriteBitmap(const std::string& path) {
-    bmp::WriteFile(path, bmp::Build(bmp::Bitmap24(bmp::Pattern(6, 4))));
-}
+void WriteBitmap(const std::string& path) { bmp::WritePatternBitmap(path, 6, 4); }
 
 // Files to drop: bitmaps, a text file, a folder whose name looks like a bitmap's, a name that is
 // not UTF-8 and one deeper than 255 bytes.
@@ -312,9 +307,7 @@ void tst_Drops::nameThatIsNotUtf8EndToEnd() {
     const std::string output = destination.file("\x83\x65\x83X\x83g.jpg");
     QVERIFY2(fs::is_regular_file(output), "no JPEG with the bitmap's name bytes");
     QImage converted;
-    std::ifstream in(output, std::ios::binary);
-    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    QVERIFY(converted.loadFromData(QByteArray::fromStdString(jpeg), "JPEG"));
+    QVERIFY(converted.loadFromData(QByteArray::fromStdString(ReadFile(output)), "JPEG"));
     QCOMPARE(converted.size(), QSize(6, 4));
 }
 
@@ -344,4 +337,4 @@ void tst_Drops::errorWhileTakingNamesStillFinishesDrop() {
 }
 
 QTEST_MAIN(tst_Drops)
-#include "tst_Drops.moc"
+#include "DropsTest.moc"

@@ -74,7 +74,7 @@ TEST(Outcome, TellsWholePicturesFromOnesWhoseDataEndedEarly) {
 
 TEST(Outcome, NothingWrittenSaysWhy) {
     TempDir dir;
-    bmp::WriteFile(dir.file("good.bmp"), bmp::Build(bmp::Bitmap24(bmp::Pattern(4, 4))));
+    bmp::WritePatternBitmap(dir.file("good.bmp"), 4, 4);
     bmp::WriteFile(dir.file("bad.bmp"), {'X', 'Y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     std::filesystem::create_directory(dir.file("folder.bmp"));
     JpegConverter converter;

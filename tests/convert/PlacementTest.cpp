@@ -27,7 +27,7 @@ struct Placing : ::testing::Test {
     TempDir dir;
     JpegConverter converter;
     std::string source = dir.file("p.bmp");
-    void SetUp() override { bmp::WriteFile(source, bmp::Build(bmp::Bitmap24(bmp::Pattern(6, 5)))); }
+    void SetUp() override { bmp::WritePatternBitmap(source, 6, 5); }
 
     // The file written, not yet named: only its temporary is in the folder.
     WrittenJpeg Written() {

@@ -35,7 +35,7 @@ struct Bitmaps {
         std::vector<std::string> paths;
         for (int i = 0; i < count; ++i) {
             paths.push_back(fs::canonical(dir.path()).string() + "/" + prefix + std::to_string(i) + ".bmp");
-            bmp::WriteFile(paths.back(), bmp::Build(bmp::Bitmap24(bmp::Pattern(2, 2))));
+            bmp::WritePatternBitmap(paths.back(), 2, 2);
         }
         return paths;
     }
@@ -371,4 +371,4 @@ void tst_WindowKeyboard::browserStartsAtDestinationElseHome() {
 }
 
 QTEST_MAIN(tst_WindowKeyboard)
-#include "tst_WindowKeyboard.moc"
+#include "WindowKeyboardTest.moc"

@@ -33,16 +33,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+// A destination folder whose name is Shift-JIS ("テスト"), no valid UTF-8.
+const std::string kShiftJisFolder = "/data/\x83\x65\x83\x58\x83\x67";
 
 // The file's bytes; "<none>" when there is no such file.
-QByteArray ReadFile(const std::string& path) {
-    if (!fs::exists(path))
-        return "<none>";
-    std::ifstream in(path, std::ios::binary);
-    return QByteArray::fromStdString({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+QByteArray SavedBytes(const std::string& path) {
+    return fs::exists(path) ? QByteArray::fromStdString(ReadFile(path)) : QByteArray("<none>");
 }
 
 QStringList History(const QComboBox& box) {
@@ -134,14 +130,14 @@ void tst_Settings::firstStartWithoutFile() {
     QCOMPARE(form.QHistoryCombo->currentText(), QString());
     QCOMPARE(form.TrackBar->value(), 80);
     QCOMPARE(form.TrackBarPositionLabel->text(), QStringLiteral("80"));
-    QCOMPARE(ReadFile(session.settingsFile), QByteArray("<none>"));
+    QCOMPARE(SavedBytes(session.settingsFile), QByteArray("<none>"));
 
     // A run that ends without any history entry writes only the window's own section.
     form.QHistoryCombo->setEditText(QStringLiteral("/tmp/出力 先"));
     form.TrackBar->setValue(75);
     session.End();
     QCOMPARE(session.Reports(), QStringList());
-    QCOMPARE(ReadFile(session.settingsFile), QByteArray("[HISTORY]\nACTIVE=/tmp/出力 先\nTRACKBAR=75\n"));
+    QCOMPARE(SavedBytes(session.settingsFile), QByteArray("[HISTORY]\nACTIVE=/tmp/出力 先\nTRACKBAR=75\n"));
 }
 
 void tst_Settings::qualityFromTheFile_data() {
@@ -199,7 +195,7 @@ void tst_Settings::roundTripWithHistoryAndTypedText() {
     QCOMPARE(session.form->TrackBarPositionLabel->text(), QStringLiteral("78"));
     session.End();
     QCOMPARE(session.Reports(), QStringList());
-    QCOMPARE(ReadFile(session.settingsFile),
+    QCOMPARE(SavedBytes(session.settingsFile),
              QByteArray("[HistoryCombo]\nHistoryFile[0]=" + second.toUtf8() + "\nHistoryFile[1]=" + first.toUtf8() +
                         "\n\n[HISTORY]\nACTIVE=/typed/not kept\nTRACKBAR=78\n"));
 
@@ -278,7 +274,7 @@ void tst_Settings::folderButton() {
     QCOMPARE(History(box), absolute(historyAfter));
     QCOMPARE(session.Reports(), QStringList());
     // The file is written at exit only.
-    QCOMPARE(ReadFile(session.settingsFile), QByteArray("<none>"));
+    QCOMPARE(SavedBytes(session.settingsFile), QByteArray("<none>"));
 }
 
 void tst_Settings::handEditedHistory_data() {
@@ -315,7 +311,7 @@ void tst_Settings::handEditedHistory() {
         QCOMPARE(IniFile(session.settingsFile).ReadString("HistoryCombo", key, "<none>"),
                  i < loaded.size() ? IniFile(original).ReadString("HistoryCombo", key, "<none>") : "<none>");
     }
-    const QByteArray saved = ReadFile(session.settingsFile);
+    const QByteArray saved = SavedBytes(session.settingsFile);
     QVERIFY2(saved.endsWith("[HISTORY]\nACTIVE=\nTRACKBAR=80\n"), saved.constData());
 }
 
@@ -331,7 +327,7 @@ void tst_Settings::savingKeepsOtherContentAndErasesOldSettings() {
     session.form->QHistoryCombo->setEditText(QStringLiteral("/new"));
     session.End();
     // The section is written anew where it stood.
-    QCOMPARE(ReadFile(session.settingsFile),
+    QCOMPARE(SavedBytes(session.settingsFile),
              QByteArray("; kept as it is\n[Other]\nkey = value\n\n[HISTORY]\nACTIVE=/new\nTRACKBAR=20\n"
                         "[HistoryCombo]\nHistoryFile[0]=/old\n"));
 }
@@ -339,13 +335,12 @@ void tst_Settings::savingKeepsOtherContentAndErasesOldSettings() {
 // A destination read from the file that is not UTF-8 (a Shift-JIS folder name) shows as the
 // Japanese it is; it goes back to the file with its own bytes unless the user changes it.
 void tst_Settings::destinationThatIsNotUtf8KeepsItsBytes() {
-    const std::string shiftJis = "/data/\x83\x65\x83\x58\x83\x67";
     Session session;
-    WriteFile(session.settingsFile, "[HISTORY]\nACTIVE=" + shiftJis + "\nTRACKBAR=80\n");
+    WriteFile(session.settingsFile, "[HISTORY]\nACTIVE=" + kShiftJisFolder + "\nTRACKBAR=80\n");
     session.Start();
-    QCOMPARE(session.form->QHistoryCombo->currentText(), PathDisplayText(shiftJis));
+    QCOMPARE(session.form->QHistoryCombo->currentText(), PathDisplayText(kShiftJisFolder));
     session.End();
-    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), shiftJis);
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), kShiftJisFolder);
 
     session.Start();
     QCOMPARE(session.form->QHistoryCombo->currentText(), QStringLiteral("/data/テスト"));
@@ -363,7 +358,7 @@ void tst_Settings::firstSaveCreatesTheConfigurationFolder() {
     session.form->QHistoryCombo->AddHistory(QStringLiteral("/out"));
     session.End();
     QCOMPARE(session.Reports(), QStringList());
-    QCOMPARE(ReadFile(session.settingsFile),
+    QCOMPARE(SavedBytes(session.settingsFile),
              QByteArray("[HistoryCombo]\nHistoryFile[0]=/out\n\n[HISTORY]\nACTIVE=/out\nTRACKBAR=80\n"));
 }
 
@@ -422,7 +417,7 @@ void tst_Settings::valuesTheFileCannotHold() {
     session.End();
     QCOMPARE(session.Reports(),
              QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
-    QCOMPARE(ReadFile(session.settingsFile), after);
+    QCOMPARE(SavedBytes(session.settingsFile), after);
 }
 
 // A destination as long as the system allows comes back whole.
@@ -444,26 +439,25 @@ void tst_Settings::longestDestinationRoundTrips() {
 // A Shift-JIS folder picked from the history is used with its own bytes, not with the bytes of the
 // Japanese text it is shown as.
 void tst_Settings::shiftJisDestinationPickedFromTheHistory() {
-    const std::string shiftJis = "/data/\x83\x65\x83\x58\x83\x67";
     Session session;
-    WriteFile(session.settingsFile, "[HistoryCombo]\nHistoryFile[0]=/other\nHistoryFile[1]=" + shiftJis +
+    WriteFile(session.settingsFile, "[HistoryCombo]\nHistoryFile[0]=/other\nHistoryFile[1]=" + kShiftJisFolder +
                                         "\n\n[HISTORY]\nACTIVE=/other\nTRACKBAR=80\n");
     session.Start();
     QHistoryCombo& box = *session.form->QHistoryCombo;
     QCOMPARE(box.itemText(1), QStringLiteral("/data/テスト"));
     box.setCurrentIndex(1);
     QCOMPARE(box.currentText(), QStringLiteral("/data/テスト"));
-    QCOMPARE(box.EditPath(), QByteArray::fromStdString(shiftJis));
+    QCOMPARE(box.EditPath(), QByteArray::fromStdString(kShiftJisFolder));
     // The same text typed in stands for the same folder once it has been shown for it.
     box.setEditText(QStringLiteral("/x"));
     box.setEditText(QStringLiteral("/data/テスト"));
-    QCOMPARE(box.EditPath(), QByteArray::fromStdString(shiftJis));
+    QCOMPARE(box.EditPath(), QByteArray::fromStdString(kShiftJisFolder));
     // Enter moves it to the top of the history, still standing for its own bytes.
     QTest::keyClick(&box, Qt::Key_Return);
     QCOMPARE(History(box), (QStringList{"/data/テスト", "/other"}));
     session.End();
-    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), shiftJis);
-    QCOMPARE(IniFile(session.settingsFile).ReadString("HistoryCombo", "HistoryFile[0]", ""), shiftJis);
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HISTORY", "ACTIVE", ""), kShiftJisFolder);
+    QCOMPARE(IniFile(session.settingsFile).ReadString("HistoryCombo", "HistoryFile[0]", ""), kShiftJisFolder);
     QCOMPARE(IniFile(session.settingsFile).ReadString("HistoryCombo", "HistoryFile[1]", ""), std::string("/other"));
 }
 
@@ -500,7 +494,7 @@ void tst_Settings::formsOfTheFile() {
     QCOMPARE(session.form->TrackBar->value(), 20);
     session.End();
     QCOMPARE(session.Reports(), QStringList());
-    QCOMPARE(ReadFile(session.settingsFile), after);
+    QCOMPARE(SavedBytes(session.settingsFile), after);
 }
 
 void tst_Settings::unreadableFileIsNeverReplaced_data() {
@@ -526,7 +520,7 @@ void tst_Settings::unreadableFileIsNeverReplaced() {
     QCOMPARE(session.Reports(),
              QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
     if (kind == "huge")
-        QCOMPARE(ReadFile(session.settingsFile), QByteArray::fromStdString(huge));
+        QCOMPARE(SavedBytes(session.settingsFile), QByteArray::fromStdString(huge));
     else
         QVERIFY(fs::is_fifo(session.settingsFile));
     QCOMPARE(std::distance(fs::directory_iterator(session.services.settingsFolder.path()), fs::directory_iterator()), 1);
@@ -566,9 +560,9 @@ void tst_Settings::failingWriteIsReportedAndEndsTheSaving() {
     ::chmod(folder.c_str(), 0700);
     QCOMPARE(session.Reports(),
              QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
-    QCOMPARE(ReadFile(session.settingsFile), QByteArray::fromStdString(before));
+    QCOMPARE(SavedBytes(session.settingsFile), QByteArray::fromStdString(before));
     QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 QTEST_MAIN(tst_Settings)
-#include "tst_Settings.moc"
+#include "SettingsTest.moc"

@@ -306,4 +306,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(tst_WindowSearch)
-#include "tst_WindowSearch.moc"
+#include "WindowSearchTest.moc"

@@ -14,7 +14,6 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,17 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 // 0 when the write raised EWriteError with the program's message for `path`.
 int ExpectWriteError(const std::function<void()>& write, const std::string& path) {

@@ -59,11 +59,10 @@ void tst_ProgramSignals::logoutClosesTheWindowAndSavesItsSettings() {
     struct stat after {};
     QCOMPARE(::stat(settings.c_str(), &after), 0);
     QVERIFY2(after.st_ino != before.st_ino, "the settings were not saved");
-    std::ifstream saved(settings);
-    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    const std::string text = ReadFile(settings);
     QVERIFY2(text.find("ACTIVE=/somewhere") != std::string::npos, text.c_str());
     QVERIFY2(text.find("TRACKBAR=40") != std::string::npos, text.c_str());
 }
 
 QTEST_MAIN(tst_ProgramSignals)
-#include "tst_ProgramSignals.moc"
+#include "ProgramSignalsTest.moc"

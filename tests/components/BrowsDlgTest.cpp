@@ -543,4 +543,4 @@ void tst_BrowsDlg::folderNameThatIsNotUtf8()
 }
 
 QTEST_MAIN(tst_BrowsDlg)
-#include "tst_BrowsDlg.moc"
+#include "BrowsDlgTest.moc"

@@ -216,4 +216,4 @@ void TestOpenPictureDialog::oneFileAtATimeUnlessAllowed() {
 }
 
 QTEST_MAIN(TestOpenPictureDialog)
-#include "tst_OpenPictureDialog.moc"
+#include "OpenPictureDialogTest.moc"

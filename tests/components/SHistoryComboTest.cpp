@@ -30,15 +30,6 @@ QColor WindowText(const QHistoryCombo& combo) {
     return combo.palette().color(QPalette::Text);
 }
 
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A folder to complete in: a file, a folder with a picture in it, a hidden folder and an empty folder.
 struct CompletionFolder {
     CompletionFolder() {
@@ -670,4 +661,4 @@ void TestHistoryCombo::itemHeight() {
 }
 
 QTEST_MAIN(TestHistoryCombo)
-#include "tst_SHistoryCombo.moc"
+#include "SHistoryComboTest.moc"

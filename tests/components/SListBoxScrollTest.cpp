@@ -189,4 +189,4 @@ void tst_SListBoxScroll::scrolledEntriesDrawnWhole() {
 }
 
 QTEST_MAIN(tst_SListBoxScroll)
-#include "tst_SListBoxScroll.moc"
+#include "SListBoxScrollTest.moc"

@@ -195,4 +195,4 @@ void tst_Accessibility::progressWindowPartsAreNamed() {
 }
 
 QTEST_MAIN(tst_Accessibility)
-#include "tst_Accessibility.moc"
+#include "AccessibilityTest.moc"

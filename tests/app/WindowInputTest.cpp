@@ -158,4 +158,4 @@ void tst_WindowInput::enterOnAFocusedButtonClicksIt() {
 }
 
 QTEST_MAIN(tst_WindowInput)
-#include "tst_WindowInput.moc"
+#include "WindowInputTest.moc"

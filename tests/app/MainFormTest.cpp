@@ -49,9 +49,8 @@ QString Counts(int converted, int renamed, int skipped, int replaced, int failed
 // The JPEG files in `folder`, by name, and no other entry (a hidden temporary file would show).
 QStringList Outputs(const std::string& folder) {
     QStringList names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names << QString::fromStdString(entry.path().filename().string());
-    names.sort();
+    for (const std::string& name : FolderEntries(folder))
+        names << QString::fromStdString(name);
     return names;
 }
 
@@ -60,13 +59,6 @@ void WriteBitmap(const std::string& path, int width, int height, QColor colour) 
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     QVERIFY(image.save(QString::fromStdString(path), "BMP"));
-}
-
-void WriteText(const std::string& path, const char* text) { std::ofstream(path) << text; }
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 QSize JpegSize(const std::string& path) {
@@ -89,7 +81,6 @@ QStringList Texts(const RecordedMessages& recorded) {
 }
 QString Error(const QString& text) { return QStringLiteral("error: ") + text; }
 QString Info(const QString& text) { return QStringLiteral("info: ") + text; }
-QString Report(const QString& text) { return QStringLiteral("report: ") + text; }
 QString CreateQuestion(const std::string& folder) {
     return QStringLiteral("question: 保存先のﾌｫﾙﾀﾞ %1 がありません。\nﾌｫﾙﾀﾞを作成して変換しますか?").arg(PathDisplayText(folder));
 }
@@ -144,21 +135,15 @@ private slots:
     void exitAndCloseBoxBothCloseTheWindow();
 
     void batchRefusesEmptyListOrDestination();
-    void batchConvertsEveryFileInOrder();
+    void batchEndsAsExpected_data();
+    void batchEndsAsExpected();
     void batchReportsRefusedFilesAsTheyComeAndListsThem();
-    void batchGoesOnPastAFileThatCannotBeConverted();
-    void batchNamesPicturesWhoseDataEndedEarly();
     void batchSummaryOffersTheDestinationFolder();
-    void batchAsksOnceAboutFilesAlreadyThere_data();
-    void batchAsksOnceAboutFilesAlreadyThere();
     void batchShowsProgressOnlyWhenItTakesAWhile();
     void batchCancelStopsBeforeTheRest();
     void closeDuringABatchCancelsItThenCloses();
     void batchQualityReachesTheConversion_data();
     void batchQualityReachesTheConversion();
-    void batchAsksBeforeMakingAMissingDestination_data();
-    void batchAsksBeforeMakingAMissingDestination();
-    void batchRefusesADestinationThatIsNoFolder();
 };
 
 void TestMainForm::controlsSitWhereStored_data() {
@@ -218,7 +203,7 @@ void TestMainForm::windowAsStored() {
     QVERIFY(form.windowIcon().availableSizes().contains(QSize(16, 16)));
 
     // A Japanese proportional gothic answers the request, at 12 pixels; the list's rows keep their
-    // 12 pixels with that font made as small as its glyphs need to fit them (tst_WindowInput).
+    // 12 pixels with that font made as small as its glyphs need to fit them (WindowInputTest).
     const QFontInfo font(form.FileListBoxScroll->font());
     QCOMPARE(form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(QFontInfo(form.font()).pixelSize(), 12);
@@ -459,33 +444,221 @@ void TestMainForm::batchRefusesEmptyListOrDestination() {
     QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({missing}));
 }
 
-void TestMainForm::batchConvertsEveryFileInOrder() {
+namespace {
+
+// Batches that run to their end, one table: the files made first ("name/" a folder, "name WxH" a
+// bitmap, "name WxH cut" one whose pixel data stops halfway, "name =text" a file of that text), the
+// list in order, the destination and the answers to its questions; then the messages as shown, the
+// details and counts of the last one, the destination's entries ("name WxH" a JPEG of that size,
+// "name =text" a file left as it was), the error list and what must not exist. "<dir>" in a text
+// stands for the test's folder; kOwnReason for what converting the `unconvertible` file alone says.
+const QString kDir = QStringLiteral("<dir>");
+const QString kOwnReason = QStringLiteral("<its own reason>");
+
+std::string InDir(const char* name) { return kDir.toStdString() + "/" + name; }
+
+// "WxH" as a size.
+QSize SizeOf(const QString& text) {
+    return QSize(text.section(QLatin1Char('x'), 0, 0).toInt(), text.section(QLatin1Char('x'), 1).toInt());
+}
+
+void MakeFiles(const TempDir& dir, const QStringList& files) {
+    for (const QString& file : files) {
+        if (file.endsWith(QLatin1Char('/'))) {
+            fs::create_directories(dir.file(file.toStdString()));
+            continue;
+        }
+        const qsizetype blank = file.indexOf(QLatin1Char(' '));
+        const std::string path = dir.file(file.left(blank).toStdString());
+        const QString what = file.mid(blank + 1);
+        if (what.startsWith(QLatin1Char('='))) {
+            WriteFile(path, what.mid(1).toStdString());
+            continue;
+        }
+        const QSize size = SizeOf(what.section(QLatin1Char(' '), 0, 0));
+        WriteBitmap(path, size.width(), size.height(), Qt::red);
+        if (what.endsWith(QStringLiteral(" cut")))
+            fs::resize_file(path, fs::file_size(path) / 2);
+    }
+}
+
+// The name in an entry of the destination: what stands before " =text" or the last " WxH".
+QString OutputName(const QString& output) {
+    const qsizetype text = output.indexOf(QStringLiteral(" ="));
+    return output.left(text >= 0 ? text : output.lastIndexOf(QLatin1Char(' ')));
+}
+
+} // namespace
+
+void TestMainForm::batchEndsAsExpected_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<int>("existingAnswer");
+    QTest::addColumn<bool>("createAnswer");
+    QTest::addColumn<QString>("unconvertible");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("details");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QStringList>("errorList");
+    QTest::addColumn<QStringList>("absent");
+    const int cancel = int(ExistingFilesAnswer::Cancel);
+
+    // Two sources of one name keep both outputs: the later one is numbered, and the details say so.
+    QTest::newRow("every file in order")
+        << QStringList{"in/", "other/", "out/", "in/a.bmp 4x3", "in/UPPER.BMP 5x2", "in/same.bmp 6x6", "other/same.bmp 7x1"}
+        << QStringList{"in/a.bmp", "in/UPPER.BMP", "in/same.bmp", "other/same.bmp"} << "out" << cancel << true << ""
+        << QStringList{Info(kAllDone)}
+        << QStringList{Detail(InDir("other/same.bmp"), QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、same (2).jpg に保存しました。"))}
+        << "" << QStringList{"a.jpg 4x3", "UPPER.jpg 5x2", "same.jpg 6x6", "same (2).jpg 7x1"} << QStringList{}
+        << QStringList{};
+    // No error report: the bad file is one line of the error list, and the others are converted.
+    QTest::newRow("past a file that cannot be converted")
+        << QStringList{"out/", "1.bmp 3x3", "2.bmp 3x3", "3.bmp =this is no bitmap at all", "4.bmp 3x3", "5.bmp 3x3"}
+        << QStringList{"gone.bmp", "1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"} << "out" << cancel << true << "3.bmp"
+        << QStringList{Error(kMissing), Info(kSomeRefused)}
+        << QStringList{Detail(InDir("gone.bmp"), kMissing), Detail(InDir("3.bmp"), kOwnReason)} << ""
+        << QStringList{"1.jpg 3x3", "2.jpg 3x3", "4.jpg 3x3", "5.jpg 3x3"} << QStringList{"gone.bmp", "3.bmp"}
+        << QStringList{};
+    // Converted, so the batch ended well, but the damage is named.
+    QTest::newRow("picture whose data ended early")
+        << QStringList{"out/", "whole.bmp 30x30", "cut.bmp 30x30 cut"} << QStringList{"whole.bmp", "cut.bmp"} << "out"
+        << cancel << true << "" << QStringList{Info(kAllDone)} << QStringList{Detail(InDir("cut.bmp"), kIncomplete)}
+        << "" << QStringList{"cut.jpg 30x30", "whole.jpg 30x30"} << QStringList{} << QStringList{};
+    // Among failures, it is named too, in list order.
+    QTest::newRow("picture whose data ended early, among failures")
+        << QStringList{"out/", "whole.bmp 30x30", "cut.bmp 30x30 cut"} << QStringList{"whole.bmp", "cut.bmp", "gone.bmp"}
+        << "out" << cancel << true << "" << QStringList{Error(kMissing), Info(kSomeRefused)}
+        << QStringList{Detail(InDir("cut.bmp"), kIncomplete), Detail(InDir("gone.bmp"), kMissing)} << ""
+        << QStringList{"cut.jpg 30x30", "whole.jpg 30x30"} << QStringList{"gone.bmp"} << QStringList{};
+
+    // Files already there: one question for all of them, whatever else the batch meets.
+    const QStringList there = {"out/", "more/", "a.bmp 4x4", "b.bmp 4x4", "c.bmp 4x4", "more/a.bmp 4x4",
+                               "out/a.jpg =earlier a", "out/c.jpg =earlier c", "out/unrelated.jpg =not this batch's"};
+    const QStringList thereListed = {"a.bmp", "b.bmp", "c.bmp", "more/a.bmp", "gone.bmp"};
+    const QString numbered = QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、a (2).jpg に保存しました。");
+    const QString kept = QStringLiteral("保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。");
+    // Every file that did not simply land under its own name, overwrites included.
+    QTest::newRow("files already there, 上書き")
+        << there << thereListed << "out" << int(ExistingFilesAnswer::Replace) << true << ""
+        << QStringList{Question(2), Error(kMissing), Info(kSomeRefused)}
+        << QStringList{Detail(InDir("a.bmp"), QStringLiteral("保存先にあった a.jpg を上書きしました。")),
+                       Detail(InDir("c.bmp"), QStringLiteral("保存先にあった c.jpg を上書きしました。")),
+                       Detail(InDir("more/a.bmp"), numbered), Detail(InDir("gone.bmp"), kMissing)}
+        << Counts(4, 1, 0, 2, 1)
+        << QStringList{"a.jpg 4x4", "a (2).jpg 4x4", "b.jpg 4x4", "c.jpg 4x4", "unrelated.jpg =not this batch's"}
+        << QStringList{"gone.bmp"} << QStringList{};
+    QTest::newRow("files already there, ｽｷｯﾌﾟ")
+        << there << thereListed << "out" << int(ExistingFilesAnswer::Skip) << true << ""
+        << QStringList{Question(2), Error(kMissing), Info(kSomeRefused)}
+        << QStringList{Detail(InDir("a.bmp"), kept), Detail(InDir("c.bmp"), kept), Detail(InDir("more/a.bmp"), numbered),
+                       Detail(InDir("gone.bmp"), kMissing)}
+        << Counts(2, 1, 2, 0, 1)
+        << QStringList{"a.jpg =earlier a", "a (2).jpg 4x4", "b.jpg 4x4", "c.jpg =earlier c",
+                       "unrelated.jpg =not this batch's"}
+        << QStringList{"gone.bmp"} << QStringList{};
+    // Nothing converted, nothing checked, no summary.
+    QTest::newRow("files already there, ｷｬﾝｾﾙ")
+        << there << thereListed << "out" << int(ExistingFilesAnswer::Cancel) << true << ""
+        << QStringList{Question(2)} << QStringList{} << ""
+        << QStringList{"a.jpg =earlier a", "c.jpg =earlier c", "unrelated.jpg =not this batch's"} << QStringList{}
+        << QStringList{};
+
+    // A folder two levels below the last one there.
+    const QStringList twoBitmaps = {"a.bmp 2x2", "b.bmp 2x2"};
+    const QStringList twoAndGone = {"a.bmp", "b.bmp", "gone.bmp"};
+    const QString missing = QStringLiteral("no such folder/below");
+    const QString question = CreateQuestion(InDir("no such folder/below"));
+    QTest::newRow("missing destination, 作成")
+        << twoBitmaps << twoAndGone << missing << cancel << true << ""
+        << QStringList{question, Error(kMissing), Info(kSomeRefused)} << QStringList{Detail(InDir("gone.bmp"), kMissing)}
+        << Counts(2, 0, 0, 0, 1) << QStringList{"a.jpg 2x2", "b.jpg 2x2"} << QStringList{"gone.bmp"} << QStringList{};
+    // Nothing made, nothing converted, nothing checked.
+    QTest::newRow("missing destination, ｷｬﾝｾﾙ")
+        << twoBitmaps << twoAndGone << missing << cancel << false << "" << QStringList{question} << QStringList{} << ""
+        << QStringList{} << QStringList{} << QStringList{"no such folder"};
+    // One message, and the batch never starts.
+    QTest::newRow("destination that is no folder")
+        << QStringList{"a.bmp 2x2", "file.jpg =a file"} << QStringList{"a.bmp"} << "file.jpg" << cancel << true << ""
+        << QStringList{Error(QStringLiteral("保存先 %1 はﾌｫﾙﾀﾞではありません。").arg(PathDisplayText(InDir("file.jpg"))))}
+        << QStringList{} << "" << QStringList{} << QStringList{} << QStringList{"a.jpg"};
+}
+
+void TestMainForm::batchEndsAsExpected() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, destination);
+    QFETCH(int, existingAnswer);
+    QFETCH(bool, createAnswer);
+    QFETCH(QString, unconvertible);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, details);
+    QFETCH(QString, counts);
+    QFETCH(QStringList, outputs);
+    QFETCH(QStringList, errorList);
+    QFETCH(QStringList, absent);
     TempDir dir;
-    fs::create_directory(dir.path() / "in");
-    fs::create_directory(dir.path() / "other");
-    fs::create_directory(dir.path() / "out");
-    WriteBitmap(dir.file("in/a.bmp"), 4, 3, Qt::red);
-    WriteBitmap(dir.file("in/UPPER.BMP"), 5, 2, Qt::green);
-    WriteBitmap(dir.file("in/same.bmp"), 6, 6, Qt::blue);
-    WriteBitmap(dir.file("other/same.bmp"), 7, 1, Qt::yellow);
+    MakeFiles(dir, files);
+    const std::string target = dir.file(destination.toStdString());
+    QString ownReason;
+    if (!unconvertible.isEmpty()) {
+        TempDir scratch;
+        try {
+            ConvertBmpToJpeg(dir.file(unconvertible.toStdString()), scratch.str(), 80);
+        } catch (const std::exception& error) {
+            ownReason = QString::fromStdString(error.what());
+        }
+        QVERIFY(!ownReason.isEmpty());
+    }
+    const auto inDir = [&](QStringList texts) {
+        for (QString& text : texts)
+            text.replace(kDir, PathDisplayText(dir.str())).replace(kOwnReason, ownReason);
+        return texts;
+    };
+
     Window window;
-    for (const char* name : {"in/a.bmp", "in/UPPER.BMP", "in/same.bmp", "other/same.bmp"})
-        window.Add(dir.file(name));
-    window.SetDestination(dir.file("out"));
+    std::vector<std::string> paths;
+    for (const QString& name : listed) {
+        paths.push_back(dir.file(name.toStdString()));
+        window.Add(paths.back());
+    }
+    window.SetDestination(target);
+    window.messages.existingFilesAnswer = ExistingFilesAnswer(existingAnswer);
+    window.messages.createFolderAnswer = createAnswer;
     window.Convert();
 
-    QCOMPARE(Texts(window.messages), QStringList({Info(kAllDone)}));
-    // Two sources of one name keep both outputs: the later one is numbered, and the details say so.
-    QCOMPARE(window.messages.messages()[0].details,
-             QStringList({Detail(dir.file("other/same.bmp"),
-                                 QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、same (2).jpg に保存しました。"))}));
-    QVERIFY(window.form.ErrorListPaths().empty());
-    QCOMPARE(JpegSize(dir.file("out/a.jpg")), QSize(4, 3));
-    QCOMPARE(JpegSize(dir.file("out/UPPER.jpg")), QSize(5, 2));
-    QCOMPARE(JpegSize(dir.file("out/same.jpg")), QSize(6, 6));
-    QCOMPARE(JpegSize(dir.file("out/same (2).jpg")), QSize(7, 1));
-    // Converted files stay listed.
-    QCOMPARE(window.Entries().size(), std::size_t(4));
+    QCOMPARE(Texts(window.messages), inDir(messages));
+    QCOMPARE(window.messages.messages().back().details, inDir(details));
+    if (!counts.isEmpty())
+        QCOMPARE(window.messages.messages().back().counts, counts);
+    for (const RecordedMessage& message : window.messages.messages()) {
+        if (message.kind == MessageKind::Error || message.kind == MessageKind::Information)
+            QCOMPARE(message.caption, message.kind == MessageKind::Error ? QStringLiteral("ｴﾗｰ") : QStringLiteral("情報"));
+    }
+
+    QStringList names;
+    for (const QString& output : outputs)
+        names << OutputName(output);
+    names.sort();
+    QCOMPARE(fs::is_directory(target) ? Outputs(target) : QStringList(), names);
+    for (const QString& output : outputs) {
+        const std::string path = target + "/" + OutputName(output).toStdString();
+        const QString what = output.mid(OutputName(output).size() + 1);
+        if (what.startsWith(QLatin1Char('=')))
+            QCOMPARE(QString::fromStdString(ReadFile(path)), what.mid(1));
+        else
+            QCOMPARE(JpegSize(path), SizeOf(what));
+    }
+    std::vector<std::string> refused;
+    for (const QString& name : errorList)
+        refused.push_back(dir.file(name.toStdString()));
+    QCOMPARE(Printable(window.form.ErrorListPaths()), Printable(refused));
+    for (const QString& name : absent)
+        QVERIFY2(!fs::exists(dir.file(name.toStdString())), qPrintable(name));
+    // The list stays as it was, and the window ready for the next batch.
+    QCOMPARE(Printable(window.Entries()), Printable(paths));
+    QVERIFY(window.form.isVisible() && window.form.ChangeButton->isEnabled());
 }
 
 void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
@@ -494,8 +667,8 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     fs::create_directory(dir.path() / "folder.bmp");
     WriteBitmap(dir.file("first.bmp"), 2, 2, Qt::red);
     WriteBitmap(dir.file("last.bmp"), 2, 2, Qt::red);
-    WriteText(dir.file("photo.jpg"), "not looked at");
-    WriteText(dir.file("notes.txt"), "not looked at");
+    WriteFile(dir.file("photo.jpg"), "not looked at");
+    WriteFile(dir.file("notes.txt"), "not looked at");
     const std::vector<std::string> listed = {dir.file("first.bmp"), dir.file("gone.bmp"), dir.file("photo.jpg"),
                                              dir.file("folder.bmp"), dir.file("notes.txt"), dir.file("last.bmp")};
     Window window;
@@ -537,61 +710,6 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({listed[2], listed[3]}));
 }
 
-void TestMainForm::batchGoesOnPastAFileThatCannotBeConverted() {
-    TempDir dir;
-    fs::create_directory(dir.path() / "out");
-    for (const char* name : {"1.bmp", "2.bmp", "4.bmp", "5.bmp"})
-        WriteBitmap(dir.file(name), 3, 3, Qt::red);
-    WriteText(dir.file("3.bmp"), "this is no bitmap at all");
-    std::string reason;
-    try {
-        ConvertBmpToJpeg(dir.file("3.bmp"), dir.file("out"), 80);
-    } catch (const std::exception& error) {
-        reason = error.what();
-    }
-    QVERIFY(!reason.empty());
-    Window window;
-    window.Add(dir.file("gone.bmp"));
-    for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"})
-        window.Add(dir.file(name));
-    window.SetDestination(dir.file("out"));
-    window.Convert();
-
-    // No error report: the bad file is one line of the error list, and the others are converted.
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Info(kSomeRefused)}));
-    QCOMPARE(window.messages.messages().back().details,
-             QStringList({Detail(dir.file("gone.bmp"), kMissing), Detail(dir.file("3.bmp"), QString::fromStdString(reason))}));
-    QCOMPARE(Outputs(dir.file("out")), QStringList({"1.jpg", "2.jpg", "4.jpg", "5.jpg"}));
-    QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({dir.file("gone.bmp"), dir.file("3.bmp")}));
-    QVERIFY(window.form.isVisible() && window.form.ChangeButton->isEnabled());
-}
-
-void TestMainForm::batchNamesPicturesWhoseDataEndedEarly() {
-    TempDir dir;
-    fs::create_directory(dir.path() / "out");
-    WriteBitmap(dir.file("whole.bmp"), 30, 30, Qt::red);
-    WriteBitmap(dir.file("cut.bmp"), 30, 30, Qt::red);
-    fs::resize_file(dir.file("cut.bmp"), fs::file_size(dir.file("cut.bmp")) / 2);
-    Window window;
-    window.Add(dir.file("whole.bmp"));
-    window.Add(dir.file("cut.bmp"));
-    window.SetDestination(dir.file("out"));
-    window.Convert();
-    // Converted, so the batch ended well, but the damage is named.
-    QCOMPARE(Texts(window.messages), QStringList({Info(kAllDone)}));
-    QCOMPARE(window.messages.messages().back().details, QStringList({Detail(dir.file("cut.bmp"), kIncomplete)}));
-    QCOMPARE(Outputs(dir.file("out")), QStringList({"cut.jpg", "whole.jpg"}));
-    QVERIFY(window.form.ErrorListPaths().empty());
-
-    // Among failures, it is named too, in list order.
-    window.Add(dir.file("gone.bmp"));
-    window.SetDestination(dir.str());
-    window.Convert();
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Info(kSomeRefused)}));
-    QCOMPARE(window.messages.messages().back().details,
-             QStringList({Detail(dir.file("cut.bmp"), kIncomplete), Detail(dir.file("gone.bmp"), kMissing)}));
-}
-
 void TestMainForm::batchSummaryOffersTheDestinationFolder() {
     TempDir dir;
     WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
@@ -614,66 +732,6 @@ void TestMainForm::batchSummaryOffersTheDestinationFolder() {
     window.Convert();
     QCOMPARE(Texts(window.messages),
              QStringList({Info(kAllDone), Error(QStringLiteral("保存先のﾌｫﾙﾀﾞを開けません。\n") + PathDisplayText(dir.str()))}));
-}
-
-void TestMainForm::batchAsksOnceAboutFilesAlreadyThere_data() {
-    QTest::addColumn<int>("answer");
-    QTest::newRow("上書き") << int(ExistingFilesAnswer::Replace);
-    QTest::newRow("ｽｷｯﾌﾟ") << int(ExistingFilesAnswer::Skip);
-    QTest::newRow("ｷｬﾝｾﾙ") << int(ExistingFilesAnswer::Cancel);
-}
-
-void TestMainForm::batchAsksOnceAboutFilesAlreadyThere() {
-    QFETCH(int, answer);
-    TempDir dir;
-    fs::create_directory(dir.path() / "out");
-    fs::create_directory(dir.path() / "more");
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "more/a.bmp"})
-        WriteBitmap(dir.file(name), 4, 4, Qt::red);
-    WriteText(dir.file("out/a.jpg"), "earlier a");
-    WriteText(dir.file("out/c.jpg"), "earlier c");
-    WriteText(dir.file("out/unrelated.jpg"), "not this batch's");
-    Window window;
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "more/a.bmp", "gone.bmp"})
-        window.Add(dir.file(name));
-    window.SetDestination(dir.file("out"));
-    window.messages.existingFilesAnswer = ExistingFilesAnswer(answer);
-    window.Convert();
-
-    const QString numbered = QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、a (2).jpg に保存しました。");
-    QCOMPARE(ReadBytes(dir.file("out/unrelated.jpg")), std::string("not this batch's"));
-    switch (ExistingFilesAnswer(answer)) {
-    case ExistingFilesAnswer::Replace:
-        QCOMPARE(Texts(window.messages), QStringList({Question(2), Error(kMissing), Info(kSomeRefused)}));
-        QCOMPARE(JpegSize(dir.file("out/a.jpg")), QSize(4, 4));
-        QCOMPARE(JpegSize(dir.file("out/c.jpg")), QSize(4, 4));
-        // Every file that did not simply land under its own name, overwrites included.
-        QCOMPARE(window.messages.messages().back().details,
-                 QStringList({Detail(dir.file("a.bmp"), QStringLiteral("保存先にあった a.jpg を上書きしました。")),
-                              Detail(dir.file("c.bmp"), QStringLiteral("保存先にあった c.jpg を上書きしました。")),
-                              Detail(dir.file("more/a.bmp"), numbered), Detail(dir.file("gone.bmp"), kMissing)}));
-        QCOMPARE(window.messages.messages().back().counts, Counts(4, 1, 0, 2, 1));
-        break;
-    case ExistingFilesAnswer::Skip: {
-        QCOMPARE(Texts(window.messages), QStringList({Question(2), Error(kMissing), Info(kSomeRefused)}));
-        QCOMPARE(ReadBytes(dir.file("out/a.jpg")), std::string("earlier a"));
-        QCOMPARE(ReadBytes(dir.file("out/c.jpg")), std::string("earlier c"));
-        const QString kept = QStringLiteral("保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。");
-        QCOMPARE(window.messages.messages().back().details,
-                 QStringList({Detail(dir.file("a.bmp"), kept), Detail(dir.file("c.bmp"), kept),
-                              Detail(dir.file("more/a.bmp"), numbered), Detail(dir.file("gone.bmp"), kMissing)}));
-        QCOMPARE(window.messages.messages().back().counts, Counts(2, 1, 2, 0, 1));
-        break;
-    }
-    case ExistingFilesAnswer::Cancel:
-        // Nothing converted, nothing checked, no summary.
-        QCOMPARE(Texts(window.messages), QStringList({Question(2)}));
-        QCOMPARE(Outputs(dir.file("out")), QStringList({"a.jpg", "c.jpg", "unrelated.jpg"}));
-        QVERIFY(window.form.ErrorListPaths().empty());
-        return;
-    }
-    QCOMPARE(JpegSize(dir.file("out/b.jpg")), QSize(4, 4));
-    QCOMPARE(JpegSize(dir.file("out/a (2).jpg")), QSize(4, 4));
 }
 
 // Many pictures large enough that converting them takes a while on any machine.
@@ -794,56 +852,10 @@ void TestMainForm::batchQualityReachesTheConversion() {
     window.SetDestination(dir.file("batch"));
     window.Convert();
     ConvertBmpToJpeg(dir.file("p.bmp"), dir.file("direct"), static_cast<std::uint8_t>(quality));
-    const std::string batch = ReadBytes(dir.file("batch/p.jpg"));
+    const std::string batch = ReadFile(dir.file("batch/p.jpg"));
     QVERIFY(!batch.empty());
-    QVERIFY(batch == ReadBytes(dir.file("direct/p.jpg")));
-}
-
-void TestMainForm::batchAsksBeforeMakingAMissingDestination_data() {
-    QTest::addColumn<bool>("create");
-    QTest::newRow("作成") << true;
-    QTest::newRow("ｷｬﾝｾﾙ") << false;
-}
-
-void TestMainForm::batchAsksBeforeMakingAMissingDestination() {
-    QFETCH(bool, create);
-    TempDir dir;
-    WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
-    WriteBitmap(dir.file("b.bmp"), 2, 2, Qt::red);
-    Window window;
-    window.Add(dir.file("a.bmp"));
-    window.Add(dir.file("b.bmp"));
-    window.Add(dir.file("gone.bmp"));
-    // A folder two levels below the last one there.
-    const std::string destination = dir.file("no such folder/below");
-    window.SetDestination(destination);
-    window.messages.createFolderAnswer = create;
-    window.Convert();
-    if (!create) {
-        // Nothing made, nothing converted, nothing checked.
-        QCOMPARE(Texts(window.messages), QStringList({CreateQuestion(destination)}));
-        QVERIFY(!fs::exists(dir.path() / "no such folder"));
-        QVERIFY(window.form.ErrorListPaths().empty());
-        return;
-    }
-    QCOMPARE(Texts(window.messages), QStringList({CreateQuestion(destination), Error(kMissing), Info(kSomeRefused)}));
-    QCOMPARE(Outputs(destination), QStringList({"a.jpg", "b.jpg"}));
-    QCOMPARE(window.messages.messages().back().counts, Counts(2, 0, 0, 0, 1));
-}
-
-void TestMainForm::batchRefusesADestinationThatIsNoFolder() {
-    TempDir dir;
-    WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
-    WriteText(dir.file("file.jpg"), "a file");
-    Window window;
-    window.Add(dir.file("a.bmp"));
-    window.SetDestination(dir.file("file.jpg"));
-    window.Convert();
-    // One message, and the batch never starts.
-    QCOMPARE(Texts(window.messages),
-             QStringList({Error(QStringLiteral("保存先 %1 はﾌｫﾙﾀﾞではありません。").arg(PathDisplayText(dir.file("file.jpg"))))}));
-    QVERIFY(!fs::exists(dir.file("a.jpg")));
+    QVERIFY(batch == ReadFile(dir.file("direct/p.jpg")));
 }
 
 QTEST_MAIN(TestMainForm)
-#include "tst_MainForm.moc"
+#include "MainFormTest.moc"

@@ -494,4 +494,4 @@ private slots:
 };
 
 QTEST_MAIN(tst_SysCtrls)
-#include "tst_SysCtrls.moc"
+#include "SysCtrlsTest.moc"

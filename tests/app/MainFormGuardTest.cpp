@@ -85,4 +85,4 @@ void tst_MainFormGuard::decidesBeforeFormCreate() {
 }
 
 QTEST_MAIN(tst_MainFormGuard)
-#include "tst_MainFormGuard.moc"
+#include "MainFormGuardTest.moc"

@@ -26,11 +26,7 @@ namespace {
 
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const QString kNotHandedOver = QStringLiteral("起動中のPictovertにﾌｧｲﾙを渡せませんでした。このｳｨﾝﾄﾞｳに読み込みます。");
-const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
-
-void WriteBitmap(const fs::path& path) {
-    bmp::WriteFile(path.string(), bmp::Build(bmp::Bitmap24(bmp::Pattern(3, 2))));
-}
+void WriteBitmap(const fs::path& path) { bmp::WritePatternBitmap(path.string(), 3, 2); }
 
 // The folder the program is started in: bitmaps (one in a folder with a blank in its name, one
 // whose name is not UTF-8, one reached through a link), a text file, and folders.
@@ -284,4 +280,4 @@ void tst_CommandLine::wideNameScrollsIntoView() {
 }
 
 QTEST_MAIN(tst_CommandLine)
-#include "tst_CommandLine.moc"
+#include "CommandLineTest.moc"

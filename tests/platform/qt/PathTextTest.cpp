@@ -48,4 +48,4 @@ void TestPathText::entryKeepsBytes() {
 }
 
 QTEST_MAIN(TestPathText)
-#include "tst_PathText.moc"
+#include "PathTextTest.moc"

@@ -36,7 +36,6 @@ namespace {
 
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const QString kNotHandedOver = QStringLiteral("起動中のPictovertにﾌｧｲﾙを渡せませんでした。このｳｨﾝﾄﾞｳに読み込みます。");
-const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
 
 // Uses `display` as the display key of this process and of the copies it starts from now on: claims
 // of one scenario never meet those of another, nor of other test runs on the machine.
@@ -118,7 +117,7 @@ void tst_HandOver::secondCopyHandsItsFilesOver() {
     TempDir work;
     fs::create_directories(work.path() / "my pictures");
     for (const std::string& name : {std::string("my pictures/summer trip.bmp"), kShiftJisName, std::string("c.bmp")})
-        bmp::WriteFile(work.file(name), bmp::Build(bmp::Bitmap24(bmp::Pattern(3, 2))));
+        bmp::WritePatternBitmap(work.file(name), 3, 2);
     std::ofstream(work.file("notes.txt")) << "text";
     window_->messages.clear();
     window_->form->FileListBoxScroll->clear();
@@ -153,7 +152,7 @@ void tst_HandOver::secondCopyHandsItsFilesOver() {
 
 void tst_HandOver::secondCopyOnAnotherDisplayRunsAsAFirstCopy() {
     TempDir work;
-    bmp::WriteFile(work.file("a.bmp"), bmp::Build(bmp::Bitmap24(bmp::Pattern(3, 2))));
+    bmp::WritePatternBitmap(work.file("a.bmp"), 3, 2);
     window_->form->FileListBoxScroll->clear();
     const std::string other = display_ + "other";
     ProgramCopy copy(program_, work.str(), {"a.bmp"}, {"DISPLAY=" + other});
@@ -216,7 +215,7 @@ void tst_HandOver::stoppedFirstCopyLeavesTheFilesWithTheSecond() {
 void tst_HandOver::firstCopyListensOnAfterRunningOutOfDescriptors() {
     UseDisplay(display_);
     TempDir work;
-    bmp::WriteFile(work.file("after.bmp"), bmp::Build(bmp::Bitmap24(bmp::Pattern(2, 2))));
+    bmp::WritePatternBitmap(work.file("after.bmp"), 2, 2);
     window_->form->FileListBoxScroll->clear();
     window_->messages.clear();
 
@@ -270,7 +269,7 @@ void tst_HandOver::firstCopyListensOnAfterRunningOutOfDescriptors() {
 void tst_HandOver::closingFirstCopyTakesNothing() {
     UseDisplay(display_);
     TempDir work;
-    bmp::WriteFile(work.file("late.bmp"), bmp::Build(bmp::Bitmap24(bmp::Pattern(2, 2))));
+    bmp::WritePatternBitmap(work.file("late.bmp"), 2, 2);
     window_->form->FileListBoxScroll->clear();
     QCOMPARE(HandOverFromThread({work.file("late.bmp")}), HandOverAnswer::Taken);
     QTRY_COMPARE(window_->form->FileListBoxScroll->count(), 1);
@@ -321,4 +320,4 @@ void tst_HandOver::malformedHandOversAreRefused() {
 }
 
 QTEST_MAIN(tst_HandOver)
-#include "tst_HandOver.moc"
+#include "HandOverTest.moc"

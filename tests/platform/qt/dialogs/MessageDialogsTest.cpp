@@ -116,7 +116,7 @@ void TestMessageDialogs::boxesShowAsTheirKindSays_data() {
                                               << QStringList{"/b/second.txt", "/a/first.jpg", "/b/second.txt"};
     // The title comes from the test program's file name: up to its first '.', the letters after
     // the first one in lower case.
-    QTest::newRow("error report") << int(MessageKind::ErrorReport) << QStringLiteral("tst_messagedialogs")
+    QTest::newRow("error report") << int(MessageKind::ErrorReport) << QStringLiteral("Messagedialogstest")
                                   << int(QMessageBox::Critical) << QStringList();
 }
 
@@ -256,4 +256,4 @@ void TestMessageDialogs::handlerErrorsBecomeOneReport() {
 }
 
 QTEST_MAIN(TestMessageDialogs)
-#include "tst_MessageDialogs.moc"
+#include "MessageDialogsTest.moc"

@@ -23,7 +23,7 @@ TEST(Routine, ReturnsSilentlyForAQualityOutside1To100) {
     TempDir dir;
     // Not even the source is read: a broken file raises nothing at these qualities.
     bmp::WriteFile(dir.file("broken.bmp"), {'X', 'Y'});
-    bmp::WriteFile(dir.file("good.bmp"), bmp::Build(bmp::Bitmap24(bmp::Pattern(4, 4))));
+    bmp::WritePatternBitmap(dir.file("good.bmp"), 4, 4);
     for (int quality : {0, 101, 200, 255}) {
         SCOPED_TRACE(quality);
         EXPECT_NO_THROW(ConvertBmpToJpeg(dir.file("broken.bmp"), dir.str(), static_cast<std::uint8_t>(quality)));

@@ -33,7 +33,7 @@ BatchRequest Request(const TempDir& dir, int files) {
     request.workers = 2;
     for (int i = 0; i < files; ++i) {
         request.sources.push_back(dir.file("p" + std::to_string(i) + ".bmp"));
-        bmp::WriteFile(request.sources.back(), bmp::Build(bmp::Bitmap24(bmp::Pattern(2, 2))));
+        bmp::WritePatternBitmap(request.sources.back(), 2, 2);
     }
     return request;
 }
@@ -168,4 +168,4 @@ void TestWindowBatch::aRunOfBoxesCanBeStoppedBetweenTwoBoxes() {
 }
 
 QTEST_MAIN(TestWindowBatch)
-#include "tst_WindowBatch.moc"
+#include "WindowBatchTest.moc"
