@@ -6,6 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
+source "$here/lib/main_window.sh"
 
 # The programs whose start-up holds the guard: the stand-in, and the program itself.
 programs=("$PICTOVERT_BINARY_DIR/tests/GuardedWindow" "$PICTOVERT_BINARY_DIR/app/pictovert")
@@ -48,7 +49,7 @@ start() {
 main_window() {
     local id
     for _ in $(seq 150); do
-        id=$(xdotool search --onlyvisible --pid "$1" --name '^Pictovert - Ver0\.06$' 2>/dev/null | head -n1) || true
+        id=$(xdotool search --onlyvisible --pid "$1" --name "^$MAIN_TITLE\$" 2>/dev/null | head -n1) || true
         [[ -n $id ]] && { echo "$id"; return 0; }
         e2e_running "$1" || return 1
         sleep 0.1

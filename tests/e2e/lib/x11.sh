@@ -22,6 +22,8 @@ e2e_setup() {
     # The environment of the run's copies of the program: the run's runtime folder (their lock)
     # and configuration folder.
     E2E_COPY_ENV=(env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config")
+    # The settings file beside the run's copy.
+    E2E_SETTINGS=$E2E_TMP/bin/pictovert.ini
     trap e2e_cleanup EXIT
 }
 
@@ -192,10 +194,22 @@ e2e_wait_closed() {
     e2e_fail "window $1 did not close"
 }
 
+# Presses key $2 in window $1 once it has the focus, and waits for the window to close.
+e2e_close_with() {
+    e2e_wait_focus "$1"
+    xdotool key "$2"
+    e2e_wait_closed "$1"
+}
+
 # "width height x y" of window $1's client area, x and y on the screen.
 e2e_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                              /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print w, h, x, y}'
+}
+
+# "width height" of the screen.
+e2e_screen_size() {
+    xwininfo -root | awk '/^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print w, h}'
 }
 
 # Clicks at client pixel ($2, $3) of window $1.
