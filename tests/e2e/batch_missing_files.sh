@@ -6,36 +6,23 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
-
-readonly CHANGE_BUTTON="116 230"
-readonly EXIT_BUTTON="300 230"
-readonly DESTINATION_BOX="150 149"
-readonly MAIN_TITLE="Pictovert - Ver0\\.06"
+source "$here/lib/main_window.sh"
 
 e2e_setup batch_missing_files
 e2e_start_display wm
 WORK=$E2E_TMP/work
-mkdir -p "$WORK" "$E2E_TMP/bin" "$E2E_TMP/run" "$E2E_TMP/config" "$E2E_TMP/out"
-chmod 700 "$E2E_TMP/run"
+mkdir -p "$WORK"
 names=()
 for i in $(seq 10 49); do
     convert -size 8x8 xc:gray "bmp3:$WORK/g$i.bmp"
     names+=("g$i.bmp")
 done
-cp "$PICTOVERT_BINARY_DIR/app/pictovert" "$E2E_TMP/bin/pictovert"
-(cd "$WORK" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
-    "$E2E_TMP/bin/pictovert" "${names[@]}" >"$E2E_TMP/program.log" 2>&1) &
-E2E_PROGRAM=$!
-E2E_PIDS+=($E2E_PROGRAM)
-main=$(e2e_wait_window "$MAIN_TITLE")
-sleep 0.5
+e2e_start_program_in "$WORK" "${names[@]}"
+main=$(wait_main_window 0.5)
 mkdir "$E2E_TMP/moved"
 mv "$WORK"/g*.bmp "$E2E_TMP/moved/"
 
-e2e_click "$main" $DESTINATION_BOX
-xdotool key ctrl+a
-e2e_type "$E2E_TMP/out"
-e2e_click "$main" $CHANGE_BUTTON
+start_conversion "$main" "$E2E_TMP/out"
 box=$(e2e_wait_window "ｴﾗｰ")
 sleep 0.8  # the user reads the first box; the batch has now run longer than half a second
 # The user answers boxes until the progress window is up with no box over it, then presses
@@ -71,9 +58,7 @@ summary=$(e2e_wait_window "情報")
 sleep 0.3
 e2e_screenshot stopped
 xdotool search --onlyvisible --name '^ｴﾗｰ$' >/dev/null 2>&1 && e2e_fail "a refusal box came after the cancel"
-e2e_wait_focus "$summary"
-xdotool key Return
-e2e_wait_closed "$summary"
+e2e_close_with "$summary" Return
 [ -z "$(ls -A "$E2E_TMP/out")" ] || e2e_fail "files were written: $(ls "$E2E_TMP/out")"
 e2e_note "the progress window showed between boxes, and 中止 stopped the batch after $answered of 40 boxes"
 e2e_click "$main" $EXIT_BUTTON

@@ -8,11 +8,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
+source "$here/lib/main_window.sh"
 
-readonly CHANGE_BUTTON="116 230"
-readonly EXIT_BUTTON="300 230"
-readonly DESTINATION_BOX="150 149"
-readonly MAIN_TITLE="Pictovert - Ver0\\.06"
 readonly FILES=800
 
 # A 1920 x 1080 24-bit bitmap, which takes the encoder a while: each a file of its own (one file
@@ -22,16 +19,6 @@ write_large_bitmap() {
     printf 'BM\x36\xec\x5e\0\0\0\0\0\x36\0\0\0' >"$1"
     printf '\x28\0\0\0\x80\x07\0\0\x38\x04\0\0\x01\0\x18\0\0\0\0\0\0\xec\x5e\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0' >>"$1"
     head -c 262144 /dev/urandom >>"$1"
-}
-
-start_with() { e2e_start_program_in "$WORK" "$@"; }
-
-start_batch() {
-    mkdir -p "$2"
-    e2e_click "$1" $DESTINATION_BOX
-    xdotool key ctrl+a
-    e2e_type "$2"
-    e2e_click "$1" $CHANGE_BUTTON
 }
 
 e2e_setup batch_progress
@@ -44,10 +31,9 @@ for i in $(seq 1000 $((1000 + FILES - 1))); do
     names+=("p$i.bmp")
 done
 
-start_with "${names[@]}"
-main=$(e2e_wait_window "$MAIN_TITLE")
-sleep 0.5
-start_batch "$main" "$E2E_TMP/out1"
+e2e_start_program_in "$WORK" "${names[@]}"
+main=$(wait_main_window 0.5)
+start_conversion "$main" "$E2E_TMP/out1"
 progress=$(e2e_wait_window "変換中")
 sleep 0.3
 e2e_screenshot progress
@@ -61,9 +47,7 @@ xdotool key Escape
 box=$(e2e_wait_window "情報")
 sleep 0.3
 e2e_screenshot cancelled
-e2e_wait_focus "$box"
-xdotool key Return
-e2e_wait_closed "$box"
+e2e_close_with "$box" Return
 written=$(find "$E2E_TMP/out1" -name '*.jpg' | wc -l)
 [ "$written" -ge 1 ] && [ "$written" -lt "$FILES" ] || e2e_fail "$written of $FILES files written after the cancel"
 # An unbroken run from the start, and nothing else in the folder.
@@ -83,10 +67,9 @@ for i in $(seq 1 20); do
     small+=("s$i.bmp")
 done
 echo "no picture at all" >"$WORK/bad.bmp"
-start_with "${small[@]:0:10}" bad.bmp "${small[@]:10}"
-main=$(e2e_wait_window "$MAIN_TITLE")
-sleep 0.5
-start_batch "$main" "$E2E_TMP/out2"
+e2e_start_program_in "$WORK" "${small[@]:0:10}" bad.bmp "${small[@]:10}"
+main=$(wait_main_window 0.5)
+start_conversion "$main" "$E2E_TMP/out2"
 box=$(e2e_wait_window "情報")
 sleep 0.3
 e2e_wait_focus "$box"

@@ -8,12 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
-
-# Client pixels of the places the user clicks, from the window's layout.
-readonly CHANGE_BUTTON="116 230"
-readonly EXIT_BUTTON="300 230"
-readonly DESTINATION_BOX="150 149"
-readonly MAIN_TITLE="Pictovert - Ver0\\.06"
+source "$here/lib/main_window.sh"
 
 # Shift-JIS names ("テスト.bmp", "あ.bmp"), which are no valid UTF-8, and their outputs.
 readonly SJIS_START=$'\x83\x65\x83X\x83g'
@@ -26,26 +21,13 @@ write_bitmap() {
     printf '\0\0\xff\0\xff\0\0\0\xff\0\0\xff\xff\xff\0\0' >>"$1"
 }
 
-start_with() { e2e_start_program_in "$WORK" "$@"; }
-
-# Closes message box $1 with its "OK".
-close_box() {
-    e2e_wait_focus "$1"
-    xdotool key Return
-    e2e_wait_closed "$1"
-}
-
-# Types folder $2 as the destination of window $1, presses "変換" and closes the summary.
+# Makes folder $2 the destination of window $1, presses "変換" and closes the summary.
 convert_into() {
     local box
-    mkdir -p "$2"
-    e2e_click "$1" $DESTINATION_BOX
-    xdotool key ctrl+a
-    e2e_type "$2"
-    e2e_click "$1" $CHANGE_BUTTON
+    start_conversion "$1" "$2"
     box=$(e2e_wait_window "情報")
     sleep 0.3
-    close_box "$box"
+    e2e_close_with "$box" Return
 }
 
 # Fails unless folder $1 holds exactly the JPEG files named after it.
@@ -85,10 +67,7 @@ drag_onto() {
 }
 
 # Ends the drag source of the last drag.
-end_drag_source() {
-    kill "$drag_source" 2>/dev/null || true
-    wait "$drag_source" 2>/dev/null || true
-}
+end_drag_source() { e2e_stop "$drag_source"; }
 
 # Fails when a window of the program other than $1 is showing.
 check_no_other_window() {
@@ -115,15 +94,14 @@ echo "no picture" >"$WORK/notes.txt"
 # passed over without one.
 # Qt's own options are file names like any other here: "-platform nowhere" does not end the program,
 # "-stylesheet" does not swallow the bitmap after it.
-start_with -platform nowhere -reverse a.bmp "my pictures/summer trip.bmp" gone.bmp notes.txt "$SJIS_START.bmp" \
+e2e_start_program_in "$WORK" -platform nowhere -reverse a.bmp "my pictures/summer trip.bmp" gone.bmp notes.txt "$SJIS_START.bmp" \
     -stylesheet style.bmp
 box=$(e2e_wait_window "ｴﾗｰ")
 [ -z "$(xdotool search --onlyvisible --name "^$MAIN_TITLE\$" 2>/dev/null || true)" ] ||
     e2e_fail "the window showed before the message"
 e2e_screenshot refused-at-start
-close_box "$box"
-main=$(e2e_wait_window "$MAIN_TITLE")
-sleep 0.5
+e2e_close_with "$box" Return
+main=$(wait_main_window 0.5)
 check_no_other_window "$main"
 e2e_screenshot started-with-files
 # Scrolled to the right end of the horizontal range (the bar's right arrow held down): the longest
@@ -143,7 +121,7 @@ box=$(e2e_wait_window "ｴﾗｰ")
 e2e_screenshot refused-drop
 # Taken as a copy: a file manager moving the files would remove them from their folder.
 [ "$(cat "$E2E_TMP/drag.out")" = copy ] || e2e_fail "the drop was taken as \"$(cat "$E2E_TMP/drag.out")\", not as a copy"
-close_box "$box"
+e2e_close_with "$box" Return
 sleep 0.3
 check_no_other_window "$main"
 [ -f "$WORK/c.bmp" ] && [ -f "$WORK/$SJIS_DROP.bmp" ] || e2e_fail "a dragged file is gone from its folder"
@@ -157,17 +135,10 @@ end_drag_source
 mkdir -p "$WORK/later/new scans"
 write_bitmap "$WORK/later/new scans/d one.bmp"
 write_bitmap "$WORK/later/e.bmp"
-(cd "$WORK/later" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
-    "$E2E_TMP/bin/pictovert" "new scans/d one.bmp" e.bmp >"$E2E_TMP/second.log" 2>&1) &
-second=$!
-E2E_PIDS+=($second)
-for _ in $(seq 200); do
-    kill -0 "$second" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$second" 2>/dev/null && e2e_fail "the second copy did not end: $(cat "$E2E_TMP/second.log")"
-wait "$second" || e2e_fail "the second copy ended with status $?"
-kill -0 "$E2E_PROGRAM" 2>/dev/null || e2e_fail "the first copy ended"
+e2e_start_copy_in "$WORK/later" second.log "new scans/d one.bmp" e.bmp
+e2e_ends_within 20 "$E2E_STARTED" || e2e_fail "the second copy did not end: $(cat "$E2E_TMP/second.log")"
+[ "$E2E_STATUS" -eq 0 ] || e2e_fail "the second copy ended with status $E2E_STATUS"
+e2e_running "$E2E_PROGRAM" || e2e_fail "the first copy ended"
 sleep 0.5
 e2e_screenshot handed-over
 check_no_other_window "$main"
@@ -213,19 +184,14 @@ done
 echo "not ours" >"$E2E_TMP/out5/notes.jpg"
 there_before() { (cd "$E2E_TMP/out5" && stat -c '%n %s %i %.9Y' early0[0-4]?.jpg early050.jpg notes.jpg); }
 before=$(there_before)
-e2e_click "$main" $DESTINATION_BOX
-xdotool key ctrl+a
-e2e_type "$E2E_TMP/out5"
-e2e_click "$main" $CHANGE_BUTTON
+start_conversion "$main" "$E2E_TMP/out5"
 question=$(e2e_wait_window "確認")
 sleep 0.3
 e2e_screenshot existing-files-question
-e2e_wait_focus "$question"
-xdotool key Return
-e2e_wait_closed "$question"
+e2e_close_with "$question" Return
 summary=$(e2e_wait_window "情報")
 sleep 0.3
-close_box "$summary"
+e2e_close_with "$summary" Return
 [ "$(there_before)" = "$before" ] || e2e_fail "files there before the batch changed: $(diff <(echo "$before") <(there_before))"
 for i in $(seq -f %03g 1 50); do
     [ "$(cat "$E2E_TMP/out5/early$i.jpg")" = "kept $i" ] || e2e_fail "early$i.jpg, there before the batch, was changed"
@@ -249,9 +215,8 @@ e2e_click "$main" $EXIT_BUTTON
 e2e_wait_program_end
 
 # Without arguments: no message, and "変換" stays disabled, so a click on it shows nothing.
-start_with
-main=$(e2e_wait_window "$MAIN_TITLE")
-sleep 0.5
+e2e_start_program_in "$WORK"
+main=$(wait_main_window 0.5)
 check_no_other_window "$main"
 e2e_click "$main" $CHANGE_BUTTON
 sleep 1

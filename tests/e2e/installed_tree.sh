@@ -98,12 +98,10 @@ if [[ $lsan_options =~ suppressions=([^:]+) ]]; then
     chmod 644 "$home/lsan.supp"
     lsan_options=${lsan_options/"${BASH_REMATCH[1]}"/"$home/lsan.supp"}
 fi
-(cd "$home" && exec env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
-    LSAN_OPTIONS="$lsan_options" "${run_as[@]}" "$prefix/bin/pictovert" >"$E2E_TMP/program.log" 2>&1) &
-E2E_PROGRAM=$!
-E2E_PIDS+=($E2E_PROGRAM)
-main=$(e2e_wait_window "Pictovert - Ver0\\.06")
-sleep 0.3
+e2e_launch "$home" program.log env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
+    LSAN_OPTIONS="$lsan_options" "${run_as[@]}" "$prefix/bin/pictovert"
+E2E_PROGRAM=$E2E_STARTED
+main=$(wait_main_window)
 e2e_screenshot started
 e2e_click "$main" $EXIT_BUTTON
 e2e_wait_program_end

@@ -8,32 +8,20 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
 source "$here/lib/main_window.sh"
 
-readonly SAVE_BUTTON="319 149"
-readonly DESTINATION_ARROW="296 149"
-
-# Picks folder $2 in the folder browser of window $1 by typing it into the browser's name box.
+# Picks folder $2 in the folder browser of window $1 by typing it into the browser's name box;
+# screenshot $3 before confirming, if named.
 pick_folder() {
-    local main=$1 folder=$2 shot=${3:-} dialog
-    e2e_click "$main" $SAVE_BUTTON
-    dialog=$(e2e_wait_other_window "$main")
-    e2e_wait_focus "$dialog"
+    local dialog
+    dialog=$(open_dialog "$1" "$SAVE_BUTTON")
     sleep 0.3
     xdotool key ctrl+a
-    e2e_type "$folder"
+    e2e_type "$2"
     sleep 0.3
-    [ -z "$shot" ] || e2e_screenshot "$shot"
-    xdotool key Return
-    e2e_wait_closed "$dialog"
+    confirm_dialog "$dialog" "${3:-}"
 }
-
-# The settings file beside the running copy.
-settings_file() { echo "$E2E_TMP/bin/pictovert.ini"; }
 
 e2e_setup settings
 e2e_start_display
-# Message boxes are checked to be centred on the screen.
-read -r SCREEN_W SCREEN_H < <(xwininfo -root | awk '/^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print w, h}')
-CENTRE_SLACK=1
 
 in=$E2E_TMP/in
 out=$E2E_TMP/out
@@ -43,14 +31,11 @@ convert -size 32x24 xc:green "bmp3:$in/green.bmp"
 # 1. First start: no file. Two folders through "...", then a destination typed over them, never
 #    confirmed with Enter, and the quality moved to 90 with the keyboard.
 e2e_start_program
-main=$(e2e_wait_window "Pictovert - Ver0\\.06")
-sleep 0.3
-[ ! -e "$(settings_file)" ] || e2e_fail "a settings file exists before the first exit"
+main=$(wait_main_window)
+[ ! -e "$E2E_SETTINGS" ] || e2e_fail "a settings file exists before the first exit"
 pick_folder "$main" "$out/first" browser
 pick_folder "$main" "$out/second"
-e2e_click "$main" $DESTINATION_BOX
-xdotool key ctrl+a
-e2e_type "$out/typed"
+type_destination "$main" "$out/typed"
 xdotool key Tab Tab End Page_Down Page_Down Page_Down Page_Down Page_Down
 sleep 0.3
 e2e_screenshot before-exit
@@ -64,16 +49,15 @@ HistoryFile[1]=$out/first
 [HISTORY]
 ACTIVE=$out/typed
 TRACKBAR=90"
-[ "$(cat "$(settings_file)")" = "$expected" ] ||
+[ "$(cat "$E2E_SETTINGS")" = "$expected" ] ||
     e2e_fail "settings file after the first exit:
-$(cat "$(settings_file)")"
+$(cat "$E2E_SETTINGS")"
 e2e_note "history, typed destination and quality written at exit"
 
 # 2. Restart: the history is back in the drop-down list, and a conversion goes to the typed folder
 #    at the saved quality.
 e2e_start_program
-main=$(e2e_wait_window "Pictovert - Ver0\\.06")
-sleep 0.3
+main=$(wait_main_window)
 e2e_screenshot restored
 e2e_click "$main" $DESTINATION_ARROW
 sleep 0.5
@@ -91,23 +75,22 @@ e2e_wait_closed "$box"
 # and the settings file is gone: the exit still saves beside the name the program started as.
 cp "$E2E_TMP/bin/pictovert" "$E2E_TMP/bin/pictovert.new"
 mv "$E2E_TMP/bin/pictovert.new" "$E2E_TMP/bin/pictovert"
-rm "$(settings_file)"
+rm "$E2E_SETTINGS"
 e2e_click "$main" $EXIT_BUTTON
 e2e_wait_program_end
-grep -qx "ACTIVE=$out/typed" "$(settings_file)" && grep -qx "TRACKBAR=90" "$(settings_file)" ||
-    e2e_fail "settings after the second exit: $(cat "$(settings_file)" 2>&1; ls "$E2E_TMP/bin")"
+grep -qx "ACTIVE=$out/typed" "$E2E_SETTINGS" && grep -qx "TRACKBAR=90" "$E2E_SETTINGS" ||
+    e2e_fail "settings after the second exit: $(cat "$E2E_SETTINGS" 2>&1; ls "$E2E_TMP/bin")"
 [ -z "$(find "$E2E_TMP/bin" -name '*deleted*')" ] || e2e_fail "a save went elsewhere: $(ls "$E2E_TMP/bin")"
 e2e_note "destination and quality restored: the conversion used them; saved beside the replaced executable"
 
 # 3. A settings file that cannot be written: a folder stands in its place beside the program, so the
 #    configuration folder's file is taken instead, and a folder stands there too. The exit shows the
 #    default error report with the file's path, and the program ends well once it is closed.
-rm "$(settings_file)"
-mkdir "$(settings_file)"
+rm "$E2E_SETTINGS"
+mkdir "$E2E_SETTINGS"
 mkdir -p "$E2E_TMP/config/pictovert/pictovert.ini"
 e2e_start_program
-main=$(e2e_wait_window "Pictovert - Ver0\\.06")
-sleep 0.3
+main=$(wait_main_window)
 # Replaced while it runs: the report's caption is still the program's own name.
 cp "$E2E_TMP/bin/pictovert" "$E2E_TMP/bin/pictovert.new"
 mv "$E2E_TMP/bin/pictovert.new" "$E2E_TMP/bin/pictovert"

@@ -11,8 +11,6 @@ source "$here/lib/main_window.sh"
 
 command -v strace >/dev/null || e2e_fail "strace is missing (scripts/install-deps.sh installs it)"
 
-settings_file() { echo "$E2E_TMP/bin/pictovert.ini"; }
-
 readonly OLD="[HistoryCombo]
 HistoryFile[0]=/old/first
 HistoryFile[1]=/old/second
@@ -28,19 +26,12 @@ TRACKBAR=35"
 run_and_exit() {
     e2e_start_program "$@"
     local main
-    main=$(e2e_wait_window "Pictovert - Ver0\\.06")
-    sleep 0.3
-    e2e_click "$main" $DESTINATION_BOX
-    xdotool key ctrl+a
-    e2e_type "/new/destination"
+    main=$(wait_main_window)
+    type_destination "$main" "/new/destination"
     sleep 0.2
     e2e_click "$main" $EXIT_BUTTON
-    for _ in $(seq 300); do
-        kill -0 "$E2E_PROGRAM" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$E2E_PROGRAM" 2>/dev/null && e2e_fail "the program did not end"
-    { wait "$E2E_PROGRAM" || true; } 2>/dev/null
+    # Killed or not: only its end counts here.
+    e2e_ends_within 30 "$E2E_PROGRAM" || e2e_fail "the program did not end"
 }
 
 temporaries() { find "$E2E_TMP/bin" -name 'pictovert.ini.tmp*' | sort; }
@@ -52,10 +43,10 @@ e2e_start_display
 mkdir -p "$E2E_TMP/bin"
 printf '%s\n' "$OLD" >"$E2E_TMP/old.ini"
 printf '%s\n' "${OLD/ACTIVE=\/old\/destination/ACTIVE=/new/destination}" >"$E2E_TMP/new.ini"
-cp "$E2E_TMP/old.ini" "$(settings_file)"
+cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"
 run_and_exit
-cmp -s "$(settings_file)" "$E2E_TMP/new.ini" || e2e_fail "the save without a kill wrote:
-$(cat "$(settings_file)")"
+cmp -s "$E2E_SETTINGS" "$E2E_TMP/new.ini" || e2e_fail "the save without a kill wrote:
+$(cat "$E2E_SETTINGS")"
 e2e_note "a save that is not killed writes the new settings in one replacement"
 
 # Kills at the chosen call; $1 the strace injection, $2 the syscall names that must be the last one
@@ -63,7 +54,7 @@ e2e_note "a save that is not killed writes the new settings in one replacement"
 # hold.
 kill_at() {
     local inject=$1 syscall=$2 want=$3 log="$E2E_TMP/strace.log" last held
-    cp "$E2E_TMP/old.ini" "$(settings_file)"
+    cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"
     run_and_exit strace -f -qq -y -o "$log" -e trace=fchmod,fsync,rename,renameat,renameat2,unlinkat \
         -e inject="$inject"
     grep -q '+++ killed by SIGKILL' "$log" || e2e_fail "$inject: the program was not killed: $(tail -3 "$log")"
@@ -71,13 +62,13 @@ kill_at() {
     # The settings file, its temporary, or (for the sync after the rename) their folder.
     [[ "$last" =~ ^[0-9]+\ +($syscall)\( && ("$last" == *pictovert.ini* || "$last" == *"<$E2E_TMP/bin>"*) ]] ||
         e2e_fail "$inject: killed elsewhere than in the save: $last"
-    if cmp -s "$(settings_file)" "$E2E_TMP/old.ini"; then
+    if cmp -s "$E2E_SETTINGS" "$E2E_TMP/old.ini"; then
         held=old
-    elif cmp -s "$(settings_file)" "$E2E_TMP/new.ini"; then
+    elif cmp -s "$E2E_SETTINGS" "$E2E_TMP/new.ini"; then
         held=new
     else
         e2e_fail "$inject: the settings file holds neither the old nor the new settings:
-$(cat "$(settings_file)")"
+$(cat "$E2E_SETTINGS")"
     fi
     [ "$held" = "$want" ] || e2e_fail "$inject: the file holds the $held settings, expected the $want ones"
     last=${last#* }
@@ -94,8 +85,8 @@ e2e_note "the save killed before its rename left $(basename "$(temporaries)")"
 kill_at unlinkat:signal=KILL:when=1 unlinkat old
 
 # A save that runs to its end removes what the killed ones left.
-cp "$E2E_TMP/old.ini" "$(settings_file)"
+cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"
 run_and_exit
-cmp -s "$(settings_file)" "$E2E_TMP/new.ini" || e2e_fail "the last save wrote: $(cat "$(settings_file)")"
+cmp -s "$E2E_SETTINGS" "$E2E_TMP/new.ini" || e2e_fail "the last save wrote: $(cat "$E2E_SETTINGS")"
 [ -z "$(temporaries)" ] || e2e_fail "temporaries of killed saves are left: $(temporaries)"
 e2e_note "the next save removed the killed saves' temporaries"

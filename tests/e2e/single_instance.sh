@@ -4,77 +4,54 @@
 # active; a first copy killed with SIGKILL leaves nothing claimed; of two copies started together
 # exactly one runs on; a copy on a second display runs beside the first display's copy.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.sh"
+source "$here/lib/main_window.sh"
 
-bin=${PICTOVERT_BINARY_DIR:?PICTOVERT_BINARY_DIR must name the build folder}
 # The programs whose start-up holds the guard: the stand-in, and the program itself.
-programs=("$bin/tests/GuardedWindow" "$bin/app/pictovert")
+programs=("$PICTOVERT_BINARY_DIR/tests/GuardedWindow" "$PICTOVERT_BINARY_DIR/app/pictovert")
 [[ -n ${SINGLE_INSTANCE_PROGRAM:-} ]] && programs=("$SINGLE_INSTANCE_PROGRAM")
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_setup single_instance
 
+# Fails with what the copies printed.
 fail() {
-    echo "FAIL: $*" >&2
-    for out in "$work"/*.out "$work"/*.err; do
-        [[ -s $out ]] && { echo "--- $out" >&2; cat "$out" >&2; }
+    local out outputs=""
+    for out in "$E2E_TMP"/*.out "$E2E_TMP"/*.err; do
+        [[ -s $out ]] && outputs+=$'\n'"--- $out"$'\n'"$(cat "$out")"
     done
-    exit 1
+    e2e_fail "$*$outputs"
 }
 
 # A display of our own, so the test needs none and disturbs none.
-Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+e2e_start_xvfb 1024x768x24
+export DISPLAY=$E2E_XVFB_DISPLAY
 # A second display, as of a second login.
-Xvfb -displayfd 6 -nolisten tcp -screen 0 800x600x24 6>"$work/display2" 2>"$work/xvfb2.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display2 ]] && break; sleep 0.1; done
-[[ -s $work/display2 ]] || fail "the second Xvfb did not start"
-other_display=":$(head -n1 "$work/display2")"
+e2e_start_xvfb 800x600x24
+other_display=$E2E_XVFB_DISPLAY
 export QT_QPA_PLATFORM=xcb
 # Claims go to a folder of this test, away from any copy the user runs.
-export XDG_RUNTIME_DIR=$work/runtime
+export XDG_RUNTIME_DIR=$E2E_TMP/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The program keeps a settings file beside its executable: each program runs from a copy in a
 # folder of this test, so no file is left in the build folder.
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$work/bin"
+export XDG_CONFIG_HOME=$E2E_TMP/config
+mkdir -p "$E2E_TMP/bin"
 
-# start NAME: starts a copy, its output in $work/NAME.out; sets $started to its pid.
+# start NAME: starts a copy, its output in $E2E_TMP/NAME.out; sets $started to its pid.
 start() {
-    "$program" >"$work/$1.out" 2>"$work/$1.err" &
+    "$program" >"$E2E_TMP/$1.out" 2>"$E2E_TMP/$1.err" &
     started=$!
-    pids+=("$started")
+    E2E_PIDS+=("$started")
 }
 
 # main_window PID: the id of the copy's shown main window, once it is there.
 main_window() {
     local id
     for _ in $(seq 150); do
-        id=$(xdotool search --onlyvisible --pid "$1" --name '^Pictovert - Ver0\.06$' 2>/dev/null | head -n1) || true
+        id=$(xdotool search --onlyvisible --pid "$1" --name "^$MAIN_TITLE\$" 2>/dev/null | head -n1) || true
         [[ -n $id ]] && { echo "$id"; return 0; }
-        kill -0 "$1" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
-# ends_within SECONDS PID: true when the process has ended by then (its status in $status).
-ends_within() {
-    for _ in $(seq $(($1 * 10))); do
-        if ! kill -0 "$2" 2>/dev/null; then
-            status=0
-            wait "$2" || status=$?
-            return 0
-        fi
+        e2e_running "$1" || return 1
         sleep 0.1
     done
     return 1
@@ -110,7 +87,7 @@ run_scenarios() {
 
     # Another window has the focus when the second copy starts.
     xmessage -geometry +600+500 "elsewhere" >/dev/null 2>&1 &
-    pids+=($!)
+    E2E_PIDS+=($!)
     local other=""
     for _ in $(seq 50); do
         other=$(xdotool search --onlyvisible --class "^Xmessage$" 2>/dev/null | head -n1) || true
@@ -123,63 +100,62 @@ run_scenarios() {
 
     # 2. A second copy finishes its start-up, ends by itself and leaves the first copy active.
     start second; local second=$started
-    ends_within 20 "$second" || fail "the second copy did not end by itself"
-    [[ $status -eq 0 ]] || fail "the second copy ended with status $status"
+    e2e_ends_within 20 "$second" || fail "the second copy did not end by itself"
+    [[ $E2E_STATUS -eq 0 ]] || fail "the second copy ended with status $E2E_STATUS"
     [[ $(focused) == "$first_window" ]] || fail "focus is on $(focused), not on the first copy's window $first_window"
-    kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+    e2e_running "$first" || fail "the first copy ended"
 
     # 3. A first copy killed with SIGKILL leaves the name free: the next copy runs as a first copy
     #    and is the one a later copy brings forward.
-    kill -9 "$first"
-    wait "$first" 2>/dev/null || true
+    e2e_stop "$first" KILL
     start next; local next=$started
     local next_window
     next_window=$(main_window "$next") || fail "the copy after the killed one shows no main window"
     xdotool windowfocus --sync "$other"
     start later; local later=$started
-    ends_within 20 "$later" || fail "a copy beside the new first copy did not end"
+    e2e_ends_within 20 "$later" || fail "a copy beside the new first copy did not end"
     [[ $(focused) == "$next_window" ]] || fail "the new first copy's window did not become active"
+    e2e_running "$next" || fail "the new first copy ended"
     kill "$next"
-    ends_within 20 "$next" || fail "the new first copy did not end on SIGTERM"
+    e2e_ends_within 20 "$next" || fail "the new first copy did not end on SIGTERM"
 
     # 4. Two copies started together: exactly one runs on.
     start twinA; local a=$started
     start twinB; local b=$started
     local ended=""
     for _ in $(seq 200); do
-        if ! kill -0 "$a" 2>/dev/null; then ended=$a; break; fi
-        if ! kill -0 "$b" 2>/dev/null; then ended=$b; break; fi
+        if ! e2e_running "$a"; then ended=$a; break; fi
+        if ! e2e_running "$b"; then ended=$b; break; fi
         sleep 0.1
     done
     [[ -n $ended ]] || fail "neither of two copies started together ended"
     sleep 1
     local running=0
-    kill -0 "$a" 2>/dev/null && running=$((running + 1))
-    kill -0 "$b" 2>/dev/null && running=$((running + 1))
+    e2e_running "$a" && running=$((running + 1))
+    e2e_running "$b" && running=$((running + 1))
     [[ $running -eq 1 ]] || fail "$running copies run after starting two together"
     wait "$ended" || fail "the copy that ended did not end cleanly"
 
     # 5. With a copy running on the first display, a copy on the second display runs as a first
     #    copy of its own and shows its window there; the first display's copy runs on.
     local survivor=$a
-    kill -0 "$a" 2>/dev/null || survivor=$b
-    DISPLAY=$other_display "$program" >"$work/elsewhere.out" 2>"$work/elsewhere.err" &
-    local elsewhere=$!
-    pids+=("$elsewhere")
+    e2e_running "$a" || survivor=$b
+    DISPLAY=$other_display start elsewhere; local elsewhere=$started
     local elsewhere_window
     elsewhere_window=$(DISPLAY=$other_display main_window "$elsewhere") ||
         fail "the copy on the second display shows no main window"
     sleep 1
-    kill -0 "$elsewhere" 2>/dev/null || fail "the copy on the second display ended"
-    kill -0 "$survivor" 2>/dev/null || fail "the first display's copy ended"
-    kill "$elsewhere" "$a" "$b" 2>/dev/null || true
-    wait "$elsewhere" "$a" "$b" 2>/dev/null || true
+    e2e_running "$elsewhere" || fail "the copy on the second display ended"
+    e2e_running "$survivor" || fail "the first display's copy ended"
+    e2e_stop "$elsewhere"
+    e2e_stop "$a"
+    e2e_stop "$b"
 }
 
 for built in "${programs[@]}"; do
     [[ -x $built ]] || fail "$built is not built"
     echo "single instance: $built"
-    program=$work/bin/$(basename "$built")
+    program=$E2E_TMP/bin/$(basename "$built")
     cp "$built" "$program"
     run_scenarios
 done

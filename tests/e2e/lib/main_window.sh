@@ -1,36 +1,79 @@
-# The main window as a user meets it: start the program, add real bitmaps (and one name that is no
-# bitmap) through the open dialog, type a destination, set the quality, convert, read the messages
-# and the error list, check the JPEG files, and close. Run bare (no window manager) or managed.
+# The main window as the end-to-end runs drive it: its caption, the client pixels of the places a
+# user clicks (from the window's layout), and the moves a user makes there. Sourced after x11.sh.
 
-# Client pixels of the places the user clicks, from the window's layout.
+readonly MAIN_CAPTION="Pictovert - Ver0.06"
+# The caption as e2e_wait_window matches it.
+readonly MAIN_TITLE=${MAIN_CAPTION//./\\.}
+
 readonly ADD_BUTTON="179 230"
 readonly CHANGE_BUTTON="116 230"
 readonly EXIT_BUTTON="300 230"
 readonly DESTINATION_BOX="150 149"
+readonly DESTINATION_ARROW="296 149"
+readonly SAVE_BUTTON="319 149"
 
-# Picks a name in the open dialog by typing it, as a user would, and waits for the dialog to go.
-add_through_dialog() {
-    local main=$1 folder=$2 name=$3 shot=${4:-} dialog
-    e2e_click "$main" $ADD_BUTTON
-    dialog=$(e2e_wait_other_window "$main")
-    e2e_wait_focus "$dialog"
-    # A folder typed and confirmed opens it; then the name is typed and confirmed.
-    e2e_type "$folder/"
-    xdotool key Return
-    sleep 0.3
-    e2e_type "$name"
-    sleep 0.5
-    [ -z "$shot" ] || e2e_screenshot "$shot"
-    xdotool key Return
-    e2e_wait_closed "$dialog"
+# Prints the id of the program's main window once it shows, after $1 seconds (0.3 unless given)
+# for it to settle.
+wait_main_window() {
+    local main
+    main=$(e2e_wait_window "$MAIN_TITLE")
+    sleep "${1:-0.3}"
+    echo "$main"
 }
 
-# Fails unless window $1 (called $2) is centred on the screen; a frame may shift it by its size.
+# Replaces whatever the destination box of window $1 holds with folder $2, typed.
+type_destination() {
+    e2e_click "$1" $DESTINATION_BOX
+    xdotool key ctrl+a
+    e2e_type "$2"
+}
+
+# Makes folder $2, types it as the destination of window $1 and presses "変換".
+start_conversion() {
+    mkdir -p "$2"
+    type_destination "$1" "$2"
+    e2e_click "$1" $CHANGE_BUTTON
+}
+
+# Clicks button $2 ("x y") of window $1 and prints the id of the dialog it opens, once that has
+# the focus.
+open_dialog() {
+    local dialog
+    e2e_click "$1" $2
+    dialog=$(e2e_wait_other_window "$1")
+    e2e_wait_focus "$dialog" >&2
+    echo "$dialog"
+}
+
+# Confirms dialog $1 with Return, after a screenshot named $2 if one is named, and waits for it to go.
+confirm_dialog() {
+    [ -z "${2:-}" ] || e2e_screenshot "$2"
+    xdotool key Return
+    e2e_wait_closed "$1"
+}
+
+# Picks a name in the open dialog of window $1 by typing folder $2 and name $3, as a user would;
+# screenshot $4 before confirming, if named.
+add_through_dialog() {
+    local dialog
+    dialog=$(open_dialog "$1" "$ADD_BUTTON")
+    # A folder typed and confirmed opens it; then the name is typed and confirmed.
+    e2e_type "$2/"
+    xdotool key Return
+    sleep 0.3
+    e2e_type "$3"
+    sleep 0.5
+    confirm_dialog "$dialog" "${4:-}"
+}
+
+# Fails unless window $1 (called $2) is centred on the screen; a window manager's frame may shift
+# it by up to CENTRE_SLACK pixels (1 unless set).
 check_centred() {
-    local width height x y
+    local width height x y screen_width screen_height slack=${CENTRE_SLACK:-1}
     read -r width height x y < <(e2e_geometry "$1")
-    local dx=$((x + width / 2 - SCREEN_W / 2)) dy=$((y + height / 2 - SCREEN_H / 2))
-    [ "${dx#-}" -le "$CENTRE_SLACK" ] && [ "${dy#-}" -le "$CENTRE_SLACK" ] ||
+    read -r screen_width screen_height < <(e2e_screen_size)
+    local dx=$((x + width / 2 - screen_width / 2)) dy=$((y + height / 2 - screen_height / 2))
+    [ "${dx#-}" -le "$slack" ] && [ "${dy#-}" -le "$slack" ] ||
         e2e_fail "$2 is not centred on the screen: ${width}x${height}+${x}+${y}"
 }
 
@@ -42,105 +85,4 @@ wait_message() {
     e2e_screenshot "$2" >&2
     check_centred "$box" "\"$1\""
     echo "$box"
-}
-
-check_controls_in_place() {
-    # With a native window for every control, the X server lists each one's place.
-    local main places expected
-    e2e_start_program QT_USE_NATIVE_WINDOWS=1
-    main=$(e2e_wait_window "Pictovert - Ver0\\.06")
-    sleep 0.3
-    places=$(xwininfo -children -id "$main" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  ' | tr -d ' ')
-    # The list, destination box, "...", track bar and the four picture buttons: left, top, size.
-    for expected in 323x97+6+20 297x20+8+139 20x23+309+138 258x32+0+172 \
-        55x41+89+210 55x41+152+210 55x41+213+210 55x41+273+210; do
-        grep -qx "$expected" <<<"$places" || e2e_fail "no control at $expected; the window has: $(echo $places)"
-    done
-    # The labels size themselves to their text: their place and height are fixed.
-    for expected in '12\+7\+4' '12\+7\+125' '12\+264\+177' '12\+284\+193' '12\+300\+193'; do
-        grep -qE "^[0-9]+x$expected\$" <<<"$places" || e2e_fail "no label at $expected; the window has: $(echo $places)"
-    done
-    e2e_click "$main" $EXIT_BUTTON
-    e2e_wait_program_end
-    e2e_note "every control in its place"
-}
-
-run_main_window() {
-    local mode=$1 main width height x y
-    local SCREEN_W SCREEN_H CENTRE_SLACK
-    e2e_setup "main_window_$mode"
-    if [ "$mode" = managed ]; then
-        e2e_start_display wm
-        CENTRE_SLACK=40
-    else
-        e2e_start_display
-        CENTRE_SLACK=1
-    fi
-    read -r SCREEN_W SCREEN_H < <(xwininfo -root | awk '/^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print w, h}')
-
-    local in=$E2E_TMP/in out=$E2E_TMP/out
-    mkdir -p "$in/two words" "$out"
-    convert -size 32x24 xc:red "bmp3:$in/red.bmp"
-    convert -size 20x10 gradient:blue-yellow "bmp3:$in/two words/grad.bmp"
-    echo "no picture" >"$in/notes.txt"
-
-    [ "$mode" = managed ] || check_controls_in_place
-
-    e2e_start_program
-    main=$(e2e_wait_window "Pictovert - Ver0\\.06")
-    sleep 0.3
-    read -r width height x y < <(e2e_geometry "$main")
-    [ "$width $height" = "336 254" ] || e2e_fail "client area ${width}x${height}, not 336x254"
-    check_centred "$main" "the window"
-    xprop -id "$main" WM_NORMAL_HINTS | grep -q 'minimum size: 336 by 254' || e2e_fail "the window can be made smaller"
-    xprop -id "$main" WM_NORMAL_HINTS | grep -q 'maximum size: 336 by 254' || e2e_fail "the window can be made larger"
-    xprop -id "$main" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || e2e_fail "the window has no 16 x 16 icon"
-    if [ "$mode" = managed ]; then
-        xprop -id "$main" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && e2e_fail "the window can be maximised"
-    fi
-    e2e_screenshot start
-
-    add_through_dialog "$main" "$in" red.bmp
-    add_through_dialog "$main" "$in/two words" grad.bmp dialog-preview
-    add_through_dialog "$main" "$in" notes.txt
-
-    # The destination: whatever the box holds is replaced by the typed folder.
-    e2e_click "$main" $DESTINATION_BOX
-    xdotool key ctrl+a
-    e2e_type "$out"
-    # On to the track bar ("..." lies between) and up to the highest quality.
-    xdotool key Tab Tab End
-    sleep 0.3
-    e2e_screenshot filled
-
-    local box
-    e2e_click "$main" $CHANGE_BUTTON
-    # notes.txt is refused when the batch reaches it, the bitmaps around it are converted.
-    box=$(wait_message "ｴﾗｰ" refused)
-    xdotool key Return
-    e2e_wait_closed "$box"
-    box=$(wait_message "情報" summary)
-    # The error list: the details button after "OK" and the destination folder's button opens it;
-    # Escape closes the box.
-    xdotool key Tab Tab space
-    sleep 0.3
-    e2e_screenshot error-list
-    xdotool key Escape
-    e2e_wait_closed "$box"
-
-    [ "$(identify -format '%m %wx%h %Q' "$out/red.jpg")" = "JPEG 32x24 100" ] ||
-        e2e_fail "red.jpg: $(identify -format '%m %wx%h %Q' "$out/red.jpg" 2>&1)"
-    [ "$(identify -format '%m %wx%h %Q' "$out/grad.jpg")" = "JPEG 20x10 100" ] ||
-        e2e_fail "grad.jpg: $(identify -format '%m %wx%h %Q' "$out/grad.jpg" 2>&1)"
-    [ "$(ls "$out")" = "$(printf 'grad.jpg\nred.jpg')" ] || e2e_fail "unexpected output: $(ls "$out")"
-    e2e_screenshot converted
-
-    if [ "$mode" = managed ]; then
-        # The close box: the window manager asks the window to close.
-        wmctrl -c "Pictovert - Ver0.06"
-    else
-        e2e_click "$main" $EXIT_BUTTON
-    fi
-    e2e_wait_program_end
-    e2e_note "converted, summarised and closed ($mode)"
 }

@@ -1,5 +1,6 @@
 # Shared pieces of the end-to-end runs: a private X display (bare, or with a window manager), the
-# program started from a private folder, clicks in client pixels, waiting for windows, screenshots.
+# program started from a private folder, processes of the run stopped only while they are still
+# the run's own, clicks in client pixels, waiting for windows, screenshots.
 # Sourced by the scripts in tests/e2e/; they run under `set -euo pipefail`.
 
 : "${PICTOVERT_BINARY_DIR:?the build folder, set by CTest}"
@@ -18,30 +19,77 @@ e2e_setup() {
     E2E_SHOTS=$PICTOVERT_BINARY_DIR/e2e-screens
     mkdir -p "$E2E_SHOTS"
     E2E_PIDS=()
+    # The environment of the run's copies of the program: the run's runtime folder (their lock)
+    # and configuration folder.
+    E2E_COPY_ENV=(env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config")
+    # The settings file beside the run's copy.
+    E2E_SETTINGS=$E2E_TMP/bin/pictovert.ini
     trap e2e_cleanup EXIT
 }
 
 e2e_cleanup() {
-    local pid
-    # Last started first: the program, then the window manager, then the display.
+    local i
+    # Last started first: the programs, then the window manager, then the display.
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${E2E_PIDS[i]}
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        e2e_stop "${E2E_PIDS[i]}"
     done
     rm -rf "$E2E_TMP"
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; with "wm", also a window manager.
-e2e_start_display() {
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$E2E_TMP/display" 2>"$E2E_TMP/xvfb.log" &
-    E2E_PIDS+=($!)
-    for _ in $(seq 100); do
-        [ -s "$E2E_TMP/display" ] && break
+# True while process $1 is a child of this script that has not ended. Bash reaps its background
+# children as soon as they end, whether or not the script waits for them, and from then on their
+# number may be given to any new process: a number is only signalled while this holds.
+e2e_running() {
+    local stat fields
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+    # After the command's name, which may hold blanks: the state, then the parent.
+    read -ra fields <<<"${stat##*) }"
+    [ "${fields[1]}" = "$$" ] && [ "${fields[0]}" != Z ]
+}
+
+# Stops child $1 with SIGTERM, or with signal $2, and waits for it to end. X servers and window
+# managers are always stopped with SIGTERM, on which they remove their sockets.
+e2e_stop() {
+    if e2e_running "$1"; then
+        kill -s "${2:-TERM}" "$1" 2>/dev/null || true
+    fi
+    wait "$1" 2>/dev/null || true
+}
+
+# True when child $2 ends within $1 seconds; its exit status is then in E2E_STATUS.
+e2e_ends_within() {
+    local _
+    for _ in $(seq $(($1 * 10))); do
+        e2e_running "$2" || break
         sleep 0.1
     done
-    [ -s "$E2E_TMP/display" ] || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-    export DISPLAY=:$(head -n1 "$E2E_TMP/display")
+    e2e_running "$2" && return 1
+    E2E_STATUS=0
+    wait "$2" 2>/dev/null || E2E_STATUS=$?
+}
+
+# Starts an X server of the run's own on a free display, screen $1 (WIDTHxHEIGHTxDEPTH), and sets
+# E2E_XVFB_DISPLAY (":N"); it is stopped with the rest at the end.
+# -noreset: an X server resets when its last client leaves, and drops a client that connects
+# before it has seen the last one go; on a bare display every program's end is such a moment, and
+# on a busy machine the next program is dropped with "could not connect to display".
+e2e_start_xvfb() {
+    local report
+    report=$(mktemp "$E2E_TMP/xvfb-XXXXXX")
+    Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp -noreset 5>"$report" 2>"$report.log" &
+    E2E_PIDS+=($!)
+    for _ in $(seq 100); do
+        [ -s "$report" ] && break
+        sleep 0.1
+    done
+    [ -s "$report" ] || e2e_fail "Xvfb did not start: $(cat "$report.log")"
+    E2E_XVFB_DISPLAY=:$(head -n1 "$report")
+}
+
+# Starts Xvfb on a free display and exports DISPLAY; with "wm", also a window manager.
+e2e_start_display() {
+    e2e_start_xvfb 1280x1024x24
+    export DISPLAY=$E2E_XVFB_DISPLAY
     if [ "${1:-}" = wm ]; then
         openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
         E2E_PIDS+=($!)
@@ -53,30 +101,48 @@ e2e_start_display() {
     fi
 }
 
-# Starts a copy of the program from the private folder, so its settings file (beside the
-# executable) and its lock (in the runtime folder) are the run's own. Extra variables as NAME=VALUE.
-e2e_start_program() {
+# Runs COMMAND... (from $3 on) in folder $1 in the background, its output in $E2E_TMP/$2; sets
+# E2E_STARTED to its pid. It is stopped at the end if it still runs.
+e2e_launch() {
+    local folder=$1 log=$2
+    shift 2
+    (cd "$folder" && exec "$@" >"$E2E_TMP/$log" 2>&1) &
+    E2E_STARTED=$!
+    E2E_PIDS+=($E2E_STARTED)
+}
+
+# The run's copy of the program, $E2E_TMP/bin/pictovert, made anew: its settings file (beside the
+# executable) is the run's own.
+e2e_copy_program() {
     mkdir -p "$E2E_TMP/bin" "$E2E_TMP/run" "$E2E_TMP/config"
     chmod 700 "$E2E_TMP/run"
     cp "$PICTOVERT_BINARY_DIR/app/pictovert" "$E2E_TMP/bin/pictovert"
-    (cd "$E2E_TMP" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" "$@" \
-        "$E2E_TMP/bin/pictovert" >"$E2E_TMP/program.log" 2>&1) &
-    E2E_PROGRAM=$!
-    E2E_PIDS+=($E2E_PROGRAM)
 }
 
-# Starts the program from the private folder in the folder $1 with the arguments after it; its
-# settings file (beside the executable) and its lock are the run's own.
+# Starts a new copy of the program from the private folder; the words given go in front of it:
+# NAME=VALUE settings, or a command to run it under. Its pid is E2E_PROGRAM.
+e2e_start_program() {
+    e2e_copy_program
+    e2e_launch "$E2E_TMP" program.log "${E2E_COPY_ENV[@]}" "$@" "$E2E_TMP/bin/pictovert"
+    E2E_PROGRAM=$E2E_STARTED
+}
+
+# Starts a new copy of the program in the folder $1 with the arguments after it. Its pid is
+# E2E_PROGRAM.
 e2e_start_program_in() {
     local folder=$1
     shift
-    mkdir -p "$E2E_TMP/bin" "$E2E_TMP/run" "$E2E_TMP/config"
-    chmod 700 "$E2E_TMP/run"
-    cp "$PICTOVERT_BINARY_DIR/app/pictovert" "$E2E_TMP/bin/pictovert"
-    (cd "$folder" && exec env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config" \
-        "$E2E_TMP/bin/pictovert" "$@" >"$E2E_TMP/program.log" 2>&1) &
-    E2E_PROGRAM=$!
-    E2E_PIDS+=($E2E_PROGRAM)
+    e2e_copy_program
+    e2e_start_copy_in "$folder" program.log "$@"
+    E2E_PROGRAM=$E2E_STARTED
+}
+
+# Starts the run's copy as it is (another copy of the same program) in folder $1, its output in
+# $E2E_TMP/$2, with the arguments after those; its pid is E2E_STARTED.
+e2e_start_copy_in() {
+    local folder=$1 log=$2
+    shift 2
+    e2e_launch "$folder" "$log" "${E2E_COPY_ENV[@]}" "$E2E_TMP/bin/pictovert" "$@"
 }
 
 # Prints the id of the visible window whose title is exactly $1, waiting up to 20 s for it.
@@ -88,7 +154,7 @@ e2e_wait_window() {
             echo "$id"
             return 0
         fi
-        kill -0 "$E2E_PROGRAM" 2>/dev/null || e2e_fail "the program ended while waiting for \"$1\": $(cat "$E2E_TMP/program.log")"
+        e2e_running "$E2E_PROGRAM" || e2e_fail "the program ended while waiting for \"$1\": $(cat "$E2E_TMP/program.log")"
         sleep 0.1
     done
     e2e_fail "no window \"$1\" appeared"
@@ -128,10 +194,22 @@ e2e_wait_closed() {
     e2e_fail "window $1 did not close"
 }
 
+# Presses key $2 in window $1 once it has the focus, and waits for the window to close.
+e2e_close_with() {
+    e2e_wait_focus "$1"
+    xdotool key "$2"
+    e2e_wait_closed "$1"
+}
+
 # "width height x y" of window $1's client area, x and y on the screen.
 e2e_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                              /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print w, h, x, y}'
+}
+
+# "width height" of the screen.
+e2e_screen_size() {
+    xwininfo -root | awk '/^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print w, h}'
 }
 
 # Clicks at client pixel ($2, $3) of window $1.
@@ -152,13 +230,6 @@ e2e_screenshot() {
 
 # Waits up to 20 s for the program to end and checks that it ended well.
 e2e_wait_program_end() {
-    local status
-    for _ in $(seq 200); do
-        kill -0 "$E2E_PROGRAM" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$E2E_PROGRAM" 2>/dev/null && e2e_fail "the program did not end"
-    status=0
-    wait "$E2E_PROGRAM" || status=$?
-    [ "$status" -eq 0 ] || e2e_fail "the program ended with status $status: $(cat "$E2E_TMP/program.log")"
+    e2e_ends_within 20 "$E2E_PROGRAM" || e2e_fail "the program did not end"
+    [ "$E2E_STATUS" -eq 0 ] || e2e_fail "the program ended with status $E2E_STATUS: $(cat "$E2E_TMP/program.log")"
 }
