@@ -4,7 +4,7 @@
 # the start, nothing half-written is left), the window answers while the batch runs, and a batch
 # with a bad file in the middle converts every other file and ends with the summary.
 # (That the window's event loop goes on during a batch is measured by bench/window_batch.sh and
-# tested in tst_WindowBatch.)
+# tested in tests/app/WindowBatchTest.cpp.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"

@@ -177,7 +177,7 @@ private slots:
         QVERIFY(listed);
         QCOMPARE(FWindows.ClassName(own, 79), std::string("TApplication"));
         QCOMPARE(FWindows.Title(own, 79), ApplicationWindowTitle(RunningExecutablePath()));
-        QCOMPARE(FWindows.Title(own, 79), std::string("tst_windowsearch"));
+        QCOMPARE(FWindows.Title(own, 79), std::string("Windowsearchtest"));
 
         auto* attributes = xcb_get_window_attributes_reply(FOther.c, xcb_get_window_attributes(FOther.c, own), nullptr);
         QVERIFY(attributes);
