@@ -67,7 +67,9 @@ void BatchProgress::Update(std::size_t done, const std::string& current) {
     bar_->setAccessibleDescription(count_->text());
 }
 
-void BatchProgress::reject() { RequestCancel(); }
+void BatchProgress::reject() {
+    RequestCancel();
+}
 
 void BatchProgress::RequestCancel() {
     cancel_->setEnabled(false);

@@ -43,14 +43,12 @@ protected:
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return static_cast<const QMouseEvent&>(*event).button() == Qt::RightButton;
+        case QEvent::MouseButtonDblClick: return static_cast<const QMouseEvent&>(*event).button() == Qt::RightButton;
         case QEvent::MouseMove: {
             const Qt::MouseButtons held = static_cast<const QMouseEvent&>(*event).buttons();
             return (held & Qt::RightButton) && !(held & Qt::LeftButton);
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 };
@@ -77,9 +75,11 @@ private:
     std::function<void()> remove_;
 };
 
-} // namespace
+}  // namespace
 
-void ClickOnEnter(QAbstractButton& button) { button.installEventFilter(new EnterClicks(button)); }
+void ClickOnEnter(QAbstractButton& button) {
+    button.installEventFilter(new EnterClicks(button));
+}
 
 void KeepSelectionOnRightClick(QAbstractItemView& view) {
     view.viewport()->installEventFilter(new RightClickKeepsSelection(&view));

@@ -53,7 +53,7 @@ QAccessibleInterface* NamedComboBoxFactory(const QString&, QObject* object) {
     return box && !box->accessibleName().isEmpty() ? new NamedComboBox(box) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void NameControlsAfterTheirLabels(QWidget& window) {
     static const bool factoryInstalled = [] {

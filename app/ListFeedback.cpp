@@ -16,7 +16,7 @@ void ShowCount(QListWidget& list) {
     list.setAccessibleDescription(text);
 }
 
-} // namespace
+}  // namespace
 
 void TellEntryCount(QListWidget& list) {
     const auto show = [&list] { ShowCount(list); };

@@ -15,15 +15,15 @@
 #include "convert/ConvertMessages.h"
 #include "platform/Exceptions.h"
 #include "platform/files/FolderBitmaps.h"
-#include "platform/settings/IniFile.h"
 #include "platform/files/LongFileName.h"
 #include "platform/files/Paths.h"
-#include "platform/settings/ProfileNumbers.h"
 #include "platform/qt/FileDrops.h"
 #include "platform/qt/HandlerGuard.h"
+#include "platform/qt/PathText.h"
 #include "platform/qt/dialogs/MessageDialogs.h"
 #include "platform/qt/dialogs/OpenPictureDialog.h"
-#include "platform/qt/PathText.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/ProfileNumbers.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -52,11 +52,12 @@ const char* const kDestinationKey = "ACTIVE";
 const char* const kQualityKey = "TRACKBAR";
 constexpr std::int32_t kDefaultQuality = 80;
 
-} // namespace
+}  // namespace
 
 TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances, SettingsPathSource settingsPath,
                      std::vector<std::string> commandLine, QWidget* parent)
-    : QWidget(parent), messages_(messages), settingsPath_(std::move(settingsPath)), commandLine_(std::move(commandLine)) {
+    : QWidget(parent), messages_(messages), settingsPath_(std::move(settingsPath)),
+      commandLine_(std::move(commandLine)) {
     UseWindowFont(*this);
     setupUi(this);
     // A fixed single border: title, system menu, minimise and close, never maximise.
@@ -70,7 +71,8 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     ExitButton->setIcon(ExitPicture());
     ApplyStoredItemHeight(*FileListBoxScroll);
     // The quality and its "%" stand side by side: the highest quality must not run into the sign.
-    NarrowLabelToFit(*TrackBarPositionLabel, QString::number(TrackBar->maximum()), Label2->x() - TrackBarPositionLabel->x());
+    NarrowLabelToFit(*TrackBarPositionLabel, QString::number(TrackBar->maximum()),
+                     Label2->x() - TrackBarPositionLabel->x());
     for (QLabel* label : {Label5, Label4, Label3, TrackBarPositionLabel, Label2})
         FitLabelToText(*label);
     ShowFocusOnFrame(*FileListBoxScroll);
@@ -129,9 +131,8 @@ void TMainForm::ConnectEvents() {
     connect(DeleteButton, &QToolButton::clicked, this, [this] { Run(&TMainForm::DeleteButtonClick, DeleteButton); });
     connect(PopDelete, &QAction::triggered, this, [this] { Run(&TMainForm::DeleteButtonClick, PopDelete); });
     connect(ExitButton, &QToolButton::clicked, this, [this] { Run(&TMainForm::ExitButtonClick, ExitButton); });
-    connect(FileListBoxScroll, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupMenu->popup(FileListBoxScroll->viewport()->mapToGlobal(at));
-    });
+    connect(FileListBoxScroll, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu->popup(FileListBoxScroll->viewport()->mapToGlobal(at)); });
     // The pop-up menu acts on the selection as it stands: a right click must not change it.
     KeepSelectionOnRightClick(*FileListBoxScroll);
     RemoveOnDeleteKey(*FileListBoxScroll, [this] { Run(&TMainForm::DeleteButtonClick, FileListBoxScroll); });
@@ -356,7 +357,9 @@ void TMainForm::DeleteButtonClick(QObject*) {
     UpdateButtons();
 }
 
-void TMainForm::ExitButtonClick(QObject*) { close(); }
+void TMainForm::ExitButtonClick(QObject*) {
+    close();
+}
 
 bool TMainForm::CheckFile(const std::string& FileName) {
     const SourceCheck result = CheckSourcePath(FileName);
@@ -385,11 +388,13 @@ void TMainForm::ChangeButtonClick(QObject*) {
     // missing one is made when the user agrees.
     const DestinationState state = CheckDestination(destination);
     if (state == DestinationState::Missing) {
-        const QString question = QString::fromUtf8(DestinationMessage(state, PathDisplayText(destination).toStdString()));
+        const QString question =
+            QString::fromUtf8(DestinationMessage(state, PathDisplayText(destination).toStdString()));
         if (!messages_.AskCreateFolder(question + QStringLiteral("\n") + kCreateFolderQuestion))
             return;
         if (!CreateDestination(destination)) {
-            messages_.Error(QString::fromUtf8(WithPath(kMessageDestinationNotCreated, PathDisplayText(destination).toStdString())));
+            messages_.Error(
+                QString::fromUtf8(WithPath(kMessageDestinationNotCreated, PathDisplayText(destination).toStdString())));
             return;
         }
     } else if (state != DestinationState::Ready) {

@@ -35,9 +35,10 @@ public:
     // unless a test hands in others. Raises EMultiSingleInstance while another window's guard exists.
     // `commandLine` holds the arguments the program was started with (its own path not among
     // them), byte for byte: FormCreate takes the files they name into the list.
-    explicit TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances = RunningProgramSystem(),
-                       SettingsPathSource settingsPath = [] { return SettingsFilePath(); },
-                       std::vector<std::string> commandLine = {}, QWidget* parent = nullptr);
+    explicit TMainForm(
+        MessageDialogs& messages, TSingleInstanceSystem& instances = RunningProgramSystem(),
+        SettingsPathSource settingsPath = [] { return SettingsFilePath(); }, std::vector<std::string> commandLine = {},
+        QWidget* parent = nullptr);
     // Runs FormDestroy.
     ~TMainForm() override;
 

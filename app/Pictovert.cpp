@@ -1,9 +1,9 @@
 // Pictovert: converts Windows bitmaps into JPEG files in batches, from one window.
 #include "app/Main.h"
-#include "platform/files/InFlightTemporaries.h"
 #include "platform/files/Descriptors.h"
-#include "platform/qt/dialogs/MessageDialogs.h"
+#include "platform/files/InFlightTemporaries.h"
 #include "platform/qt/ProgramEnd.h"
+#include "platform/qt/dialogs/MessageDialogs.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTexts);
 
     MessageBoxDialogs messages;
-    TMainForm mainForm(messages, RunningProgramSystem(), [] { return SettingsFilePath(); }, commandLine);
+    TMainForm mainForm(
+        messages, RunningProgramSystem(), [] { return SettingsFilePath(); }, commandLine);
     // Logout (SIGHUP) or a polite kill (SIGTERM) closes the window as its exit command does, so its
     // settings are saved; a second one ends the program at once.
     TerminationRequests termination([&mainForm] { mainForm.close(); });

@@ -8,7 +8,9 @@
 #include <QSvgRenderer>
 
 // Resources compiled into a static library are linked in only when something names them.
-static void LinkPictureResources() { Q_INIT_RESOURCE(pictures); }
+static void LinkPictureResources() {
+    Q_INIT_RESOURCE(pictures);
+}
 
 namespace {
 
@@ -26,12 +28,20 @@ QIcon Picture(const QString& name, int side) {
     return QIcon(QPixmap::fromImage(Render(name, QSize(side, side))));
 }
 
-} // namespace
+}  // namespace
 
-QIcon WindowPicture() { return Picture(QStringLiteral("window.svg"), 16); }
-QIcon ConvertPicture() { return Picture(QStringLiteral("convert.svg"), 20); }
-QIcon DeletePicture() { return Picture(QStringLiteral("delete.svg"), 17); }
-QIcon ExitPicture() { return Picture(QStringLiteral("exit.svg"), 20); }
+QIcon WindowPicture() {
+    return Picture(QStringLiteral("window.svg"), 16);
+}
+QIcon ConvertPicture() {
+    return Picture(QStringLiteral("convert.svg"), 20);
+}
+QIcon DeletePicture() {
+    return Picture(QStringLiteral("delete.svg"), 17);
+}
+QIcon ExitPicture() {
+    return Picture(QStringLiteral("exit.svg"), 20);
+}
 
 QIcon AddPicture() {
     // One drawing holds both looks side by side: normal on the left, disabled on the right.

@@ -31,10 +31,13 @@ void WindowBatch::Plan() {
     // A long list takes a look at every file: the window keeps answering meanwhile.
     std::thread planner([this] {
         batch_.Plan();
-        QMetaObject::invokeMethod(this, [this] {
-            planned_ = true;
-            loop_.quit();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                planned_ = true;
+                loop_.quit();
+            },
+            Qt::QueuedConnection);
     });
     if (!planned_)
         loop_.exec();
@@ -49,7 +52,8 @@ BatchSummary WindowBatch::Run(std::function<bool(const FileResult&)> fileDone) {
     progress_->Update(0, batch_.sources().empty() ? std::string() : batch_.sources().front());
     thread_ = std::thread([this] {
         threadSummary_ = batch_.Run();
-        QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Finish(); }, Qt::QueuedConnection);
     });
     showProgress_.start();
     if (!finished_)
@@ -62,7 +66,8 @@ BatchSummary WindowBatch::Run(std::function<bool(const FileResult&)> fileDone) {
     showProgress_.stop();
     progress_->hide();
     // Stopped by the user: so it is, even when every file had been started before the request.
-    threadSummary_.cancelled = threadSummary_.cancelled || (cancelRequested_ && handedOnAtCancel_ < threadSummary_.total);
+    threadSummary_.cancelled =
+        threadSummary_.cancelled || (cancelRequested_ && handedOnAtCancel_ < threadSummary_.total);
     return threadSummary_;
 }
 
@@ -74,7 +79,8 @@ void WindowBatch::Cancel() {
 }
 
 void WindowBatch::FileDone(const FileResult& result) {
-    QMetaObject::invokeMethod(this, [this, result] { Receive(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { Receive(result); }, Qt::QueuedConnection);
 }
 
 void WindowBatch::Receive(FileResult result) {

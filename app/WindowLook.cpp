@@ -74,14 +74,9 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
         case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            update();
-            break;
-        case QEvent::Resize:
-            Follow();
-            break;
-        default:
-            break;
+        case QEvent::FocusOut: update(); break;
+        case QEvent::Resize: Follow(); break;
+        default: break;
         }
         return false;
     }
@@ -110,9 +105,11 @@ private:
     QAbstractScrollArea& view_;
 };
 
-} // namespace
+}  // namespace
 
-void ShowFocusOnFrame(QAbstractScrollArea& view) { new FocusRing(view); }
+void ShowFocusOnFrame(QAbstractScrollArea& view) {
+    new FocusRing(view);
+}
 
 void UseWindowFont(QWidget& window) {
     // The family the window asks for exists only on Windows; these are the Japanese proportional

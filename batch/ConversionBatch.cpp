@@ -2,9 +2,9 @@
 #include "batch/ConversionBatch.h"
 
 #include "batch/BatchMessages.h"
-#include "batch/WorkerPool.h"
-#include "batch/FolderCase.h"
 #include "batch/DestinationCheck.h"
+#include "batch/FolderCase.h"
+#include "batch/WorkerPool.h"
 #include "convert/ConvertMessages.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/Paths.h"
@@ -32,7 +32,9 @@ FileStatus StatusOf(ConversionOutcome outcome) {
 
 }  // namespace
 
-TargetPlace OwnTargetName(const std::string& source) { return {JpegFileName(source), {}}; }
+TargetPlace OwnTargetName(const std::string& source) {
+    return {JpegFileName(source), {}};
+}
 
 ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert)
     : request_(std::move(request)), observer_(observer), convert_(std::move(convert)) {
@@ -193,7 +195,8 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
         result.message = WithPath(kMessageDestinationNotCreated, request_.destination + "/" + folder);
         return finished;
     }
-    finished.written = convert_(converter, result.source, request_.destination + "/" + finished.ownName, request_.quality);
+    finished.written =
+        convert_(converter, result.source, request_.destination + "/" + finished.ownName, request_.quality);
     result.status = StatusOf(finished.written.outcome);
     if (finished.written.outcome == ConversionOutcome::SourceMissing)
         result.message = kMessageFileMissing;  // gone between the check and the conversion
@@ -253,7 +256,10 @@ void ConversionBatch::Deliver(Finished finished) {
         const FileResult& result = ready.result;
         switch (result.status) {
         case FileStatus::Converted: ++summary_.converted; break;
-        case FileStatus::ConvertedIncomplete: ++summary_.converted; ++summary_.incomplete; break;
+        case FileStatus::ConvertedIncomplete:
+            ++summary_.converted;
+            ++summary_.incomplete;
+            break;
         case FileStatus::Refused: ++summary_.refused; break;
         case FileStatus::Failed: ++summary_.failed; break;
         case FileStatus::Skipped: ++summary_.skipped; break;

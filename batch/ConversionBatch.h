@@ -4,10 +4,10 @@
 #pragma once
 
 #include "batch/FileResult.h"
+#include "batch/SourceCheck.h"
 #include "batch/TargetNamer.h"
 #include "convert/FileIdentity.h"
 #include "convert/JImage.h"
-#include "batch/SourceCheck.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -57,10 +57,10 @@ public:
 
 struct BatchSummary {
     std::size_t total = 0;
-    std::size_t converted = 0;   // written, incomplete, renamed and replacing ones included
+    std::size_t converted = 0;  // written, incomplete, renamed and replacing ones included
     std::size_t incomplete = 0;
-    std::size_t renamed = 0;     // written under a numbered name
-    std::size_t replaced = 0;    // written over a file that was there
+    std::size_t renamed = 0;   // written under a numbered name
+    std::size_t replaced = 0;  // written over a file that was there
     std::size_t refused = 0;
     std::size_t failed = 0;
     std::size_t skipped = 0;
@@ -148,7 +148,7 @@ private:
     std::atomic<bool> cancelled_{false};
 
     bool planned_ = false;
-    std::vector<PlannedFile> plan_;  // the listed sources, looked at ahead
+    std::vector<PlannedFile> plan_;                                     // the listed sources, looked at ahead
     std::unordered_set<FileIdentity, IdentityHash> sourceIdentities_;   // accepted sources so far
     std::unordered_set<FileIdentity, IdentityHash> writtenIdentities_;  // outputs, for a fed list
     std::size_t existingTargets_ = 0;

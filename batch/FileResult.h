@@ -16,7 +16,7 @@ enum class FileStatus {
 struct FileResult {
     std::size_t index = 0;  // the file's place in the batch's list
     std::string source;
-    std::string target;     // the file written, or kept for Skipped; empty when there is none
+    std::string target;  // the file written, or kept for Skipped; empty when there is none
     FileStatus status = FileStatus::Failed;
     bool renamed = false;   // the name is numbered: earlier files of the list were written under its own
     bool replaced = false;  // written over a file that was there

@@ -32,7 +32,8 @@ bool FolderIgnoresCase(const std::string& folder) {
         return false;
     const std::string& name = probe.path();
     const std::string other = OtherCase(name, prefix.size());
-    struct stat made {}, found {};
+    struct stat made {
+    }, found{};
     const bool ignores = other != name && ::stat(name.c_str(), &made) == 0 && ::stat(other.c_str(), &found) == 0 &&
                          made.st_dev == found.st_dev && made.st_ino == found.st_ino;
     probe.Discard();

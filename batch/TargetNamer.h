@@ -31,6 +31,6 @@ private:
     static std::string Numbered(const std::string& ownName, unsigned number);
 
     bool ignoresCase_;
-    std::unordered_set<std::string> taken_;              // names given out (folded where case is ignored)
-    std::unordered_map<std::string, unsigned> next_;     // per own name (as a key): the number to try next
+    std::unordered_set<std::string> taken_;           // names given out (folded where case is ignored)
+    std::unordered_map<std::string, unsigned> next_;  // per own name (as a key): the number to try next
 };

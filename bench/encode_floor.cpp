@@ -31,15 +31,19 @@ namespace {
     std::exit(1);
 }
 
-std::uint32_t Le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint32_t Le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t Le16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
 // What the benchmark's own inputs need of a bitmap header, nothing more.
 struct Layout {
     int width = 0, height = 0;
     bool bottomUp = true;
-    int bits = 0;                       // 24 or 8
-    std::size_t rowSize = 0;            // stored bytes per row, padding included
+    int bits = 0;             // 24 or 8
+    std::size_t rowSize = 0;  // stored bytes per row, padding included
     std::uint64_t pixelOffset = 0;
     std::uint8_t palette[256][3] = {};  // blue, green, red
 };
@@ -136,12 +140,14 @@ void Encode(const Layout& layout, int outFd, BandSource fillBand) {
 }
 
 // Where top-down row `row` is stored, counted in rows from the start of the pixel data.
-int StoredIndex(const Layout& layout, int row) { return layout.bottomUp ? layout.height - 1 - row : row; }
+int StoredIndex(const Layout& layout, int row) {
+    return layout.bottomUp ? layout.height - 1 - row : row;
+}
 
 // Points `rows` at stored rows (in `stored`, indexed by their stored position minus `storedBase`),
 // expanding palette rows into `expanded` (kBand rows of width * 3 bytes).
-void PointRows(const Layout& layout, std::uint8_t* stored, int storedBase, int first, int count,
-               std::uint8_t* expanded, JSAMPROW* rows) {
+void PointRows(const Layout& layout, std::uint8_t* stored, int storedBase, int first, int count, std::uint8_t* expanded,
+               JSAMPROW* rows) {
     for (int i = 0; i < count; ++i) {
         std::uint8_t* row = stored + std::size_t(StoredIndex(layout, first + i) - storedBase) * layout.rowSize;
         if (layout.bits == 24) {

@@ -58,7 +58,8 @@ void Measure(const char* what, const std::vector<std::string>& sources, const st
     TargetNamer namer(false);
     start = std::chrono::steady_clock::now();
     for (const std::string& source : sources) {
-        const std::string own = source.substr(source.rfind('/') + 1, source.rfind('.') - source.rfind('/') - 1) + ".jpg";
+        const std::string own =
+            source.substr(source.rfind('/') + 1, source.rfind('.') - source.rfind('/') - 1) + ".jpg";
         namer.Take(own, namer.Candidate(own));
     }
     const double naming = Seconds(start);

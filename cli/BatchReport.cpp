@@ -5,8 +5,8 @@
 #include "cli/QuotedName.h"
 #include "platform/files/Descriptors.h"
 
-BatchReport::BatchReport(std::size_t total, int fd, bool showProgress)
-    : fd_(fd), progress_(fd, total, showProgress) {}
+BatchReport::BatchReport(std::size_t total, int fd, bool showProgress) : fd_(fd), progress_(fd, total, showProgress) {
+}
 
 void BatchReport::FileDone(const FileResult& result) {
     ++done_;
@@ -20,4 +20,6 @@ void BatchReport::FileDone(const FileResult& result) {
     progress_.Update(done_);
 }
 
-void BatchReport::Finish() { progress_.Clear(); }
+void BatchReport::Finish() {
+    progress_.Clear();
+}

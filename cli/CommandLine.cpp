@@ -51,18 +51,10 @@ constexpr FlagName kFlags[] = {
 
 void Apply(CliOptions& options, Flag flag) {
     switch (flag) {
-    case Flag::Quiet:
-        options.verbosity = Verbosity::Quiet;
-        break;
-    case Flag::Verbose:
-        options.verbosity = Verbosity::Verbose;
-        break;
-    case Flag::NullSeparated:
-        options.listNullSeparated = true;
-        break;
-    case Flag::NoClobber:
-        options.noClobber = true;
-        break;
+    case Flag::Quiet: options.verbosity = Verbosity::Quiet; break;
+    case Flag::Verbose: options.verbosity = Verbosity::Verbose; break;
+    case Flag::NullSeparated: options.listNullSeparated = true; break;
+    case Flag::NoClobber: options.noClobber = true; break;
     }
 }
 
@@ -75,11 +67,8 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {Option::Quality, "-q", "--quality"},
-    {Option::Output, "-o", "--output"},
-    {Option::Jobs, "-j", "--jobs"},
-    {Option::FilesFrom, "", "--files-from"},
-    {Option::KeepTree, "", "--keep-tree"},
+    {Option::Quality, "-q", "--quality"},    {Option::Output, "-o", "--output"},    {Option::Jobs, "-j", "--jobs"},
+    {Option::FilesFrom, "", "--files-from"}, {Option::KeepTree, "", "--keep-tree"},
 };
 
 void Apply(CliOptions& options, Option option, const std::string& name, const std::string& value) {
@@ -90,15 +79,13 @@ void Apply(CliOptions& options, Option option, const std::string& name, const st
         else
             throw EUsageError(name + ": the quality is a whole number from 1 to 100, not '" + value + "'");
         break;
-    case Option::Output:
-        options.destination = value;
-        break;
+    case Option::Output: options.destination = value; break;
     case Option::Jobs:
         if (auto jobs = ParseBoundedNumber(value, 1, kMaxJobs))
             options.jobs = *jobs;
         else
-            throw EUsageError(name + ": the number of jobs is a whole number from 1 to " +
-                              std::to_string(kMaxJobs) + ", not '" + value + "'");
+            throw EUsageError(name + ": the number of jobs is a whole number from 1 to " + std::to_string(kMaxJobs) +
+                              ", not '" + value + "'");
         break;
     case Option::FilesFrom:
         if (value.empty())
@@ -159,7 +146,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
                        view[candidate.longName.size()] == '=') {
                 matched = &candidate;
                 value = arg.substr(candidate.longName.size() + 1);
-            } else if (!candidate.shortName.empty() && !view.starts_with("--") && view.starts_with(candidate.shortName)) {
+            } else if (!candidate.shortName.empty() && !view.starts_with("--") &&
+                       view.starts_with(candidate.shortName)) {
                 matched = &candidate;  // "-q80": the value joined to the letter
                 value = arg.substr(candidate.shortName.size());
             }
@@ -188,7 +176,6 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         throw EUsageError(kMessageNoDestination);
     return options;
 }
-
 
 const char* UsageSynopsis() {
     return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"

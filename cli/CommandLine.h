@@ -15,18 +15,20 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     Verbosity verbosity = Verbosity::Normal;
-    std::uint8_t quality = 80;          // the window's first-start default
-    std::string destination;            // the folder the JPEG files go to
-    unsigned jobs = 0;                  // worker threads; 0 means one per available core
-    bool noClobber = false;             // skip files whose output is already in the folder
-    std::vector<std::string> files;     // source paths, byte strings as given
-    std::string filesFrom;              // a list of further source paths; "-" is standard input
-    bool listNullSeparated = false;     // the list's names end with NUL, not newline
-    std::string keepTree;               // when not empty: outputs keep the sources' folders under it
+    std::uint8_t quality = 80;       // the window's first-start default
+    std::string destination;         // the folder the JPEG files go to
+    unsigned jobs = 0;               // worker threads; 0 means one per available core
+    bool noClobber = false;          // skip files whose output is already in the folder
+    std::vector<std::string> files;  // source paths, byte strings as given
+    std::string filesFrom;           // a list of further source paths; "-" is standard input
+    bool listNullSeparated = false;  // the list's names end with NUL, not newline
+    std::string keepTree;            // when not empty: outputs keep the sources' folders under it
 };
 
 // A command line that cannot be run; what() says why, in one line.
-class EUsageError : public Exception { using Exception::Exception; };
+class EUsageError : public Exception {
+    using Exception::Exception;
+};
 
 inline constexpr unsigned kMaxJobs = 1024;
 

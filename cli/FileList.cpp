@@ -82,7 +82,8 @@ std::optional<std::string> FileList::Next() {
         const std::size_t end = buffer_.find(separator_, taken_);
         if (end == std::string::npos) {
             if (buffer_.size() - taken_ > kLongestListedName)
-                return Stop("holds a name longer than " + std::to_string(kLongestListedName) + " bytes, which no file has");
+                return Stop("holds a name longer than " + std::to_string(kLongestListedName) +
+                            " bytes, which no file has");
             if (!ended_ && Fill())
                 continue;
             if (stopped_)

@@ -31,9 +31,9 @@ private:
     int fd_ = -1;
     bool ownsFd_ = false;
     char separator_;
-    std::string buffer_;      // read, not yet taken
-    std::size_t taken_ = 0;   // how much of buffer_ was taken
-    bool ended_ = false;      // the list's end was read
+    std::string buffer_;     // read, not yet taken
+    std::size_t taken_ = 0;  // how much of buffer_ was taken
+    bool ended_ = false;     // the list's end was read
     bool stopped_ = false;
     std::size_t emptyInARow_ = 0;
     std::size_t namesRead_ = 0;

@@ -6,8 +6,8 @@
 #include "cli/FileList.h"
 #include "cli/KeepTree.h"
 #include "cli/QuotedName.h"
-#include "platform/files/InFlightTemporaries.h"
 #include "platform/files/Descriptors.h"
+#include "platform/files/InFlightTemporaries.h"
 
 #include <csignal>
 #include <memory>
@@ -29,7 +29,9 @@ int RunBatch(const CliOptions& options, FileList* list) {
     // A destination that cannot take the files is said once, and nothing is converted.
     const DestinationState destination = CheckDestination(options.destination);
     if (destination != DestinationState::Ready) {
-        WriteAll(STDERR_FILENO, "pictovert-cli: " + OneLineText(DestinationMessage(destination, QuotedName(options.destination))) + "\n");
+        WriteAll(
+            STDERR_FILENO,
+            "pictovert-cli: " + OneLineText(DestinationMessage(destination, QuotedName(options.destination))) + "\n");
         return kExitUsage;
     }
     BatchReport report(options.files.size(), STDERR_FILENO,

@@ -16,9 +16,8 @@ constexpr std::chrono::milliseconds kRedrawInterval{50};
 
 }  // namespace
 
-
-ProgressLine::ProgressLine(int fd, std::size_t total, bool enabled)
-    : fd_(fd), total_(total), enabled_(enabled) {}
+ProgressLine::ProgressLine(int fd, std::size_t total, bool enabled) : fd_(fd), total_(total), enabled_(enabled) {
+}
 
 void ProgressLine::Update(std::size_t done) {
     if (!enabled_)
@@ -32,8 +31,7 @@ void ProgressLine::Update(std::size_t done) {
     lastDone_ = done;
     lastDraw_ = now;
     shown_ = true;
-    WriteAll(fd_, std::string(kEraseLine) + "pictovert-cli: " + std::to_string(done) + "/" +
-                      std::to_string(total));
+    WriteAll(fd_, std::string(kEraseLine) + "pictovert-cli: " + std::to_string(done) + "/" + std::to_string(total));
 }
 
 void ProgressLine::Clear() {

@@ -34,4 +34,3 @@ private:
     std::size_t lastDone_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
 };
-

@@ -27,10 +27,9 @@
 #include <optional>
 #include <vector>
 
-quint32 BrowseFlags(TBrowseOptions options)
-{
+quint32 BrowseFlags(TBrowseOptions options) {
     static constexpr quint32 flagOfOrdinal[] = {
-        kBrowseFlagBrowseForComputer, kBrowseFlagBrowseForPrinter,  kBrowseFlagDontGoBelowDomain,
+        kBrowseFlagBrowseForComputer, kBrowseFlagBrowseForPrinter, kBrowseFlagDontGoBelowDomain,
         kBrowseFlagReturnFSAncestors, kBrowseFlagReturnOnlyFSDirs, kBrowseFlagStatusText,
     };
     quint32 flags = 0;
@@ -40,8 +39,7 @@ quint32 BrowseFlags(TBrowseOptions options)
     return flags;
 }
 
-QByteArray PreselectionPath(const QByteArray& directory)
-{
+QByteArray PreselectionPath(const QByteArray& directory) {
     if (directory.size() > 1 && directory.endsWith('/'))
         return directory.left(directory.size() - 1);
     return directory;
@@ -49,15 +47,13 @@ QByteArray PreselectionPath(const QByteArray& directory)
 
 namespace {
 
-QString Canonical(const QString& path)
-{
+QString Canonical(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
 // True when `path` is the folder `root` (already canonical) or lies below it.
-bool IsWithin(const QString& path, const QString& root)
-{
+bool IsWithin(const QString& path, const QString& root) {
     if (path.isEmpty())
         return false;
     const QString canonical = Canonical(path);
@@ -67,8 +63,7 @@ bool IsWithin(const QString& path, const QString& root)
 // The folder the dialog can show for the existing folder `path`. The dialog works on the text of a
 // path, and only a path whose text leads back to it (PathShowsExactly) can be opened from its text; a
 // folder named otherwise is shown from the nearest folder above it that can.
-QString ShowableFolder(const QByteArray& path)
-{
+QString ShowableFolder(const QByteArray& path) {
     std::error_code noCurrentFolder;
     std::string absolute = std::filesystem::absolute(path.toStdString(), noCurrentFolder).lexically_normal().string();
     if (absolute.empty())
@@ -87,15 +82,13 @@ QString ShowableFolder(const QByteArray& path)
 
 // Where the dialog opens when nothing is pre-selected: the user's home, where people start looking
 // for their folders; the top of the file system when there is no home folder.
-QString StartFolder()
-{
+QString StartFolder() {
     const QByteArray home = QFile::encodeName(QDir::homePath());
     return DirectoryExists(home.toStdString()) ? ShowableFolder(home) : QStringLiteral("/");
 }
 
 // Puts `widget` across the whole grid at `row`, moving everything from that row on one row down.
-void InsertGridRow(QGridLayout* grid, int row, QWidget* widget)
-{
+void InsertGridRow(QGridLayout* grid, int row, QWidget* widget) {
     const int columns = grid->columnCount();
     struct Placed {
         QLayoutItem* item;
@@ -123,8 +116,7 @@ void InsertGridRow(QGridLayout* grid, int row, QWidget* widget)
 class FolderBrowser : public QFileDialog {
 public:
     FolderBrowser(TBrowseDialog& owner, const QString& root, quint32 flags)
-        : FOwner(owner), FRoot(root.isEmpty() ? QString() : Canonical(root))
-    {
+        : FOwner(owner), FRoot(root.isEmpty() ? QString() : Canonical(root)) {
         setOption(QFileDialog::DontUseNativeDialog);
         // The classic folder browser offers no way to create, rename or delete folders.
         setOption(QFileDialog::ReadOnly);
@@ -182,8 +174,7 @@ public:
 
     // Shows the contents of the folder `path` names, which makes it the selection, when the user
     // may go there; otherwise nothing happens.
-    void SelectFolder(const QByteArray& path)
-    {
+    void SelectFolder(const QByteArray& path) {
         if (!DirectoryExists(path.toStdString()))
             return;
         const QString folder = ShowableFolder(path);
@@ -197,16 +188,14 @@ public:
 
     // The handlers' word on the OK button holds until the next notification, whatever Qt's own
     // rules would make of it in between.
-    void EnableOK(bool enable)
-    {
+    void EnableOK(bool enable) {
         FForcedOK = enable;
         ApplyOK(enable);
     }
 
     // Remembers the first error raised by the owner's code and closes the dialog, so that the
     // error leaves Execute instead of crossing Qt's event loop.
-    void Fail(std::exception_ptr error)
-    {
+    void Fail(std::exception_ptr error) {
         if (!FError)
             FError = error;
         reject();
@@ -214,18 +203,17 @@ public:
     std::exception_ptr Error() const { return FError; }
 
 protected:
-    void showEvent(QShowEvent* event) override
-    {
+    void showEvent(QShowEvent* event) override {
         QFileDialog::showEvent(event);
         if (FShown)
             return;
         FShown = true;
         // Queued, so that the modal loop runs before the owner's code can close the dialog.
-        QMetaObject::invokeMethod(this, [this] { NotifyInitialized(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { NotifyInitialized(); }, Qt::QueuedConnection);
     }
 
-    void accept() override
-    {
+    void accept() override {
         if (FOK && !FOK->isEnabled())
             return;
         if (!FRoot.isEmpty() && !IsWithin(Selection(), FRoot)) {
@@ -235,8 +223,7 @@ protected:
         QFileDialog::accept();
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == FOK && event->type() == QEvent::EnabledChange && !FApplyingOK && FForcedOK &&
             FOK->isEnabled() != *FForcedOK)
             ApplyOK(*FForcedOK);
@@ -244,16 +231,14 @@ protected:
     }
 
 private:
-    void ShowFolder(const QString& folder)
-    {
+    void ShowFolder(const QString& folder) {
         setDirectory(folder);
         // A name left in the name box would otherwise be taken as a folder inside the new one.
         if (FName)
             FName->clear();
     }
 
-    void NotifyInitialized()
-    {
+    void NotifyInitialized() {
         if (FError || !isVisible())
             return;
         FInitialized = true;
@@ -268,19 +253,20 @@ private:
         SelectionMayHaveChanged();
     }
 
-    void ScheduleSelectionCheck()
-    {
+    void ScheduleSelectionCheck() {
         if (FCheckPending)
             return;
         FCheckPending = true;
-        QMetaObject::invokeMethod(this, [this] {
-            FCheckPending = false;
-            SelectionMayHaveChanged();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FCheckPending = false;
+                SelectionMayHaveChanged();
+            },
+            Qt::QueuedConnection);
     }
 
-    void SelectionMayHaveChanged()
-    {
+    void SelectionMayHaveChanged() {
         if (!FInitialized || FError || !isVisible())
             return;
         const QString selection = Selection();
@@ -298,24 +284,22 @@ private:
         }
     }
 
-    void KeepInsideRoot(const QString& folder)
-    {
+    void KeepInsideRoot(const QString& folder) {
         if (FRoot.isEmpty() || IsWithin(folder, FRoot))
             return;
-        QMetaObject::invokeMethod(this, [this] { ShowFolder(FRoot); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ShowFolder(FRoot); }, Qt::QueuedConnection);
     }
 
     // Hands the OK button back to the dialog's own rule: enabled for an existing folder.
-    void ReleaseOK()
-    {
+    void ReleaseOK() {
         if (!FForcedOK)
             return;
         FForcedOK.reset();
         ApplyOK(DirectoryExists(PathFromText(Selection())));
     }
 
-    void ApplyOK(bool enable)
-    {
+    void ApplyOK(bool enable) {
         if (!FOK)
             return;
         FApplyingOK = true;
@@ -343,15 +327,13 @@ namespace {
 // Offers every event of the application to MainWindowHook for as long as it lives.
 class ApplicationHook : public QObject {
 public:
-    ApplicationHook(TBrowseDialog& dialog, FolderBrowser& browser) : FDialog(dialog), FBrowser(browser)
-    {
+    ApplicationHook(TBrowseDialog& dialog, FolderBrowser& browser) : FDialog(dialog), FBrowser(browser) {
         qApp->installEventFilter(this);
     }
     ~ApplicationHook() override { qApp->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override
-    {
+    bool eventFilter(QObject* receiver, QEvent* event) override {
         try {
             return FDialog.MainWindowHook(receiver, event);
         } catch (...) {
@@ -365,8 +347,7 @@ private:
     FolderBrowser& FBrowser;
 };
 
-QString ShownName(const QString& path)
-{
+QString ShownName(const QString& path) {
     if (path.isEmpty() || path == u"/")
         return path;
     return QFileInfo(path).fileName();
@@ -374,15 +355,14 @@ QString ShownName(const QString& path)
 
 }  // namespace
 
-TBrowseDialog::TBrowseDialog(QObject* owner) : QObject(owner) {}
+TBrowseDialog::TBrowseDialog(QObject* owner) : QObject(owner) {
+}
 
-bool TBrowseDialog::MainWindowHook(QObject*, QEvent*)
-{
+bool TBrowseDialog::MainWindowHook(QObject*, QEvent*) {
     return false;
 }
 
-bool TBrowseDialog::Execute()
-{
+bool TBrowseDialog::Execute() {
     // A root that names no folder, or one that Qt cannot open (a name that is not UTF-8), is no
     // restriction: the dialog then starts at the user's home, as without a root.
     const QString shownRoot = PathDisplayText(FRoot.toStdString());
@@ -409,8 +389,7 @@ bool TBrowseDialog::Execute()
     return true;
 }
 
-void TBrowseDialog::BrowseCallback(FolderBrowser& browser, Notification notification, const QByteArray& selected)
-{
+void TBrowseDialog::BrowseCallback(FolderBrowser& browser, Notification notification, const QByteArray& selected) {
     QByteArray path;
     QString showText;
     TOKButtonState okButtonState = obsNoChange;
@@ -431,13 +410,8 @@ void TBrowseDialog::BrowseCallback(FolderBrowser& browser, Notification notifica
     // Sent also when empty, so that a handler that says nothing clears an earlier text.
     browser.SetStatusText(showText);
     switch (okButtonState) {
-    case obsEnable:
-        browser.EnableOK(true);
-        break;
-    case obsDisable:
-        browser.EnableOK(false);
-        break;
-    default:
-        break;
+    case obsEnable: browser.EnableOK(true); break;
+    case obsDisable: browser.EnableOK(false); break;
+    default: break;
     }
 }

@@ -25,13 +25,11 @@ enum TBrowseOption : quint8 {
 class TBrowseOptions {
 public:
     constexpr TBrowseOptions() = default;
-    constexpr TBrowseOptions(std::initializer_list<TBrowseOption> options)
-    {
+    constexpr TBrowseOptions(std::initializer_list<TBrowseOption> options) {
         for (TBrowseOption option : options)
             Include(option);
     }
-    static constexpr TBrowseOptions FromBits(quint8 bits)
-    {
+    static constexpr TBrowseOptions FromBits(quint8 bits) {
         TBrowseOptions options;
         options.FBits = bits;
         return options;
@@ -39,13 +37,11 @@ public:
 
     constexpr quint8 Bits() const { return FBits; }
     constexpr bool Contains(TBrowseOption option) const { return (FBits >> option) & 1u; }
-    constexpr TBrowseOptions& Include(TBrowseOption option)
-    {
+    constexpr TBrowseOptions& Include(TBrowseOption option) {
         FBits = quint8(FBits | (1u << option));
         return *this;
     }
-    constexpr TBrowseOptions& Exclude(TBrowseOption option)
-    {
+    constexpr TBrowseOptions& Exclude(TBrowseOption option) {
         FBits = quint8(FBits & ~(1u << option));
         return *this;
     }
@@ -64,8 +60,8 @@ enum TOKButtonState : quint8 {
 // Called with the component, the open dialog, the selected folder (empty when the selection has no
 // file-system path), and two in/out values: the status line's text (enters empty) and the OK
 // button's state (enters obsNoChange).
-using TBrowseDialogEvent = std::function<void(QObject* Sender, QFileDialog* Wnd, QByteArray Path,
-                                              QString& ShowText, TOKButtonState& OKButtonState)>;
+using TBrowseDialogEvent = std::function<void(QObject* Sender, QFileDialog* Wnd, QByteArray Path, QString& ShowText,
+                                              TOKButtonState& OKButtonState)>;
 
 // The folder browser's flags, one per option; a dialog shows and returns what its flags allow.
 inline constexpr quint32 kBrowseFlagReturnOnlyFSDirs = 0x0001;

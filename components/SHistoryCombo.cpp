@@ -2,11 +2,11 @@
 // path completion.
 #include "components/SHistoryCombo.h"
 
+#include "platform/Exceptions.h"
 #include "platform/files/DirSearch.h"
 #include "platform/files/Paths.h"
-#include "platform/Exceptions.h"
-#include "platform/settings/IniFile.h"
 #include "platform/qt/PathText.h"
+#include "platform/settings/IniFile.h"
 
 #include <algorithm>
 
@@ -59,18 +59,13 @@ int CharacterCode(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     const bool control = (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
     switch (event.key()) {
-    case Qt::Key_Backspace:
-        return control ? 127 : 8;
+    case Qt::Key_Backspace: return control ? 127 : 8;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return control ? 10 : 13;
-    case Qt::Key_Escape:
-        return 27;
+    case Qt::Key_Enter: return control ? 10 : 13;
+    case Qt::Key_Escape: return 27;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return kNoCharacter;
-    default:
-        break;
+    case Qt::Key_Backtab: return kNoCharacter;
+    default: break;
     }
     if (control)
         return (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) ? event.key() - Qt::Key_A + 1 : kNoCharacter;

@@ -57,9 +57,13 @@ QListBoxScroll::QListBoxScroll(QWidget* parent) : QListWidget(parent) {
     connect(model(), &QAbstractItemModel::layoutChanged, this, stale);
 }
 
-QListBoxScroll::~QListBoxScroll() { disconnect(model(), nullptr, this, nullptr); }
+QListBoxScroll::~QListBoxScroll() {
+    disconnect(model(), nullptr, this, nullptr);
+}
 
-void QListBoxScroll::AddItem(const QString& S) { AddItem(new QListWidgetItem(S)); }
+void QListBoxScroll::AddItem(const QString& S) {
+    AddItem(new QListWidgetItem(S));
+}
 
 void QListBoxScroll::AddItem(QListWidgetItem* item) {
     addItem(item);

@@ -5,10 +5,10 @@
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/SessionClaim.h"
 #include "platform/files/Paths.h"
-#include "platform/settings/SettingsPath.h"
 #include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/FileHandOver.h"
 #include "platform/qt/ProgramEnd.h"
+#include "platform/settings/SettingsPath.h"
 
 #include <chrono>
 #include <random>
@@ -40,13 +40,9 @@ public:
             return TNameClaim::Claimed;
         SessionClaim claim = SessionClaim::Claim(DisplayScopedName(name));
         switch (claim.outcome()) {
-        case SessionClaim::Outcome::Claimed:
-            FListening = claim.KeepUntilExit();
-            return TNameClaim::Claimed;
-        case SessionClaim::Outcome::HeldElsewhere:
-            return TNameClaim::HeldElsewhere;
-        case SessionClaim::Outcome::Unavailable:
-            break;
+        case SessionClaim::Outcome::Claimed: FListening = claim.KeepUntilExit(); return TNameClaim::Claimed;
+        case SessionClaim::Outcome::HeldElsewhere: return TNameClaim::HeldElsewhere;
+        case SessionClaim::Outcome::Unavailable: break;
         }
         return TNameClaim::Failed;
     }
@@ -135,7 +131,8 @@ void SysCtrlsTeardown(TopLevelWindows& windows) {
         windows.Activate(FirstInstanceWindow);
 }
 
-TSingleInstance::TSingleInstance(QObject* owner) : TSingleInstance(owner, RunningProgramSystem(), false) {}
+TSingleInstance::TSingleInstance(QObject* owner) : TSingleInstance(owner, RunningProgramSystem(), false) {
+}
 
 TSingleInstance::TSingleInstance(QObject* owner, TSingleInstanceSystem& system, bool designing)
     : QObject(owner), FSystem(system), FDesigning(designing), FErrorMessage(QString::fromUtf8(kDefaultErrorMessage)) {
@@ -174,9 +171,7 @@ void TSingleInstance::Loaded() {
         // since later copies will run beside it.
         qWarning("%s", kNoClaimMessage);
         return;
-    case TNameClaim::HeldElsewhere:
-        FDuplicate = true;
-        break;
+    case TNameClaim::HeldElsewhere: FDuplicate = true; break;
     }
 
     if (FOnDuplicate)
@@ -186,11 +181,8 @@ void TSingleInstance::Loaded() {
         ActivateFirstInstance(FSystem);
         FSystem.Terminate();
         break;
-    case diException:
-        throw EMultiAppInstance(FErrorMessage.toStdString());
-    case diTerminate:
-        FSystem.Terminate();
-        break;
+    case diException: throw EMultiAppInstance(FErrorMessage.toStdString());
+    case diTerminate: FSystem.Terminate(); break;
     }
 }
 

@@ -105,10 +105,10 @@ inline constexpr std::size_t kAppWindowTextCapacity = 79;
 
 // The state of one search for another copy's application window.
 struct TFindAppWindowRecord {
-    std::string Key;              // the executable's file name without its extension
-    WindowHandle Found = 0;       // the matching window, 0 until one is found
-    TopLevelWindows* Windows;     // where class names and titles are read
-    WindowHandle OwnWindow = 0;   // this copy's application window, never chosen
+    std::string Key;             // the executable's file name without its extension
+    WindowHandle Found = 0;      // the matching window, 0 until one is found
+    TopLevelWindows* Windows;    // where class names and titles are read
+    WindowHandle OwnWindow = 0;  // this copy's application window, never chosen
 };
 
 // The search key for an executable: what follows the last '/', less the part from its last '.' on

@@ -11,13 +11,13 @@ namespace {
 
 constexpr std::uint32_t kFileHeaderSize = 14;
 // The info header's kinds, known by their sizes.
-constexpr std::uint32_t kCoreHeaderSize = 12;        // OS/2 1.x and Windows 2.x
-constexpr std::uint32_t kInfoHeaderSize = 40;        // Windows 3.x
-constexpr std::uint32_t kRgbMasksHeaderSize = 52;    // the 40 bytes and the three colour masks
-constexpr std::uint32_t kRgbaMasksHeaderSize = 56;   // ... and the alpha mask
-constexpr std::uint32_t kOs2HeaderSize = 64;         // OS/2 2.x
-constexpr std::uint32_t kV4HeaderSize = 108;         // Windows 95: colour space and end points
-constexpr std::uint32_t kV5HeaderSize = 124;         // Windows 98: rendering intent and profile
+constexpr std::uint32_t kCoreHeaderSize = 12;       // OS/2 1.x and Windows 2.x
+constexpr std::uint32_t kInfoHeaderSize = 40;       // Windows 3.x
+constexpr std::uint32_t kRgbMasksHeaderSize = 52;   // the 40 bytes and the three colour masks
+constexpr std::uint32_t kRgbaMasksHeaderSize = 56;  // ... and the alpha mask
+constexpr std::uint32_t kOs2HeaderSize = 64;        // OS/2 2.x
+constexpr std::uint32_t kV4HeaderSize = 108;        // Windows 95: colour space and end points
+constexpr std::uint32_t kV5HeaderSize = 124;        // Windows 98: rendering intent and profile
 constexpr std::uint32_t kLargestHeaderSize = kV5HeaderSize;
 // The masks (after a 40-byte header) and the colour table share this much room.
 constexpr std::uint64_t kTableArea = 1024;
@@ -82,10 +82,8 @@ bool IsAcceptedHeaderSize(std::uint32_t size) {
     case kRgbaMasksHeaderSize:
     case kOs2HeaderSize:
     case kV4HeaderSize:
-    case kV5HeaderSize:
-        return true;
-    default:
-        return false;
+    case kV5HeaderSize: return true;
+    default: return false;
     }
 }
 
@@ -149,8 +147,7 @@ PixelEncoding ChooseEncoding(const HeaderFields& h) {
         if (h.bitCount == 32)
             return PixelEncoding::Masked32;
         Invalid();
-    default:
-        Invalid();
+    default: Invalid();
     }
 }
 
@@ -196,8 +193,8 @@ BitmapLayout ReadBitmapLayout(const SourceFile& file) {
     // the pixel data may begin.
     const bool tableFits = maskBytes + entries * entrySize <= kTableArea;
     const std::uint64_t entriesRead = tableFits ? entries
-                                      : indexed   ? MinOf(entries, std::uint64_t{1} << h.bitCount)
-                                                  : 0;
+                                      : indexed ? MinOf(entries, std::uint64_t{1} << h.bitCount)
+                                                : 0;
 
     std::uint64_t at = kFileHeaderSize + h.size;
     if (layout.encoding == PixelEncoding::Masked16 || layout.encoding == PixelEncoding::Masked32) {
@@ -240,9 +237,8 @@ BitmapLayout ReadBitmapLayout(const SourceFile& file) {
     if (rle) {
         layout.dataLength = MinOf(h.imageSize != 0 ? h.imageSize : inFile, inFile);
     } else {
-        const std::uint64_t whole = layout.rowStride > UINT64_MAX / layout.height
-                                        ? UINT64_MAX
-                                        : layout.rowStride * layout.height;
+        const std::uint64_t whole =
+            layout.rowStride > UINT64_MAX / layout.height ? UINT64_MAX : layout.rowStride * layout.height;
         layout.dataLength = MinOf(MinOf(h.imageSize != 0 ? h.imageSize : whole, whole), inFile);
     }
     return layout;

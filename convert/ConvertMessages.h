@@ -27,7 +27,11 @@ inline std::string WithValue(const std::string& format, std::string_view placeho
 }
 
 // `format` with its "%s" replaced by `path`.
-inline std::string WithPath(const std::string& format, const std::string& path) { return WithValue(format, "%s", path); }
+inline std::string WithPath(const std::string& format, const std::string& path) {
+    return WithValue(format, "%s", path);
+}
 
 // `format` with its "%d" replaced by `code` in decimal.
-inline std::string WithCode(const std::string& format, int code) { return WithValue(format, "%d", std::to_string(code)); }
+inline std::string WithCode(const std::string& format, int code) {
+    return WithValue(format, "%d", std::to_string(code));
+}

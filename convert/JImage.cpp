@@ -37,7 +37,8 @@ std::string JpegFileName(const std::string& sourcePath) {
     return ChangeFileExt(ExtractFileName(sourcePath), ".jpg");
 }
 
-JpegConverter::JpegConverter() : buffers_(std::make_unique<Buffers>()) {}
+JpegConverter::JpegConverter() : buffers_(std::make_unique<Buffers>()) {
+}
 
 JpegConverter::~JpegConverter() = default;
 
@@ -127,12 +128,9 @@ bool JpegConverter::Encode(const std::string& sourcePath, const std::string& tar
         else
             output.Close();
         return !rows.Incomplete();
-    case JpegOutcome::EncoderError:
-        throw EJPEG(result.messageCode);
-    case JpegOutcome::RowsFailed:
-        std::rethrow_exception(rows.Failure());
-    case JpegOutcome::WriteFailed:
-        throw EWriteError(WithPath(kMessageCannotWrite, output.target()));
+    case JpegOutcome::EncoderError: throw EJPEG(result.messageCode);
+    case JpegOutcome::RowsFailed: std::rethrow_exception(rows.Failure());
+    case JpegOutcome::WriteFailed: throw EWriteError(WithPath(kMessageCannotWrite, output.target()));
     }
     throw EWriteError(WithPath(kMessageCannotWrite, output.target()));
 }

@@ -10,7 +10,9 @@
 // The qualities the encoder is asked for; every front end and the engine hold to this one range.
 inline constexpr unsigned kLowestQuality = 1;
 inline constexpr unsigned kHighestQuality = 100;
-constexpr bool IsValidQuality(unsigned quality) { return quality >= kLowestQuality && quality <= kHighestQuality; }
+constexpr bool IsValidQuality(unsigned quality) {
+    return quality >= kLowestQuality && quality <= kHighestQuality;
+}
 
 // Converts `sourcePath` into destination + "/" + the source's name with ".jpg" for its extension.
 // Returns silently, writing nothing, when no file exists at the source path or the quality is

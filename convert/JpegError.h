@@ -6,8 +6,7 @@
 
 class EJPEG : public Exception {
 public:
-    explicit EJPEG(int messageCode)
-        : Exception(WithCode(kMessageJpegError, messageCode)), code_(messageCode) {}
+    explicit EJPEG(int messageCode) : Exception(WithCode(kMessageJpegError, messageCode)), code_(messageCode) {}
 
     // The library's own message number, as the message shows it.
     int code() const { return code_; }

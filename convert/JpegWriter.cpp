@@ -27,8 +27,10 @@ void ErrorExit(j_common_ptr cinfo) {
 }
 
 // Warnings and traces are not shown anywhere, and no text is ever formatted.
-void EmitMessage(j_common_ptr, int) {}
-void OutputMessage(j_common_ptr) {}
+void EmitMessage(j_common_ptr, int) {
+}
+void OutputMessage(j_common_ptr) {
+}
 void FormatMessage(j_common_ptr, char* buffer) {
     buffer[0] = '\0';
 }

@@ -17,7 +17,7 @@ struct JpegJob {
     unsigned bytesPerPixel = 3;  // 3: blue, green, red; 4: blue, green, red, unused
     NextRowsFunction nextRows = nullptr;
     void* rowsContext = nullptr;
-    int outputFd = -1;              // the encoded bytes go here as they come
+    int outputFd = -1;                     // the encoded bytes go here as they come
     std::uint8_t* outputBuffer = nullptr;  // and gather here between writes
     std::size_t outputBufferSize = 0;
 };

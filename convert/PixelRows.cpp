@@ -17,11 +17,14 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 unsigned StoredBitsPerPixel(PixelEncoding encoding) {
     switch (encoding) {
     case PixelEncoding::Indexed1: return 1;
-    case PixelEncoding::Indexed4: case PixelEncoding::Rle4: return 4;
-    case PixelEncoding::Indexed8: case PixelEncoding::Rle8: return 8;
+    case PixelEncoding::Indexed4:
+    case PixelEncoding::Rle4: return 4;
+    case PixelEncoding::Indexed8:
+    case PixelEncoding::Rle8: return 8;
     case PixelEncoding::Masked16: return 16;
     case PixelEncoding::Bgr24: return 24;
-    case PixelEncoding::Bgrx32: case PixelEncoding::Masked32: return 32;
+    case PixelEncoding::Bgrx32:
+    case PixelEncoding::Masked32: return 32;
     }
     return 8;
 }
@@ -48,7 +51,8 @@ unsigned RowsPerChunk(std::size_t bytesPerRow, std::uint32_t height) {
 
 PixelRows::PixelRows(const SourceFile& file, const BitmapLayout& layout, PixelBuffers& buffers)
     : file_(file), layout_(layout), buffers_(buffers),
-      coded_(file, layout.dataOffset, layout.dataLength, buffers.stored) {}
+      coded_(file, layout.dataOffset, layout.dataLength, buffers.stored) {
+}
 
 unsigned PixelRows::BytesPerPixel() const {
     return layout_.encoding == PixelEncoding::Bgrx32 ? 4 : 3;
@@ -159,7 +163,9 @@ void PixelRows::ReadStoredRows(std::uint64_t first, unsigned count, std::uint64_
     const std::size_t wanted = count * stride;
     const std::uint64_t begin = first * stride;
     const std::size_t inData =
-        layout_.dataLength > begin ? static_cast<std::size_t>(std::min<std::uint64_t>(wanted, layout_.dataLength - begin)) : 0;
+        layout_.dataLength > begin
+            ? static_cast<std::size_t>(std::min<std::uint64_t>(wanted, layout_.dataLength - begin))
+            : 0;
     std::uint8_t* into = buffers_.stored.data();
     const long long got = inData ? file_.ReadAt(layout_.dataOffset + begin, inData, into) : 0;
     if (got < 0)

@@ -6,8 +6,8 @@
 
 #include "convert/BitmapLayout.h"
 #include "convert/CodedBytes.h"
-#include "convert/RleDecoder.h"
 #include "convert/ReusableBuffer.h"
+#include "convert/RleDecoder.h"
 #include "convert/RowExpand.h"
 
 #include <cstdint>

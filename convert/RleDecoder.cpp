@@ -23,8 +23,8 @@ void RleDecoder::FindRows(RleRow* rows) {
     std::uint64_t begin = 0;
     std::uint32_t x = 0;
     while (y < height_) {
-        const RowExit exit = fourBit_ ? Walk<true, false>(begin, x, nullptr, nullptr)
-                                      : Walk<false, false>(begin, x, nullptr, nullptr);
+        const RowExit exit =
+            fourBit_ ? Walk<true, false>(begin, x, nullptr, nullptr) : Walk<false, false>(begin, x, nullptr, nullptr);
         rows[y] = RleRow{begin, exit.offset, x};
         if (exit.end == RowEnd::DataEnded) {
             // Stream writers close the picture with an end-of-bitmap; bytes that stop before it
@@ -50,8 +50,7 @@ void RleDecoder::DecodeRow(const RleRow& row, const Palette& palette, std::uint8
 }
 
 template <bool kFourBit, bool kWrite>
-RleDecoder::RowExit RleDecoder::Walk(std::uint64_t pos, std::uint32_t x, const Palette* palette,
-                                     std::uint8_t* out) {
+RleDecoder::RowExit RleDecoder::Walk(std::uint64_t pos, std::uint32_t x, const Palette* palette, std::uint8_t* out) {
     const std::uint64_t end = coded_.length();
     for (;;) {
         if (end - pos < 2)
@@ -75,10 +74,8 @@ RleDecoder::RowExit RleDecoder::Walk(std::uint64_t pos, std::uint32_t x, const P
             continue;
         }
         switch (value) {
-        case kEndOfLine:
-            return {RowEnd::NextRow, pos, 0, 1};
-        case kEndOfBitmap:
-            return {RowEnd::Finished, pos, x, 0};
+        case kEndOfLine: return {RowEnd::NextRow, pos, 0, 1};
+        case kEndOfBitmap: return {RowEnd::Finished, pos, x, 0};
         case kDelta: {
             if (end - pos < 2)
                 return {RowEnd::DataEnded, end, x, 0};

@@ -22,9 +22,11 @@ std::string X11Display(std::string display) {
     return display;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
-} // namespace
+}  // namespace
 
 std::string DisplayKey() {
     const std::string platform = Environment("QT_QPA_PLATFORM");

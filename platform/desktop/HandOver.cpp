@@ -20,7 +20,8 @@ void AppendNumber(std::string& bytes, std::uint32_t number) {
 // Waits until `fd` is ready for `events` or the deadline has passed; false then.
 bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd ready{fd, events, 0};

@@ -85,7 +85,8 @@ SessionClaim SessionClaim::Claim(std::string_view name) {
 }
 
 SessionClaim::SessionClaim(SessionClaim&& other) noexcept
-    : outcome_(other.outcome_), fd_(std::exchange(other.fd_, -1)) {}
+    : outcome_(other.outcome_), fd_(std::exchange(other.fd_, -1)) {
+}
 
 SessionClaim& SessionClaim::operator=(SessionClaim&& other) noexcept {
     if (this != &other) {
@@ -102,7 +103,9 @@ SessionClaim::~SessionClaim() {
         ::close(fd_);
 }
 
-int SessionClaim::KeepUntilExit() { return std::exchange(fd_, -1); }
+int SessionClaim::KeepUntilExit() {
+    return std::exchange(fd_, -1);
+}
 
 int ConnectToClaimHolder(std::string_view name) {
     // Non-blocking: a holder that has stopped answering, its queue of waiting callers full, turns

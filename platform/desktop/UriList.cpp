@@ -68,7 +68,7 @@ std::string LocalPath(std::string_view address, std::string_view localHost) {
     return path;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> DroppedFileNames(std::string_view uriList, std::string_view localHost) {
     std::vector<std::string> names;

@@ -57,11 +57,8 @@ public:
                 if (HasBitmapName(name))
                     files.push_back(name);
                 break;
-            case EntryKind::Folder:
-                folders.push_back(name);
-                break;
-            case EntryKind::Other:
-                break;
+            case EntryKind::Folder: folders.push_back(name); break;
+            case EntryKind::Other: break;
             }
         }
         ::closedir(dir);
@@ -97,7 +94,7 @@ private:
     std::set<FolderIdentity> entered_;
 };
 
-} // namespace
+}  // namespace
 
 bool HasBitmapName(const std::string& path) {
     return HoldsBitmapExtension(ExtractFileName(path));

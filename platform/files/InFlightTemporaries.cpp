@@ -38,7 +38,9 @@ static_assert(std::atomic<const char*>::is_always_lock_free, "the handler needs 
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free flag");
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free count");
 
-unsigned SignalBit(int signalNumber) { return signalNumber > 0 && signalNumber < 32 ? 1u << signalNumber : 0u; }
+unsigned SignalBit(int signalNumber) {
+    return signalNumber > 0 && signalNumber < 32 ? 1u << signalNumber : 0u;
+}
 
 void RemoveAllAndEnd(int signalNumber) {
     const int savedErrno = errno;

@@ -85,6 +85,8 @@ std::string Expand(const std::string& path) {
     return path;
 }
 
-} // namespace
+}  // namespace
 
-std::string GetLongFileName(const std::string& path) { return Expand(Absolute(path)); }
+std::string GetLongFileName(const std::string& path) {
+    return Expand(Absolute(path));
+}

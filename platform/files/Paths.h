@@ -1,13 +1,15 @@
 // Path names as byte strings with '/' as the separator: the last component and the extension, the
-// ASCII case fold, the reading of a bitmap's name, and whether a path names a file or a folder. Names that are not UTF-8 (old archives written
-// in Shift-JIS) keep their bytes through all of these.
+// ASCII case fold, the reading of a bitmap's name, and whether a path names a file or a folder. Names that are not
+// UTF-8 (old archives written in Shift-JIS) keep their bytes through all of these.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 // `c` lowered when it is an ASCII capital; every other byte as it is.
-constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // `text` with its ASCII letters lowered and every other byte kept: no other character's lower case
 // can spell an ASCII name, and the bytes of a name that is not UTF-8 must stay as they are.

@@ -21,7 +21,9 @@ int TryLock(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
-bool HeldByAnother(int error) { return error == EAGAIN || error == EACCES; }
+bool HeldByAnother(int error) {
+    return error == EAGAIN || error == EACCES;
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ TemporaryLock::Placed TemporaryLock::Place(int fd) {
     return Placed::Held;
 }
 
-TemporaryLock::TemporaryLock(TemporaryLock&& other) noexcept : held_(std::exchange(other.held_, -1)) {}
+TemporaryLock::TemporaryLock(TemporaryLock&& other) noexcept : held_(std::exchange(other.held_, -1)) {
+}
 
 TemporaryLock& TemporaryLock::operator=(TemporaryLock&& other) noexcept {
     if (this != &other) {

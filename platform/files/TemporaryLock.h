@@ -10,9 +10,9 @@
 class TemporaryLock {
 public:
     enum class Placed {
-        Held,       // the lock is held
-        Unlockable, // the file system takes no locks: nothing is held, and no sweep can remove it
-        Swept,      // the file was removed before the lock was placed: make another one
+        Held,        // the lock is held
+        Unlockable,  // the file system takes no locks: nothing is held, and no sweep can remove it
+        Swept,       // the file was removed before the lock was placed: make another one
     };
 
     TemporaryLock() = default;

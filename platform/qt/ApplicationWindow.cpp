@@ -2,8 +2,8 @@
 #include "platform/qt/ApplicationWindow.h"
 
 #include "platform/files/Paths.h"
-#include "platform/settings/SettingsPath.h"
 #include "platform/qt/X11Connection.h"
+#include "platform/settings/SettingsPath.h"
 
 #include <QString>
 #include <QSysInfo>
@@ -15,8 +15,8 @@
 namespace {
 
 void SetText(X11Display& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const std::string& text) {
-    xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, window, property, type, 8,
-                        std::uint32_t(text.size()), text.data());
+    xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, window, property, type, 8, std::uint32_t(text.size()),
+                        text.data());
 }
 
 bool IsAscii(const std::string& text) {
@@ -32,8 +32,8 @@ WindowHandle MakeApplicationWindow() {
         return 0;
     const std::string title = ApplicationWindowTitle(RunningExecutablePath());
     const xcb_window_t window = xcb_generate_id(x->connection);
-    xcb_create_window(x->connection, XCB_COPY_FROM_PARENT, window, x->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(x->connection, XCB_COPY_FROM_PARENT, window, x->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
 
     std::string wmClass = title;
     wmClass += '\0';
@@ -47,8 +47,8 @@ WindowHandle MakeApplicationWindow() {
 
     // The same marks Qt puts on the program's other windows, so they can be told to belong to it.
     const std::uint32_t pid = std::uint32_t(getpid());
-    xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, window, X11Atom(*x, "_NET_WM_PID"),
-                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, window, X11Atom(*x, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
+                        1, &pid);
     SetText(*x, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING,
             QSysInfo::machineHostName().toLocal8Bit().toStdString());
 

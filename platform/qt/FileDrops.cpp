@@ -37,19 +37,15 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::DragEnter:
-        case QEvent::DragMove:
-            Answer(*static_cast<QDropEvent*>(event));
-            return true;
-        case QEvent::DragLeave:
-            return true;
+        case QEvent::DragMove: Answer(*static_cast<QDropEvent*>(event)); return true;
+        case QEvent::DragLeave: return true;
         case QEvent::Drop: {
             auto& drop = *static_cast<QDropEvent*>(event);
             if (Answer(drop))
                 QCoreApplication::postEvent(&target_, new DropFilesEvent(DroppedNames(*drop.mimeData())));
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -68,14 +64,15 @@ private:
     QWidget& target_;
 };
 
-} // namespace
+}  // namespace
 
 QEvent::Type DropFilesEvent::Type() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-DropFilesEvent::DropFilesEvent(std::vector<std::string> names) : QEvent(Type()), names_(std::move(names)) {}
+DropFilesEvent::DropFilesEvent(std::vector<std::string> names) : QEvent(Type()), names_(std::move(names)) {
+}
 
 std::vector<std::string> DroppedNames(const QMimeData& data) {
     if (!data.hasFormat(kUriListType))

@@ -33,8 +33,8 @@ struct FileHandOverServer::Caller {
 
 FileHandOverServer::FileHandOverServer(int listeningSocket, Receiver receive, Taking taking, QObject* parent)
     : QObject(parent), listening_(listeningSocket),
-      acceptNotifier_(new QSocketNotifier(listeningSocket, QSocketNotifier::Read, this)), acceptRetry_(new QTimer(this)),
-      receive_(std::move(receive)), taking_(std::move(taking)) {
+      acceptNotifier_(new QSocketNotifier(listeningSocket, QSocketNotifier::Read, this)),
+      acceptRetry_(new QTimer(this)), receive_(std::move(receive)), taking_(std::move(taking)) {
     acceptRetry_->setSingleShot(true);
     acceptRetry_->setInterval(kAcceptRetryMs);
     connect(acceptRetry_, &QTimer::timeout, this, [this] { acceptNotifier_->setEnabled(true); });

@@ -47,9 +47,13 @@ QString PathDisplayText(const std::string& path) {
     }
 }
 
-std::string PathFromText(const QString& text) { return text.toStdString(); }
+std::string PathFromText(const QString& text) {
+    return text.toStdString();
+}
 
-bool PathShowsExactly(const std::string& path) { return PathFromText(PathDisplayText(path)) == path; }
+bool PathShowsExactly(const std::string& path) {
+    return PathFromText(PathDisplayText(path)) == path;
+}
 
 QListWidgetItem* NewPathItem(const std::string& path) {
     auto* item = new QListWidgetItem(PathDisplayText(path));

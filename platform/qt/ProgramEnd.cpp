@@ -40,7 +40,8 @@ void CancelProgramEnd() {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application)
         return;
-    const auto requests = application->findChildren<QTimer*>(QString::fromLatin1(kRequestName), Qt::FindDirectChildrenOnly);
+    const auto requests =
+        application->findChildren<QTimer*>(QString::fromLatin1(kRequestName), Qt::FindDirectChildrenOnly);
     for (QTimer* request : requests) {
         request->stop();
         delete request;

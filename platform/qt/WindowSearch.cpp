@@ -38,8 +38,7 @@ std::string UpToZero(const std::string& bytes) {
 
 std::vector<xcb_window_t> RootChildrenTopFirst(X11Display& x) {
     std::vector<xcb_window_t> windows;
-    xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, x.root), nullptr);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, x.root), nullptr);
     if (!tree)
         return windows;
     const xcb_window_t* children = xcb_query_tree_children(tree);
@@ -52,8 +51,8 @@ std::vector<xcb_window_t> RootChildrenTopFirst(X11Display& x) {
 // A window the user can see and activate: mapped, and not a menu or tooltip that bypasses the
 // window manager.
 bool ShownNormally(X11Display& x, xcb_window_t window) {
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        x.connection, xcb_get_window_attributes(x.connection, window), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(x.connection, xcb_get_window_attributes(x.connection, window), nullptr);
     if (!attributes)
         return false;
     const bool shown = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect;

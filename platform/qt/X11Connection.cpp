@@ -42,8 +42,7 @@ xcb_atom_t X11Atom(X11Display& display, const char* name) {
     if (known != atoms.end())
         return known->second;
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        display.connection, xcb_intern_atom(display.connection, 0, std::uint16_t(std::strlen(name)), name),
-        nullptr);
+        display.connection, xcb_intern_atom(display.connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
     std::free(reply);
     if (atom != XCB_NONE)

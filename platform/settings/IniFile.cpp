@@ -2,8 +2,8 @@
 // replacement.
 #include "platform/settings/IniFile.h"
 
-#include "platform/files/Descriptors.h"
 #include "platform/Exceptions.h"
+#include "platform/files/Descriptors.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/Paths.h"
 #include "platform/settings/TextEncoding.h"
@@ -34,8 +34,10 @@ std::vector<Line> SplitLines(std::string_view content) {
             lines.push_back({std::string(content.substr(start)), "", {}, {}});
             break;
         }
-        const std::size_t endLength = (content[stop] == '\r' && stop + 1 < content.size() && content[stop + 1] == '\n') ? 2 : 1;
-        lines.push_back({std::string(content.substr(start, stop - start)), std::string(content.substr(stop, endLength)), {}, {}});
+        const std::size_t endLength =
+            (content[stop] == '\r' && stop + 1 < content.size() && content[stop + 1] == '\n') ? 2 : 1;
+        lines.push_back(
+            {std::string(content.substr(start, stop - start)), std::string(content.substr(stop, endLength)), {}, {}});
         start = stop + endLength;
     }
     return lines;
@@ -278,14 +280,9 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
 void IniFile::Read() {
     std::string content;
     switch (ReadBoundedFile(fileName_, kMaxFileSize, content)) {
-    case ReadOutcome::Missing:
-        state_ = State::Missing;
-        return;
-    case ReadOutcome::Unreadable:
-        state_ = State::Unreadable;
-        return;
-    case ReadOutcome::Read:
-        break;
+    case ReadOutcome::Missing: state_ = State::Missing; return;
+    case ReadOutcome::Unreadable: state_ = State::Unreadable; return;
+    case ReadOutcome::Read: break;
     }
     state_ = State::Read;
     std::string_view text = content;
@@ -312,14 +309,10 @@ std::string IniFile::Content() const {
     std::string content;
     AppendLines(content, lines_);
     switch (encoding_) {
-    case Encoding::Utf8:
-        return content;
-    case Encoding::Utf8WithMark:
-        return std::string(kUtf8Mark) + content;
-    case Encoding::Utf16LE:
-        return "\xFF\xFE" + Utf8ToUtf16(content, false);
-    case Encoding::Utf16BE:
-        return "\xFE\xFF" + Utf8ToUtf16(content, true);
+    case Encoding::Utf8: return content;
+    case Encoding::Utf8WithMark: return std::string(kUtf8Mark) + content;
+    case Encoding::Utf16LE: return "\xFF\xFE" + Utf8ToUtf16(content, false);
+    case Encoding::Utf16BE: return "\xFE\xFF" + Utf8ToUtf16(content, true);
     }
     return content;
 }
@@ -459,8 +452,7 @@ bool IniFileReplaceable(const std::string& path) {
         return false;
     const std::string target = ReplacementTarget(path);
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 &&
-        (!MayBeReplaced(target, info) || ::access(target.c_str(), R_OK) != 0))
+    if (::stat(target.c_str(), &info) == 0 && (!MayBeReplaced(target, info) || ::access(target.c_str(), R_OK) != 0))
         return false;
     // The temporary is created in the folder and renamed there.
     const std::string folder = ExtractFilePath(target);

@@ -46,8 +46,7 @@ public:
 
     // The value of `key` in `section`; `defaultValue` without its trailing blanks when the file, the
     // section or the key is missing.
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
 
     // The names of the keys of `section` (its first occurrence), in file order, each once.
     std::vector<std::string> KeyNames(const std::string& section) const;
@@ -76,8 +75,8 @@ public:
     // then the folder is synced. Temporaries that killed processes left beside the file are removed
     // first; those of live processes, which hold a lock on them, are never touched. A file kept as a
     // link stays a link (the file it names is replaced), and the replaced file's permissions (less
-    // set-id and sticky bits) and owner (where the process may set it) are kept. Raises EWriteError when the file was unreadable, is read-only (for root too), or
-    // cannot be replaced; the old file is then left as it was.
+    // set-id and sticky bits) and owner (where the process may set it) are kept. Raises EWriteError when the file was
+    // unreadable, is read-only (for root too), or cannot be replaced; the old file is then left as it was.
     void UpdateFile();
 
     // One line of the file; the terminator is kept apart so that untouched lines are written back byte

@@ -1,8 +1,8 @@
 // The settings file's place: the executable's own ".ini", or the user's configuration folder.
 #include "platform/settings/SettingsPath.h"
 
-#include "platform/settings/IniFile.h"
 #include "platform/files/Paths.h"
+#include "platform/settings/IniFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -57,7 +57,8 @@ std::string ReadExecutableLink() {
         path.resize(path.size() * 2);
     }
     // The link itself always leads to the running file, whatever has become of its name.
-    struct stat running {}, named {};
+    struct stat running {
+    }, named{};
     const bool namesRunningFile = ::stat("/proc/self/exe", &running) == 0 && ::stat(path.c_str(), &named) == 0 &&
                                   running.st_dev == named.st_dev && running.st_ino == named.st_ino;
     return ExecutablePathFromLink(path, namesRunningFile);

@@ -3,10 +3,10 @@
 // messages before the window shows. (Whole program starts are in tests/e2e/command_line_and_drop.sh.)
 #include "app/Main.h"
 #include "platform/qt/PathText.h"
-#include "tests/support/qt/RecordedMessages.h"
-#include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/MainWindowSession.h"
+#include "tests/support/qt/RecordedMessages.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -26,7 +26,9 @@ namespace {
 
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const QString kNotHandedOver = QStringLiteral("起動中のPictovertにﾌｧｲﾙを渡せませんでした。このｳｨﾝﾄﾞｳに読み込みます。");
-void WriteBitmap(const fs::path& path) { bmp::WritePatternBitmap(path.string(), 3, 2); }
+void WriteBitmap(const fs::path& path) {
+    bmp::WritePatternBitmap(path.string(), 3, 2);
+}
 
 // The folder the program is started in: bitmaps (one in a folder with a blank in its name, one
 // whose name is not UTF-8, one reached through a link), a text file, and folders.
@@ -60,7 +62,7 @@ bool AnyWindowShown() {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 class tst_CommandLine : public QObject {
     Q_OBJECT
@@ -85,8 +87,8 @@ void tst_CommandLine::filesTakenAtStart_data() {
     QTest::newRow("two bitmaps in argument order, long forms")
         << QStringList{"./my pictures/../b.bmp", "my pictures//summer trip.bmp"}
         << QStringList{"my pictures/../b.bmp", "my pictures/summer trip.bmp"} << QStringList{};
-    QTest::newRow("a name with blanks, whole") << QStringList{"my pictures/summer trip.bmp"}
-                                               << QStringList{"my pictures/summer trip.bmp"} << QStringList{};
+    QTest::newRow("a name with blanks, whole")
+        << QStringList{"my pictures/summer trip.bmp"} << QStringList{"my pictures/summer trip.bmp"} << QStringList{};
     QTest::newRow("names of nothing, without a word") << QStringList{"gone.bmp", ""} << QStringList{} << QStringList{};
     QTest::newRow("a folder: its bitmaps in long form")
         << QStringList{"./my pictures/", "b.bmp"} << QStringList{"my pictures/summer trip.bmp", "b.bmp"}
@@ -94,8 +96,8 @@ void tst_CommandLine::filesTakenAtStart_data() {
     QTest::newRow("a folder without bitmaps is named")
         << QStringList{"pics.bmp", "b.bmp"} << QStringList{"b.bmp"}
         << QStringList{QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。\nHERE/pics.bmp")};
-    QTest::newRow("a text file's message") << QStringList{"notes.txt", "b.bmp"} << QStringList{"b.bmp"}
-                                           << QStringList{kOnlyBitmaps};
+    QTest::newRow("a text file's message")
+        << QStringList{"notes.txt", "b.bmp"} << QStringList{"b.bmp"} << QStringList{kOnlyBitmaps};
     QTest::newRow("a name that is not UTF-8") << QStringList{sjis} << QStringList{sjis} << QStringList{};
     QTest::newRow("a link keeps its own name") << QStringList{"link.bmp"} << QStringList{"link.bmp"} << QStringList{};
 }

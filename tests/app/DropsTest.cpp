@@ -4,10 +4,10 @@
 #include "app/Main.h"
 #include "platform/qt/FileDrops.h"
 #include "platform/qt/PathText.h"
-#include "tests/support/qt/RecordedMessages.h"
-#include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/MainWindowSession.h"
+#include "tests/support/qt/RecordedMessages.h"
 
 #include <QBuffer>
 #include <QDropEvent>
@@ -28,7 +28,9 @@ const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。処
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const QString kAllDone = QStringLiteral("処理は正常に終了しました。");
 
-void WriteBitmap(const std::string& path) { bmp::WritePatternBitmap(path, 6, 4); }
+void WriteBitmap(const std::string& path) {
+    bmp::WritePatternBitmap(path, 6, 4);
+}
 
 // Files to drop: bitmaps, a text file, a folder whose name looks like a bitmap's, a name that is
 // not UTF-8 and one deeper than 255 bytes.
@@ -108,7 +110,6 @@ struct Window : MainWindowSession {
         return Drop(data);
     }
 
-
     QStringList Texts() const {
         QStringList texts;
         for (const RecordedMessage& message : messages.messages()) {
@@ -121,7 +122,7 @@ struct Window : MainWindowSession {
     }
 };
 
-} // namespace
+}  // namespace
 
 class tst_Drops : public QObject {
     Q_OBJECT
@@ -145,18 +146,18 @@ void tst_Drops::dropsThroughTheCheck_data() {
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("three files, one refused") << QStringList{"a.bmp", "b.txt", "c.bmp"}
-                                              << QStringList{"a.bmp", "c.bmp"} << QStringList{kOnlyBitmaps} << true;
-    QTest::newRow("the same bitmap twice") << QStringList{"a.bmp", "a.bmp"} << QStringList{"a.bmp", "a.bmp"}
-                                           << QStringList{} << true;
+    QTest::newRow("three files, one refused")
+        << QStringList{"a.bmp", "b.txt", "c.bmp"} << QStringList{"a.bmp", "c.bmp"} << QStringList{kOnlyBitmaps} << true;
+    QTest::newRow("the same bitmap twice")
+        << QStringList{"a.bmp", "a.bmp"} << QStringList{"a.bmp", "a.bmp"} << QStringList{} << true;
     QTest::newRow("only refused files onto an empty list")
         << QStringList{"b.txt", "gone.bmp"} << QStringList{} << QStringList{kOnlyBitmaps, kMissing} << false;
     QTest::newRow("a web address names no file")
         << QStringList{"http://example.com/a.bmp", "c.bmp"} << QStringList{"c.bmp"} << QStringList{kMissing} << true;
     QTest::newRow("another machine's file names no local file")
         << QStringList{"file://elsewhere.example/a.bmp"} << QStringList{} << QStringList{kMissing} << false;
-    QTest::newRow("a name longer than 255 bytes, whole") << QStringList{"deep"} << QStringList{"deep"}
-                                                         << QStringList{} << true;
+    QTest::newRow("a name longer than 255 bytes, whole")
+        << QStringList{"deep"} << QStringList{"deep"} << QStringList{} << true;
 }
 
 void tst_Drops::dropsThroughTheCheck() {
@@ -265,7 +266,8 @@ void tst_Drops::droppedFolderTreeAddsExactlyItsBitmapsInOrder() {
     fs::create_symlink("..", tree / "sub" / "back");
 
     Window window;
-    window.DropFiles({FileAddress(folder.path("a.bmp")), FileAddress(tree.string()), FileAddress(folder.path("c.bmp"))});
+    window.DropFiles(
+        {FileAddress(folder.path("a.bmp")), FileAddress(tree.string()), FileAddress(folder.path("c.bmp"))});
     std::vector<std::string> expected = {folder.path("a.bmp")};
     for (const char* name : {"A.BMP", "b.bmp", "sub/y.bmp", "sub/\x83\x65.bmp", "sub/pics.bmp/q.bmp"})
         expected.push_back((tree / name).string());
@@ -281,8 +283,8 @@ void tst_Drops::droppedFoldersWithoutBitmapsAreNamed() {
     fs::create_directories(folder.dir.path() / "texts");
     std::ofstream(folder.dir.path() / "texts" / "notes.txt") << "text";
     Window window;
-    window.DropFiles({FileAddress(folder.path("pics.bmp")), FileAddress(folder.path("texts")),
-                      FileAddress(folder.path("a.bmp"))});
+    window.DropFiles(
+        {FileAddress(folder.path("pics.bmp")), FileAddress(folder.path("texts")), FileAddress(folder.path("a.bmp"))});
     QCOMPARE(Printable(window.Entries()), Printable({folder.path("a.bmp")}));
     const QString noBitmaps = QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。\n");
     QCOMPARE(window.Texts(), (QStringList{noBitmaps + QString::fromStdString(folder.path("pics.bmp")),

@@ -9,11 +9,11 @@
 #include "platform/desktop/SessionClaim.h"
 #include "platform/qt/FileHandOver.h"
 #include "platform/qt/PathText.h"
-#include "tests/support/qt/RecordedMessages.h"
-#include "tests/support/qt/MainWindowSession.h"
-#include "tests/support/qt/ProgramCopy.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/MainWindowSession.h"
+#include "tests/support/qt/ProgramCopy.h"
+#include "tests/support/qt/RecordedMessages.h"
 
 #include <QtTest>
 
@@ -39,7 +39,9 @@ const QString kNotHandedOver = QStringLiteral("起動中のPictovertにﾌｧｲ
 
 // Uses `display` as the display key of this process and of the copies it starts from now on: claims
 // of one scenario never meet those of another, nor of other test runs on the machine.
-void UseDisplay(const std::string& display) { qputenv("DISPLAY", QByteArray::fromStdString(display)); }
+void UseDisplay(const std::string& display) {
+    qputenv("DISPLAY", QByteArray::fromStdString(display));
+}
 
 // Waits until some copy holds the program's name on the current display.
 bool WaitForHolder(int milliseconds) {
@@ -63,7 +65,7 @@ HandOverAnswer HandOverFromThread(const std::vector<std::string>& names) {
     return answer.get();
 }
 
-} // namespace
+}  // namespace
 
 class tst_HandOver : public QObject {
     Q_OBJECT

@@ -2,8 +2,8 @@
 // before FormCreate, and a duplicate that still starts up and shuts down before it ends.
 #include "app/Main.h"
 #include "platform/settings/IniFile.h"
-#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/MainWindowSession.h"
+#include "tests/support/qt/RecordedMessages.h"
 
 #include <QtTest>
 

@@ -6,11 +6,11 @@
 #include "convert/JImage.h"
 #include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/HandlerGuard.h"
-#include "platform/qt/dialogs/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
-#include "tests/support/qt/RecordedMessages.h"
-#include "tests/support/qt/MainWindowSession.h"
+#include "platform/qt/dialogs/OpenPictureDialog.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/MainWindowSession.h"
+#include "tests/support/qt/RecordedMessages.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -38,11 +38,17 @@ const QString kIncomplete = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰ
 const QString kCancelled = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
 
 // A line of a summary's details.
-QString Detail(const std::string& path, const QString& reason) { return PathDisplayText(path) + QStringLiteral(": ") + reason; }
+QString Detail(const std::string& path, const QString& reason) {
+    return PathDisplayText(path) + QStringLiteral(": ") + reason;
+}
 // The counts under a batch's headline.
 QString Counts(int converted, int renamed, int skipped, int replaced, int failed) {
     return QStringLiteral("変換 %1 個、名前を変えて保存 %2 個、ｽｷｯﾌﾟ %3 個、\n上書き %4 個、失敗 %5 個")
-        .arg(converted).arg(renamed).arg(skipped).arg(replaced).arg(failed)
+        .arg(converted)
+        .arg(renamed)
+        .arg(skipped)
+        .arg(replaced)
+        .arg(failed)
         .replace(QLatin1Char(' '), QChar(0x00A0));
 }
 
@@ -79,13 +85,20 @@ QStringList Texts(const RecordedMessages& recorded) {
     }
     return seen;
 }
-QString Error(const QString& text) { return QStringLiteral("error: ") + text; }
-QString Info(const QString& text) { return QStringLiteral("info: ") + text; }
+QString Error(const QString& text) {
+    return QStringLiteral("error: ") + text;
+}
+QString Info(const QString& text) {
+    return QStringLiteral("info: ") + text;
+}
 QString CreateQuestion(const std::string& folder) {
-    return QStringLiteral("question: 保存先のﾌｫﾙﾀﾞ %1 がありません。\nﾌｫﾙﾀﾞを作成して変換しますか?").arg(PathDisplayText(folder));
+    return QStringLiteral("question: 保存先のﾌｫﾙﾀﾞ %1 がありません。\nﾌｫﾙﾀﾞを作成して変換しますか?")
+        .arg(PathDisplayText(folder));
 }
 QString Question(int existing) {
-    return QStringLiteral("question: 保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、ｽｷｯﾌﾟして残すかを選んで下さい。").arg(existing);
+    return QStringLiteral(
+               "question: 保存先に同じ名前のﾌｧｲﾙが %1 個あります。上書きするか、ｽｷｯﾌﾟして残すかを選んで下さい。")
+        .arg(existing);
 }
 
 // One window with its messages recorded and its open dialog answered by the test.
@@ -114,7 +127,7 @@ struct Window : MainWindowSession {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestMainForm : public QObject {
     Q_OBJECT
@@ -252,8 +265,8 @@ void TestMainForm::windowAsStored() {
 
 void TestMainForm::tabOrderFollowsStoredOrder() {
     Window window;
-    const QStringList expected = {"FileListBoxScroll", "QHistoryCombo", "SaveButton", "TrackBar",
-                                  "ChangeButton", "AddButton", "DeleteButton", "ExitButton"};
+    const QStringList expected = {"FileListBoxScroll", "QHistoryCombo", "SaveButton",   "TrackBar",
+                                  "ChangeButton",      "AddButton",     "DeleteButton", "ExitButton"};
     QStringList order;
     QWidget* widget = window.form.FileListBoxScroll;
     do {
@@ -378,9 +391,9 @@ void TestMainForm::trackBarLabelFollowsEveryStep() {
     QSlider* track = window.form.TrackBar;
     QLabel* label = window.form.TrackBarPositionLabel;
     track->setFocus();
-    const std::pair<Qt::Key, QString> steps[] = {
-        {Qt::Key_Right, "81"}, {Qt::Key_PageUp, "83"}, {Qt::Key_Left, "82"}, {Qt::Key_PageDown, "80"},
-        {Qt::Key_Home, "1"}, {Qt::Key_End, "100"}};
+    const std::pair<Qt::Key, QString> steps[] = {{Qt::Key_Right, "81"}, {Qt::Key_PageUp, "83"},
+                                                 {Qt::Key_Left, "82"},  {Qt::Key_PageDown, "80"},
+                                                 {Qt::Key_Home, "1"},   {Qt::Key_End, "100"}};
     for (auto [key, shown] : steps) {
         QTest::keyClick(track, key);
         QCOMPARE(label->text(), shown);
@@ -455,7 +468,9 @@ namespace {
 const QString kDir = QStringLiteral("<dir>");
 const QString kOwnReason = QStringLiteral("<its own reason>");
 
-std::string InDir(const char* name) { return kDir.toStdString() + "/" + name; }
+std::string InDir(const char* name) {
+    return kDir.toStdString() + "/" + name;
+}
 
 // "WxH" as a size.
 QSize SizeOf(const QString& text) {
@@ -488,7 +503,7 @@ QString OutputName(const QString& output) {
     return output.left(text >= 0 ? text : output.lastIndexOf(QLatin1Char(' ')));
 }
 
-} // namespace
+}  // namespace
 
 void TestMainForm::batchEndsAsExpected_data() {
     QTest::addColumn<QStringList>("files");
@@ -507,10 +522,17 @@ void TestMainForm::batchEndsAsExpected_data() {
 
     // Two sources of one name keep both outputs: the later one is numbered, and the details say so.
     QTest::newRow("every file in order")
-        << QStringList{"in/", "other/", "out/", "in/a.bmp 4x3", "in/UPPER.BMP 5x2", "in/same.bmp 6x6", "other/same.bmp 7x1"}
+        << QStringList{"in/",
+                       "other/",
+                       "out/",
+                       "in/a.bmp 4x3",
+                       "in/UPPER.BMP 5x2",
+                       "in/same.bmp 6x6",
+                       "other/same.bmp 7x1"}
         << QStringList{"in/a.bmp", "in/UPPER.BMP", "in/same.bmp", "other/same.bmp"} << "out" << cancel << true << ""
         << QStringList{Info(kAllDone)}
-        << QStringList{Detail(InDir("other/same.bmp"), QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、same (2).jpg に保存しました。"))}
+        << QStringList{Detail(InDir("other/same.bmp"),
+                              QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、same (2).jpg に保存しました。"))}
         << "" << QStringList{"a.jpg 4x3", "UPPER.jpg 5x2", "same.jpg 6x6", "same (2).jpg 7x1"} << QStringList{}
         << QStringList{};
     // No error report: the bad file is one line of the error list, and the others are converted.
@@ -528,14 +550,22 @@ void TestMainForm::batchEndsAsExpected_data() {
         << "" << QStringList{"cut.jpg 30x30", "whole.jpg 30x30"} << QStringList{} << QStringList{};
     // Among failures, it is named too, in list order.
     QTest::newRow("picture whose data ended early, among failures")
-        << QStringList{"out/", "whole.bmp 30x30", "cut.bmp 30x30 cut"} << QStringList{"whole.bmp", "cut.bmp", "gone.bmp"}
-        << "out" << cancel << true << "" << QStringList{Error(kMissing), Info(kSomeRefused)}
+        << QStringList{"out/", "whole.bmp 30x30", "cut.bmp 30x30 cut"}
+        << QStringList{"whole.bmp", "cut.bmp", "gone.bmp"} << "out" << cancel << true << ""
+        << QStringList{Error(kMissing), Info(kSomeRefused)}
         << QStringList{Detail(InDir("cut.bmp"), kIncomplete), Detail(InDir("gone.bmp"), kMissing)} << ""
         << QStringList{"cut.jpg 30x30", "whole.jpg 30x30"} << QStringList{"gone.bmp"} << QStringList{};
 
     // Files already there: one question for all of them, whatever else the batch meets.
-    const QStringList there = {"out/", "more/", "a.bmp 4x4", "b.bmp 4x4", "c.bmp 4x4", "more/a.bmp 4x4",
-                               "out/a.jpg =earlier a", "out/c.jpg =earlier c", "out/unrelated.jpg =not this batch's"};
+    const QStringList there = {"out/",
+                               "more/",
+                               "a.bmp 4x4",
+                               "b.bmp 4x4",
+                               "c.bmp 4x4",
+                               "more/a.bmp 4x4",
+                               "out/a.jpg =earlier a",
+                               "out/c.jpg =earlier c",
+                               "out/unrelated.jpg =not this batch's"};
     const QStringList thereListed = {"a.bmp", "b.bmp", "c.bmp", "more/a.bmp", "gone.bmp"};
     const QString numbered = QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、a (2).jpg に保存しました。");
     const QString kept = QStringLiteral("保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。");
@@ -552,18 +582,17 @@ void TestMainForm::batchEndsAsExpected_data() {
     QTest::newRow("files already there, ｽｷｯﾌﾟ")
         << there << thereListed << "out" << int(ExistingFilesAnswer::Skip) << true << ""
         << QStringList{Question(2), Error(kMissing), Info(kSomeRefused)}
-        << QStringList{Detail(InDir("a.bmp"), kept), Detail(InDir("c.bmp"), kept), Detail(InDir("more/a.bmp"), numbered),
-                       Detail(InDir("gone.bmp"), kMissing)}
+        << QStringList{Detail(InDir("a.bmp"), kept), Detail(InDir("c.bmp"), kept),
+                       Detail(InDir("more/a.bmp"), numbered), Detail(InDir("gone.bmp"), kMissing)}
         << Counts(2, 1, 2, 0, 1)
         << QStringList{"a.jpg =earlier a", "a (2).jpg 4x4", "b.jpg 4x4", "c.jpg =earlier c",
                        "unrelated.jpg =not this batch's"}
         << QStringList{"gone.bmp"} << QStringList{};
     // Nothing converted, nothing checked, no summary.
     QTest::newRow("files already there, ｷｬﾝｾﾙ")
-        << there << thereListed << "out" << int(ExistingFilesAnswer::Cancel) << true << ""
-        << QStringList{Question(2)} << QStringList{} << ""
-        << QStringList{"a.jpg =earlier a", "c.jpg =earlier c", "unrelated.jpg =not this batch's"} << QStringList{}
-        << QStringList{};
+        << there << thereListed << "out" << int(ExistingFilesAnswer::Cancel) << true << "" << QStringList{Question(2)}
+        << QStringList{} << "" << QStringList{"a.jpg =earlier a", "c.jpg =earlier c", "unrelated.jpg =not this batch's"}
+        << QStringList{} << QStringList{};
 
     // A folder two levels below the last one there.
     const QStringList twoBitmaps = {"a.bmp 2x2", "b.bmp 2x2"};
@@ -572,8 +601,9 @@ void TestMainForm::batchEndsAsExpected_data() {
     const QString question = CreateQuestion(InDir("no such folder/below"));
     QTest::newRow("missing destination, 作成")
         << twoBitmaps << twoAndGone << missing << cancel << true << ""
-        << QStringList{question, Error(kMissing), Info(kSomeRefused)} << QStringList{Detail(InDir("gone.bmp"), kMissing)}
-        << Counts(2, 0, 0, 0, 1) << QStringList{"a.jpg 2x2", "b.jpg 2x2"} << QStringList{"gone.bmp"} << QStringList{};
+        << QStringList{question, Error(kMissing), Info(kSomeRefused)}
+        << QStringList{Detail(InDir("gone.bmp"), kMissing)} << Counts(2, 0, 0, 0, 1)
+        << QStringList{"a.jpg 2x2", "b.jpg 2x2"} << QStringList{"gone.bmp"} << QStringList{};
     // Nothing made, nothing converted, nothing checked.
     QTest::newRow("missing destination, ｷｬﾝｾﾙ")
         << twoBitmaps << twoAndGone << missing << cancel << false << "" << QStringList{question} << QStringList{} << ""
@@ -581,7 +611,8 @@ void TestMainForm::batchEndsAsExpected_data() {
     // One message, and the batch never starts.
     QTest::newRow("destination that is no folder")
         << QStringList{"a.bmp 2x2", "file.jpg =a file"} << QStringList{"a.bmp"} << "file.jpg" << cancel << true << ""
-        << QStringList{Error(QStringLiteral("保存先 %1 はﾌｫﾙﾀﾞではありません。").arg(PathDisplayText(InDir("file.jpg"))))}
+        << QStringList{Error(
+               QStringLiteral("保存先 %1 はﾌｫﾙﾀﾞではありません。").arg(PathDisplayText(InDir("file.jpg"))))}
         << QStringList{} << "" << QStringList{} << QStringList{} << QStringList{"a.jpg"};
 }
 
@@ -634,7 +665,8 @@ void TestMainForm::batchEndsAsExpected() {
         QCOMPARE(window.messages.messages().back().counts, counts);
     for (const RecordedMessage& message : window.messages.messages()) {
         if (message.kind == MessageKind::Error || message.kind == MessageKind::Information)
-            QCOMPARE(message.caption, message.kind == MessageKind::Error ? QStringLiteral("ｴﾗｰ") : QStringLiteral("情報"));
+            QCOMPARE(message.caption,
+                     message.kind == MessageKind::Error ? QStringLiteral("ｴﾗｰ") : QStringLiteral("情報"));
     }
 
     QStringList names;
@@ -669,7 +701,7 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     WriteBitmap(dir.file("last.bmp"), 2, 2, Qt::red);
     WriteFile(dir.file("photo.jpg"), "not looked at");
     WriteFile(dir.file("notes.txt"), "not looked at");
-    const std::vector<std::string> listed = {dir.file("first.bmp"), dir.file("gone.bmp"), dir.file("photo.jpg"),
+    const std::vector<std::string> listed = {dir.file("first.bmp"),  dir.file("gone.bmp"),  dir.file("photo.jpg"),
                                              dir.file("folder.bmp"), dir.file("notes.txt"), dir.file("last.bmp")};
     Window window;
     for (const std::string& path : listed)
@@ -680,15 +712,13 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     QStringList outputsWhileShown;
     window.messages.onMessage = [&](const RecordedMessage& message) {
         if (message.kind == MessageKind::Error)
-            outputsWhileShown << QStringLiteral("first %1").arg(fs::exists(dir.file("out/first.jpg")) ? "written" : "not yet");
+            outputsWhileShown
+                << QStringLiteral("first %1").arg(fs::exists(dir.file("out/first.jpg")) ? "written" : "not yet");
     };
     window.Convert();
 
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing),
-                                                         Error(kOnlyBitmaps),
-                                                         Error(kMissing),
-                                                         Error(kOnlyBitmaps),
-                                                         Info(kSomeRefused)}));
+    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Error(kOnlyBitmaps), Error(kMissing),
+                                                  Error(kOnlyBitmaps), Info(kSomeRefused)}));
     QCOMPARE(outputsWhileShown, QStringList(4, QStringLiteral("first written")));
     QVERIFY(fs::exists(dir.file("out/last.jpg")));
     const std::vector<std::string> refused = {listed[1], listed[2], listed[3], listed[4]};
@@ -723,7 +753,8 @@ void TestMainForm::batchSummaryOffersTheDestinationFolder() {
         window.Convert();
         QCOMPARE(Texts(window.messages), QStringList({Info(kAllDone)}));
         QVERIFY(window.messages.messages().back().offersFolder);
-        QCOMPARE(window.messages.openedFolders, answer ? std::vector<std::string>{dir.str()} : std::vector<std::string>{});
+        QCOMPARE(window.messages.openedFolders,
+                 answer ? std::vector<std::string>{dir.str()} : std::vector<std::string>{});
         window.messages.openedFolders.clear();
     }
     // No program takes the folder: the user hears so.
@@ -731,7 +762,8 @@ void TestMainForm::batchSummaryOffersTheDestinationFolder() {
     fs::remove(dir.file("a.jpg"));
     window.Convert();
     QCOMPARE(Texts(window.messages),
-             QStringList({Info(kAllDone), Error(QStringLiteral("保存先のﾌｫﾙﾀﾞを開けません。\n") + PathDisplayText(dir.str()))}));
+             QStringList({Info(kAllDone),
+                          Error(QStringLiteral("保存先のﾌｫﾙﾀﾞを開けません。\n") + PathDisplayText(dir.str()))}));
 }
 
 // Many pictures large enough that converting them takes a while on any machine.
@@ -744,7 +776,9 @@ std::vector<std::string> WriteManyBitmaps(const TempDir& dir, int count) {
     return paths;
 }
 
-BatchProgress* ProgressOf(TMainForm& form) { return form.findChild<BatchProgress*>(); }
+BatchProgress* ProgressOf(TMainForm& form) {
+    return form.findChild<BatchProgress*>();
+}
 
 void TestMainForm::batchShowsProgressOnlyWhenItTakesAWhile() {
     TempDir dir;

@@ -2,8 +2,8 @@
 // closes it as its exit command does, so its settings are saved and it exits normally.
 #include "platform/desktop/DisplayScope.h"
 #include "platform/desktop/SessionClaim.h"
-#include "tests/support/qt/ProgramCopy.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/ProgramCopy.h"
 
 #include <QtTest>
 

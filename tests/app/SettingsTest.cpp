@@ -3,14 +3,14 @@
 // form), the quality's number rule, values the file cannot hold, files that cannot be read, and
 // writes that fail on a read-only file or folder.
 #include "app/Main.h"
-#include "tests/support/qt/FolderDialogDriver.h"
-#include "tests/support/qt/ModalBox.h"
-#include "platform/settings/IniFile.h"
 #include "platform/qt/PathText.h"
-#include "tests/support/qt/RecordedMessages.h"
-#include "tests/support/qt/MainWindowSession.h"
+#include "platform/settings/IniFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/qt/FolderDialogDriver.h"
+#include "tests/support/qt/MainWindowSession.h"
+#include "tests/support/qt/ModalBox.h"
+#include "tests/support/qt/RecordedMessages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,7 +59,8 @@ public:
     QStringList Reports() const {
         QStringList texts;
         for (const RecordedMessage& message : messages.messages())
-            texts << (message.kind == MessageKind::ErrorReport ? QStringLiteral("report: ") : QStringLiteral("other: ")) +
+            texts << (message.kind == MessageKind::ErrorReport ? QStringLiteral("report: ")
+                                                               : QStringLiteral("other: ")) +
                          message.text;
         return texts;
     }
@@ -216,22 +217,22 @@ void tst_Settings::roundTripWithHistoryAndTypedText() {
 
 void tst_Settings::folderButton_data() {
     // Folders are relative to a base holding alpha/inner and beta; "-" stands for none.
-    QTest::addColumn<QString>("text");        // the box's text when "..." is pressed
-    QTest::addColumn<QStringList>("history"); // the box's list before
-    QTest::addColumn<QString>("preselected"); // what the browser shows selected first
-    QTest::addColumn<QString>("click");       // folder clicked in the browser
+    QTest::addColumn<QString>("text");         // the box's text when "..." is pressed
+    QTest::addColumn<QStringList>("history");  // the box's list before
+    QTest::addColumn<QString>("preselected");  // what the browser shows selected first
+    QTest::addColumn<QString>("click");        // folder clicked in the browser
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<QString>("textAfter");
     QTest::addColumn<QStringList>("historyAfter");
-    QTest::newRow("the box's folder confirmed")
-        << "alpha/" << QStringList{"beta"} << "alpha" << "-" << true << "alpha" << QStringList{"alpha", "beta"};
-    QTest::newRow("another folder picked")
-        << "alpha" << QStringList{} << "alpha" << "alpha/inner" << true << "alpha/inner" << QStringList{"alpha/inner"};
+    QTest::newRow("the box's folder confirmed") << "alpha/" << QStringList{"beta"} << "alpha"
+                                                << "-" << true << "alpha" << QStringList{"alpha", "beta"};
+    QTest::newRow("another folder picked") << "alpha" << QStringList{} << "alpha"
+                                           << "alpha/inner" << true << "alpha/inner" << QStringList{"alpha/inner"};
     QTest::newRow("a folder of the history moves to the top")
-        << "beta" << QStringList{"alpha", "beta", "alpha/inner"} << "beta" << "-" << true << "beta"
-        << QStringList{"beta", "alpha", "alpha/inner"};
-    QTest::newRow("cancelled") << "alpha" << QStringList{"beta"} << "alpha" << "alpha/inner" << false << "alpha"
-                               << QStringList{"beta"};
+        << "beta" << QStringList{"alpha", "beta", "alpha/inner"} << "beta"
+        << "-" << true << "beta" << QStringList{"beta", "alpha", "alpha/inner"};
+    QTest::newRow("cancelled") << "alpha" << QStringList{"beta"} << "alpha"
+                               << "alpha/inner" << false << "alpha" << QStringList{"beta"};
 }
 
 void tst_Settings::folderButton() {
@@ -284,13 +285,14 @@ void tst_Settings::handEditedHistory_data() {
         << QByteArray("[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/b\nHistoryFile[3]=/d\n")
         << QStringList{"/a", "/b"};
     QTest::newRow("seven keys")
-        << QByteArray("[HistoryCombo]\nHistoryFile[6]=/g\nHistoryFile[0]=/a\nHistoryFile[1]=/b\nHistoryFile[2]=/c\n"
-                      "HistoryFile[3]=/d\nHistoryFile[4]=/e\nHistoryFile[5]=/f\n")
+        << QByteArray(
+               "[HistoryCombo]\nHistoryFile[6]=/g\nHistoryFile[0]=/a\nHistoryFile[1]=/b\nHistoryFile[2]=/c\n"
+               "HistoryFile[3]=/d\nHistoryFile[4]=/e\nHistoryFile[5]=/f\n")
         << QStringList{"/a", "/b", "/c", "/d", "/e"};
-    QTest::newRow("empty first key")
-        << QByteArray("[HistoryCombo]\nHistoryFile[0]=\nHistoryFile[1]=/b\n") << QStringList{};
-    QTest::newRow("names in other case")
-        << QByteArray("[historycombo]\nHISTORYFILE[0]=/a\nhistoryfile[1]=/b\n") << QStringList{"/a", "/b"};
+    QTest::newRow("empty first key") << QByteArray("[HistoryCombo]\nHistoryFile[0]=\nHistoryFile[1]=/b\n")
+                                     << QStringList{};
+    QTest::newRow("names in other case") << QByteArray("[historycombo]\nHISTORYFILE[0]=/a\nhistoryfile[1]=/b\n")
+                                         << QStringList{"/a", "/b"};
 }
 
 // Only the leading unbroken keys up to five are loaded; saving rewrites those and removes the history
@@ -393,11 +395,13 @@ void tst_Settings::valuesTheFileCannotHold_data() {
     QTest::addColumn<QByteArray>("after");
     const QByteArray keptHistory = "[HistoryCombo]\nHistoryFile[0]=/kept\n\n";
     QTest::newRow("line break pasted into the destination")
-        << "/tmp/x\n" << "" << keptHistory + "[HISTORY]\nACTIVE=/old\nTRACKBAR=90\n";
-    QTest::newRow("carriage return in the destination")
-        << "/tmp/x\r" << "" << keptHistory + "[HISTORY]\nACTIVE=/old\nTRACKBAR=90\n";
+        << "/tmp/x\n"
+        << "" << keptHistory + "[HISTORY]\nACTIVE=/old\nTRACKBAR=90\n";
+    QTest::newRow("carriage return in the destination") << "/tmp/x\r"
+                                                        << "" << keptHistory + "[HISTORY]\nACTIVE=/old\nTRACKBAR=90\n";
     QTest::newRow("line break in a history entry")
-        << "/fine" << "/b\n[HISTORY]"
+        << "/fine"
+        << "/b\n[HISTORY]"
         << QByteArray("[HistoryCombo]\nHistoryFile[0]=/kept\n\n[HISTORY]\nACTIVE=/fine\nTRACKBAR=90\n");
 }
 
@@ -415,8 +419,8 @@ void tst_Settings::valuesTheFileCannotHold() {
     QCOMPARE(session.form->QHistoryCombo->currentText(), destination);
     session.form->TrackBar->setValue(90);
     session.End();
-    QCOMPARE(session.Reports(),
-             QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
+    QCOMPARE(session.Reports(), QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) +
+                                            " に書き込めません."});
     QCOMPARE(SavedBytes(session.settingsFile), after);
 }
 
@@ -473,14 +477,12 @@ void tst_Settings::formsOfTheFile_data() {
     QTest::newRow("byte order mark")
         << QByteArray("\xEF\xBB\xBF[HISTORY]\nACTIVE=/in\nTRACKBAR=20\n\n[HistoryCombo]\nHistoryFile[0]=/h\n")
         << QByteArray("\xEF\xBB\xBF[HISTORY]\nACTIVE=/in\nTRACKBAR=20\n\n[HistoryCombo]\nHistoryFile[0]=/h\n");
-    QTest::newRow("CRLF, one section")
-        << QByteArray("[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n")
-        << QByteArray("[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n");
-    QTest::newRow("CR only")
-        << QByteArray("[HistoryCombo]\rHistoryFile[0]=/h\r[HISTORY]\rACTIVE=/in\rTRACKBAR=20\r")
-        << QByteArray("[HistoryCombo]\rHistoryFile[0]=/h\r[HISTORY]\rACTIVE=/in\rTRACKBAR=20\r");
-    QTest::newRow("UTF-16")
-        << utf16(u"[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n") << utf16(u"[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n");
+    QTest::newRow("CRLF, one section") << QByteArray("[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n")
+                                       << QByteArray("[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n");
+    QTest::newRow("CR only") << QByteArray("[HistoryCombo]\rHistoryFile[0]=/h\r[HISTORY]\rACTIVE=/in\rTRACKBAR=20\r")
+                             << QByteArray("[HistoryCombo]\rHistoryFile[0]=/h\r[HISTORY]\rACTIVE=/in\rTRACKBAR=20\r");
+    QTest::newRow("UTF-16") << utf16(u"[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n")
+                            << utf16(u"[HISTORY]\r\nACTIVE=/in\r\nTRACKBAR=20\r\n");
 }
 
 // Files saved by other editors are read, and a save that changes nothing gives them back as they were.
@@ -517,13 +519,14 @@ void tst_Settings::unreadableFileIsNeverReplaced() {
     QCOMPARE(session.form->TrackBar->value(), 80);
     QCOMPARE(session.Reports(), QStringList());
     session.End();
-    QCOMPARE(session.Reports(),
-             QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
+    QCOMPARE(session.Reports(), QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) +
+                                            " に書き込めません."});
     if (kind == "huge")
         QCOMPARE(SavedBytes(session.settingsFile), QByteArray::fromStdString(huge));
     else
         QVERIFY(fs::is_fifo(session.settingsFile));
-    QCOMPARE(std::distance(fs::directory_iterator(session.services.settingsFolder.path()), fs::directory_iterator()), 1);
+    QCOMPARE(std::distance(fs::directory_iterator(session.services.settingsFolder.path()), fs::directory_iterator()),
+             1);
 }
 
 void tst_Settings::failingWriteIsReportedAndEndsTheSaving_data() {
@@ -558,8 +561,8 @@ void tst_Settings::failingWriteIsReportedAndEndsTheSaving() {
     ::chmod(folder.c_str(), mode_t(folderMode));
     session.End();
     ::chmod(folder.c_str(), 0700);
-    QCOMPARE(session.Reports(),
-             QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) + " に書き込めません."});
+    QCOMPARE(session.Reports(), QStringList{QStringLiteral("report: ") + QString::fromStdString(session.settingsFile) +
+                                            " に書き込めません."});
     QCOMPARE(SavedBytes(session.settingsFile), QByteArray::fromStdString(before));
     QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }

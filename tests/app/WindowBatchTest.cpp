@@ -38,7 +38,9 @@ BatchRequest Request(const TempDir& dir, int files) {
     return request;
 }
 
-QString CountShown(const BatchProgress& progress) { return progress.findChildren<QLabel*>().front()->text(); }
+QString CountShown(const BatchProgress& progress) {
+    return progress.findChildren<QLabel*>().front()->text();
+}
 
 }  // namespace
 

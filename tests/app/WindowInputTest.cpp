@@ -3,10 +3,10 @@
 // through the window), names whose underscores and descenders show in the list's 12-pixel rows,
 // and Enter on a focused button.
 #include "app/Main.h"
-#include "platform/qt/dialogs/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
-#include "tests/support/qt/RecordedMessages.h"
+#include "platform/qt/dialogs/OpenPictureDialog.h"
 #include "tests/support/qt/MainWindowSession.h"
+#include "tests/support/qt/RecordedMessages.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -32,7 +32,7 @@ struct Window : MainWindowSession {
     }
 };
 
-} // namespace
+}  // namespace
 
 class tst_WindowInput : public QObject {
     Q_OBJECT

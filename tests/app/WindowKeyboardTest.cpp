@@ -316,8 +316,8 @@ void tst_WindowKeyboard::focusShowsOnTheListsEdge() {
     const QRect row = window.list->visualItemRect(window.list->item(0)).translated(window.list->viewport()->pos());
     for (int y = 3; y < h - 3; ++y)
         for (int x = 3; x < w - 3; ++x)
-            if (!row.adjusted(-1, -1, 1, 1).contains(x, y) && focused.pixelColor(QPoint(x, y) * ratio) !=
-                                                                  unfocused.pixelColor(QPoint(x, y) * ratio))
+            if (!row.adjusted(-1, -1, 1, 1).contains(x, y) &&
+                focused.pixelColor(QPoint(x, y) * ratio) != unfocused.pixelColor(QPoint(x, y) * ratio))
                 QFAIL(qPrintable(QStringLiteral("the focus changed the list inside at %1,%2").arg(x).arg(y)));
     QCOMPARE(window.list->geometry(), place);
 }
@@ -327,12 +327,24 @@ void tst_WindowKeyboard::browserStartsAtDestinationElseHome_data() {
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("opensAt");
-    QTest::newRow("existing destination") << "DIR/out" << "DIR/home" << "DIR/out";
-    QTest::newRow("destination with a trailing slash") << "DIR/out/" << "DIR/home" << "DIR/out";
-    QTest::newRow("empty destination") << "" << "DIR/home" << "DIR/home";
-    QTest::newRow("destination that does not exist") << "DIR/gone" << "DIR/home" << "DIR/home";
-    QTest::newRow("destination that is a file") << "DIR/file.bmp" << "DIR/home" << "DIR/home";
-    QTest::newRow("no home folder either") << "" << "DIR/no home" << "/";
+    QTest::newRow("existing destination") << "DIR/out"
+                                          << "DIR/home"
+                                          << "DIR/out";
+    QTest::newRow("destination with a trailing slash") << "DIR/out/"
+                                                       << "DIR/home"
+                                                       << "DIR/out";
+    QTest::newRow("empty destination") << ""
+                                       << "DIR/home"
+                                       << "DIR/home";
+    QTest::newRow("destination that does not exist") << "DIR/gone"
+                                                     << "DIR/home"
+                                                     << "DIR/home";
+    QTest::newRow("destination that is a file") << "DIR/file.bmp"
+                                                << "DIR/home"
+                                                << "DIR/home";
+    QTest::newRow("no home folder either") << ""
+                                           << "DIR/no home"
+                                           << "/";
 }
 
 // "..." opens the folder browser at the destination folder when there is one, else at the user's

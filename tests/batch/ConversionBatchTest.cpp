@@ -68,21 +68,18 @@ struct MixedList {
         bmp::WritePatternBitmap(dir.file("in/c.bmp"), 64, 64);
         fs::create_directory(dir.file("in/more"));
         bmp::WritePatternBitmap(dir.file("in/more/A.bmp"), 10, 70);
-        for (const char* name : {"a.bmp", "broken.bmp", "gone.bmp", "notes.txt", "b.bmp", "cut.bmp", "fake.bmp", "c.bmp", "more/A.bmp"})
+        for (const char* name :
+             {"a.bmp", "broken.bmp", "gone.bmp", "notes.txt", "b.bmp", "cut.bmp", "fake.bmp", "c.bmp", "more/A.bmp"})
             sources.push_back(dir.file(std::string("in/") + name));
     }
 };
 
 TEST(ConversionBatch, ABadFileInTheMiddleCostsOnlyThatFile) {
     const std::vector<std::string> expected = {
-        "0 a.bmp -> a.jpg: converted",
-        "1 broken.bmp: failed ｽﾄﾘｰﾑからの読み込みｴﾗｰ",
-        "2 gone.bmp: refused " + kMissing,
-        "3 notes.txt: refused " + kOnlyBitmaps,
-        "4 b.bmp -> b.jpg: converted",
-        "5 cut.bmp -> cut.jpg: incomplete",
-        "6 fake.bmp: failed " + kInvalid,
-        "7 c.bmp -> c.jpg: converted",
+        "0 a.bmp -> a.jpg: converted",     "1 broken.bmp: failed ｽﾄﾘｰﾑからの読み込みｴﾗｰ",
+        "2 gone.bmp: refused " + kMissing, "3 notes.txt: refused " + kOnlyBitmaps,
+        "4 b.bmp -> b.jpg: converted",     "5 cut.bmp -> cut.jpg: incomplete",
+        "6 fake.bmp: failed " + kInvalid,  "7 c.bmp -> c.jpg: converted",
         "8 A.bmp -> A (2).jpg: converted",
     };
     std::vector<std::uint8_t> firstRunBytes;
@@ -103,7 +100,8 @@ TEST(ConversionBatch, ABadFileInTheMiddleCostsOnlyThatFile) {
         EXPECT_FALSE(summary.cancelled);
         EXPECT_FALSE(summary.AllConverted());
         // Only the written files are there: no empty or temporary file for the failures.
-        EXPECT_EQ(FolderEntries(list.out), (std::vector<std::string>{"A (2).jpg", "a.jpg", "b.jpg", "c.jpg", "cut.jpg"}));
+        EXPECT_EQ(FolderEntries(list.out),
+                  (std::vector<std::string>{"A (2).jpg", "a.jpg", "b.jpg", "c.jpg", "cut.jpg"}));
         // The workers make the very same files.
         std::vector<std::uint8_t> bytes;
         for (const char* name : {"A (2).jpg", "a.jpg", "b.jpg", "c.jpg", "cut.jpg"}) {
@@ -122,13 +120,13 @@ TEST(ConversionBatch, ASourceThatVanishesAfterTheCheckIsAFailure) {
     bmp::WritePatternBitmap(dir.file("a.bmp"), 8, 8);
     bmp::WritePatternBitmap(dir.file("b.bmp"), 8, 8);
     Recorder recorder;
-    ConversionBatch batch({{dir.file("a.bmp"), dir.file("b.bmp")}, dir.str(), 80, 1}, recorder,
-                          [&](JpegConverter& converter, const std::string& source, const std::string& target,
-                              unsigned quality) {
-                              if (source == dir.file("a.bmp"))
-                                  fs::remove(source);  // gone between the check and the conversion
-                              return converter.Write(source, target, quality);
-                          });
+    ConversionBatch batch(
+        {{dir.file("a.bmp"), dir.file("b.bmp")}, dir.str(), 80, 1}, recorder,
+        [&](JpegConverter& converter, const std::string& source, const std::string& target, unsigned quality) {
+            if (source == dir.file("a.bmp"))
+                fs::remove(source);  // gone between the check and the conversion
+            return converter.Write(source, target, quality);
+        });
     const BatchSummary summary = batch.Run();
     EXPECT_EQ(Describe(recorder.results),
               (std::vector<std::string>{"0 a.bmp: failed " + kMissing, "1 b.bmp -> b.jpg: converted"}));
@@ -156,21 +154,21 @@ TEST(ConversionBatch, CancelConvertsNothingAfterItAndLeavesNoPartialFile) {
         bool cancelSent = false;
         ConversionBatch* running = nullptr;
         Recorder recorder;
-        ConversionBatch batch({sources, dir.file("out"), 80, workers}, recorder,
-                              [&](JpegConverter& converter, const std::string& source, const std::string& target,
-                                  unsigned quality) {
-                                  const std::size_t index = std::stoul(source.substr(source.rfind('/') + 2, 3)) - 100;
-                                  std::unique_lock lock(mutex);
-                                  if (index == 2) {
-                                      running->Cancel();
-                                      cancelSent = true;
-                                      cancelled.notify_all();
-                                  } else if (index > 2) {
-                                      cancelled.wait(lock, [&] { return cancelSent; });
-                                  }
-                                  lock.unlock();
-                                  return converter.Write(source, target, quality);
-                              });
+        ConversionBatch batch(
+            {sources, dir.file("out"), 80, workers}, recorder,
+            [&](JpegConverter& converter, const std::string& source, const std::string& target, unsigned quality) {
+                const std::size_t index = std::stoul(source.substr(source.rfind('/') + 2, 3)) - 100;
+                std::unique_lock lock(mutex);
+                if (index == 2) {
+                    running->Cancel();
+                    cancelSent = true;
+                    cancelled.notify_all();
+                } else if (index > 2) {
+                    cancelled.wait(lock, [&] { return cancelSent; });
+                }
+                lock.unlock();
+                return converter.Write(source, target, quality);
+            });
         running = &batch;
         const BatchSummary summary = batch.Run();
 

@@ -110,62 +110,117 @@ struct Case {
 const Case kCases[] = {
     {"refused, missing and broken files take no name from a good one after them",
      {"a/p.txt:text", "b/p.bmp", "b/q.bmp", "a/r.bmp:broken", "b/r.bmp", "out/"},
-     {"a/p.txt", "b/p.bmp", "a/q.bmp", "b/q.bmp", "a/r.bmp", "b/r.bmp"}, "out", {}, ExistingTargets::Replace, false,
+     {"a/p.txt", "b/p.bmp", "a/q.bmp", "b/q.bmp", "a/r.bmp", "b/r.bmp"},
+     "out",
+     {},
+     ExistingTargets::Replace,
+     false,
      {"a/p.txt: refused " + kOnlyBitmaps, "b/p.bmp -> p.jpg: converted", "a/q.bmp: refused " + kMissing,
       "b/q.bmp -> q.jpg: converted", "a/r.bmp: failed ｽﾄﾘｰﾑからの読み込みｴﾗｰ", "b/r.bmp -> r.jpg: converted"},
      {"p.jpg", "q.jpg", "r.jpg"}},
     {"a source that an earlier entry's target would replace",
-     {"in/scan.bmp.bmp", "in/scan.bmp.jpg"}, {"in/scan.bmp.bmp", "in/scan.bmp.jpg"}, "in", {},
-     ExistingTargets::Replace, false,
+     {"in/scan.bmp.bmp", "in/scan.bmp.jpg"},
+     {"in/scan.bmp.bmp", "in/scan.bmp.jpg"},
+     "in",
+     {},
+     ExistingTargets::Replace,
+     false,
      {"in/scan.bmp.bmp: failed ﾌｧｲﾙ in/scan.bmp.jpg は変換元と同じです",
       "in/scan.bmp.jpg: failed ﾌｧｲﾙ in/scan.bmp.jpg は変換元と同じです"},
      {"scan.bmp.bmp", "scan.bmp.jpg"}},
     {"a source that a later entry's target would replace",
-     {"in/scan.bmp.bmp", "in/scan.bmp.jpg"}, {"in/scan.bmp.jpg", "in/scan.bmp.bmp"}, "in", {},
-     ExistingTargets::Replace, false,
+     {"in/scan.bmp.bmp", "in/scan.bmp.jpg"},
+     {"in/scan.bmp.jpg", "in/scan.bmp.bmp"},
+     "in",
+     {},
+     ExistingTargets::Replace,
+     false,
      {"in/scan.bmp.jpg: failed ﾌｧｲﾙ in/scan.bmp.jpg は変換元と同じです",
       "in/scan.bmp.bmp: failed ﾌｧｲﾙ in/scan.bmp.jpg は変換元と同じです"},
      {"scan.bmp.bmp", "scan.bmp.jpg"}},
     {"a folder named like a bitmap holding the other source",
      {"photos.bmp/x.bmp", "photos.bmp/x.jpg", "photos.bmp/y.bmp"},
-     {"photos.bmp/x.bmp", "photos.bmp/y.bmp", "photos.bmp/x.jpg"}, "photos.bmp", {}, ExistingTargets::Replace, false,
+     {"photos.bmp/x.bmp", "photos.bmp/y.bmp", "photos.bmp/x.jpg"},
+     "photos.bmp",
+     {},
+     ExistingTargets::Replace,
+     false,
      {"photos.bmp/x.bmp: failed ﾌｧｲﾙ photos.bmp/x.jpg は変換元と同じです", "photos.bmp/y.bmp -> y.jpg: converted",
       "photos.bmp/x.jpg: failed ﾌｧｲﾙ photos.bmp/x.jpg は変換元と同じです"},
      {"x.bmp", "x.jpg", "y.bmp", "y.jpg"}},
     {"the same file three times, once through ..",
-     {"a/x.bmp", "out/"}, {"a/x.bmp", "a/../a/x.bmp", "a/x.bmp"}, "out", {}, ExistingTargets::Replace, false,
-     {"a/x.bmp -> x.jpg: converted", "a/../a/x.bmp: repeat", "a/x.bmp: repeat"}, {"x.jpg"}},
+     {"a/x.bmp", "out/"},
+     {"a/x.bmp", "a/../a/x.bmp", "a/x.bmp"},
+     "out",
+     {},
+     ExistingTargets::Replace,
+     false,
+     {"a/x.bmp -> x.jpg: converted", "a/../a/x.bmp: repeat", "a/x.bmp: repeat"},
+     {"x.jpg"}},
     {"a rerun replaces the files of the first run and makes no new ones",
-     {"a/photo_001.bmp", "b/photo_001.bmp", "out/"}, {"a/photo_001.bmp", "b/photo_001.bmp"}, "out",
-     {ExistingTargets::Replace}, ExistingTargets::Replace, false,
+     {"a/photo_001.bmp", "b/photo_001.bmp", "out/"},
+     {"a/photo_001.bmp", "b/photo_001.bmp"},
+     "out",
+     {ExistingTargets::Replace},
+     ExistingTargets::Replace,
+     false,
      {"a/photo_001.bmp -> photo_001.jpg: converted replaced",
       "b/photo_001.bmp -> photo_001 (2).jpg: converted renamed replaced"},
      {"photo_001 (2).jpg", "photo_001.jpg"}},
     {"a rerun that keeps existing files keeps both",
-     {"a/photo_001.bmp", "b/photo_001.bmp", "out/"}, {"a/photo_001.bmp", "b/photo_001.bmp"}, "out",
-     {ExistingTargets::Replace, ExistingTargets::Skip}, ExistingTargets::Skip, false,
+     {"a/photo_001.bmp", "b/photo_001.bmp", "out/"},
+     {"a/photo_001.bmp", "b/photo_001.bmp"},
+     "out",
+     {ExistingTargets::Replace, ExistingTargets::Skip},
+     ExistingTargets::Skip,
+     false,
      {"a/photo_001.bmp -> photo_001.jpg: skipped", "b/photo_001.bmp -> photo_001 (2).jpg: skipped renamed"},
      {"photo_001 (2).jpg", "photo_001.jpg"}},
     {"a kept file keeps its name; the next file of that name is numbered",
-     {"a/p.bmp", "b/p.bmp", "out/p.jpg:earlier"}, {"a/p.bmp", "b/p.bmp"}, "out", {}, ExistingTargets::Skip, false,
-     {"a/p.bmp -> p.jpg: skipped", "b/p.bmp -> p (2).jpg: converted renamed"}, {"p (2).jpg", "p.jpg"}},
+     {"a/p.bmp", "b/p.bmp", "out/p.jpg:earlier"},
+     {"a/p.bmp", "b/p.bmp"},
+     "out",
+     {},
+     ExistingTargets::Skip,
+     false,
+     {"a/p.bmp -> p.jpg: skipped", "b/p.bmp -> p (2).jpg: converted renamed"},
+     {"p (2).jpg", "p.jpg"}},
     {"numbered names the folder holds already are not passed over",
-     {"a/p.bmp", "b/p.bmp", "out/p (2).jpg:earlier"}, {"a/p.bmp", "b/p.bmp"}, "out", {}, ExistingTargets::Replace,
-     false, {"a/p.bmp -> p.jpg: converted", "b/p.bmp -> p (2).jpg: converted renamed replaced"},
+     {"a/p.bmp", "b/p.bmp", "out/p (2).jpg:earlier"},
+     {"a/p.bmp", "b/p.bmp"},
+     "out",
+     {},
+     ExistingTargets::Replace,
+     false,
+     {"a/p.bmp -> p.jpg: converted", "b/p.bmp -> p (2).jpg: converted renamed replaced"},
      {"p (2).jpg", "p.jpg"}},
     {"a listed file already has a numbered name",
-     {"a/p.bmp", "b/p.bmp", "c/p (2).bmp", "out/"}, {"a/p.bmp", "b/p.bmp", "c/p (2).bmp"}, "out", {},
-     ExistingTargets::Replace, false,
+     {"a/p.bmp", "b/p.bmp", "c/p (2).bmp", "out/"},
+     {"a/p.bmp", "b/p.bmp", "c/p (2).bmp"},
+     "out",
+     {},
+     ExistingTargets::Replace,
+     false,
      {"a/p.bmp -> p.jpg: converted", "b/p.bmp -> p (2).jpg: converted renamed",
       "c/p (2).bmp -> p (2) (2).jpg: converted renamed"},
      {"p (2) (2).jpg", "p (2).jpg", "p.jpg"}},
     {"letter case on a folder that tells it apart",
-     {"A/Photo.bmp", "B/PHOTO.bmp", "out/"}, {"A/Photo.bmp", "B/PHOTO.bmp"}, "out", {}, ExistingTargets::Replace,
-     false, {"A/Photo.bmp -> Photo.jpg: converted", "B/PHOTO.bmp -> PHOTO.jpg: converted"},
+     {"A/Photo.bmp", "B/PHOTO.bmp", "out/"},
+     {"A/Photo.bmp", "B/PHOTO.bmp"},
+     "out",
+     {},
+     ExistingTargets::Replace,
+     false,
+     {"A/Photo.bmp -> Photo.jpg: converted", "B/PHOTO.bmp -> PHOTO.jpg: converted"},
      {"PHOTO.jpg", "Photo.jpg"}},
     {"letter case on a folder that ignores it",
-     {"A/Photo.bmp", "B/PHOTO.bmp", "out/"}, {"A/Photo.bmp", "B/PHOTO.bmp"}, "out", {}, ExistingTargets::Replace,
-     true, {"A/Photo.bmp -> Photo.jpg: converted", "B/PHOTO.bmp -> PHOTO (2).jpg: converted renamed"},
+     {"A/Photo.bmp", "B/PHOTO.bmp", "out/"},
+     {"A/Photo.bmp", "B/PHOTO.bmp"},
+     "out",
+     {},
+     ExistingTargets::Replace,
+     true,
+     {"A/Photo.bmp -> Photo.jpg: converted", "B/PHOTO.bmp -> PHOTO (2).jpg: converted renamed"},
      {"PHOTO (2).jpg", "Photo.jpg"}},
 };
 
@@ -221,14 +276,14 @@ TEST(FileAccount, KeptFilesAreKeptAtTheMomentOfWriting) {
         MakeFiles(dir, {"a/first.bmp", "a/zz_last.bmp"});
         fs::create_directory(dir.file("out"));
         Recorder recorder;
-        ConversionBatch batch(Request(dir, {"a/first.bmp", "a/zz_last.bmp"}, "out", workers, ExistingTargets::Skip, false),
-                              recorder, [&](JpegConverter& converter, const std::string& source,
-                                            const std::string& target, unsigned quality) {
-                                  WrittenJpeg written = converter.Write(source, target, quality);
-                                  if (source.find("zz_last") != std::string::npos)
-                                      std::ofstream(dir.file("out/zz_last.jpg")) << "saved meanwhile";
-                                  return written;
-                              });
+        ConversionBatch batch(
+            Request(dir, {"a/first.bmp", "a/zz_last.bmp"}, "out", workers, ExistingTargets::Skip, false), recorder,
+            [&](JpegConverter& converter, const std::string& source, const std::string& target, unsigned quality) {
+                WrittenJpeg written = converter.Write(source, target, quality);
+                if (source.find("zz_last") != std::string::npos)
+                    std::ofstream(dir.file("out/zz_last.jpg")) << "saved meanwhile";
+                return written;
+            });
         batch.Plan();
         EXPECT_EQ(batch.ExistingTargetCount(), 0u);
         const BatchSummary summary = batch.Run();
@@ -284,7 +339,6 @@ TEST(FileAccount, TheExistingCountIsOfNamesTheBatchWouldWrite) {
     EXPECT_EQ(batch.ExistingTargetCount(), 2u);
 }
 
-
 // A list fed while the batch runs: its files are looked at as they come, in order, with no more
 // than a few in flight. Repeats are found all the same; a name read after an output was written
 // over that very file is refused as the same file rather than read as a bitmap; the fed order is
@@ -335,9 +389,10 @@ TEST(FileAccount, AFedListKeepsTheRulesOfAListGivenWhole) {
         if (workers == 1) {
             EXPECT_EQ(firstTwo, placedFirst);  // one file at a time: each placed before the next is read
         }
-        EXPECT_EQ(std::vector<std::string>(described.begin() + 2, described.end()),
-                  (std::vector<std::string>{"a/p.bmp -> p.jpg: converted", "a/p.bmp: repeat",
-                                            "b/p.bmp -> p (2).jpg: converted renamed", "a/gone.bmp: refused " + kMissing}));
+        EXPECT_EQ(
+            std::vector<std::string>(described.begin() + 2, described.end()),
+            (std::vector<std::string>{"a/p.bmp -> p.jpg: converted", "a/p.bmp: repeat",
+                                      "b/p.bmp -> p (2).jpg: converted renamed", "a/gone.bmp: refused " + kMissing}));
         EXPECT_EQ(summary.total, 36u);
         EXPECT_EQ(summary.converted, firstTwo == placedFirst ? 33u : 32u);
         EXPECT_FALSE(summary.cancelled);

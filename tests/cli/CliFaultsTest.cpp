@@ -330,8 +330,10 @@ TEST_F(CliFaults, OutputsAreOnDiskBeforeTheBatchEnds) {
     bmp::WriteFile(out + "/s1.jpg", {'o', 'l', 'd'});
     const std::string log = dir.file("strace.log");
     // The leak checker cannot run under a tracer; everything else of a sanitized build still does.
-    std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -y -s 4096 -e trace=fsync,fdatasync,syncfs,rename,renameat,renameat2 -o '" +
-                          log + "' '" + PICTOVERT_BINARY_DIR "/cli/pictovert-cli' -j 2 -o '" + out + "'";
+    std::string command =
+        "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -y -s 4096 -e "
+        "trace=fsync,fdatasync,syncfs,rename,renameat,renameat2 -o '" +
+        log + "' '" + PICTOVERT_BINARY_DIR "/cli/pictovert-cli' -j 2 -o '" + out + "'";
     for (const std::string& file : files)
         command += " '" + file + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);

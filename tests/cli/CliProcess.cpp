@@ -96,7 +96,8 @@ CliResult RunCli(const std::vector<std::string>& args) {
 CliResult RunCli(const std::vector<std::string>& args, const std::string& standardInput) {
     // Files rather than pipes: nothing can block however much the program writes.
     TempDir capture;
-    const std::string inPath = capture.file("stdin"), outPath = capture.file("stdout"), errPath = capture.file("stderr");
+    const std::string inPath = capture.file("stdin"), outPath = capture.file("stdout"),
+                      errPath = capture.file("stderr");
     std::ofstream(inPath, std::ios::binary) << standardInput;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -19,9 +19,9 @@ protected:
 };
 
 struct CliResult {
-    int exitCode = -1;   // -1 when the process did not exit normally
-    std::string out;     // standard output
-    std::string err;     // standard error (on a terminal: everything the terminal received)
+    int exitCode = -1;  // -1 when the process did not exit normally
+    std::string out;    // standard output
+    std::string err;    // standard error (on a terminal: everything the terminal received)
 };
 
 // Runs pictovert-cli with `args`; standard output and standard error are captured as bytes.

@@ -77,7 +77,9 @@ TEST_F(CliTest, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h", "-q", "0"}}) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_TRUE(run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"));
+        EXPECT_TRUE(
+            run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] "
+                                "[--quiet|--verbose] FILE...\n"));
         EXPECT_NE(run.out.find("Exit status"), std::string::npos);
         EXPECT_EQ(run.err, "");
     }
@@ -125,10 +127,8 @@ TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     CliResult run = RunCli({"-j", "2", "-o", out, a, missing, notes, broken, folder, c, sjis});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, missing + ": " + kMissing + "\n" +
-                       notes + ": " + kOnlyBitmaps + "\n" +
-                       broken + ": " + kInvalidBitmap + "\n" +
-                       folder + ": " + kMissing + "\n");
+    EXPECT_EQ(run.err, missing + ": " + kMissing + "\n" + notes + ": " + kOnlyBitmaps + "\n" + broken + ": " +
+                           kInvalidBitmap + "\n" + folder + ": " + kMissing + "\n");
 
     // Every accepted bitmap after the failing one still converted, exactly as the engine does it,
     // and nothing else (no partial output, no temporary file) left in the folder.
@@ -248,16 +248,16 @@ TEST_F(CliTest, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoo
     const std::string outside = "not inside the --keep-tree folder '" + root + "'";
     // '..' is resolved in the text: the second name is 2020's file again, the last two lead out
     // of the root (a folder whose name only begins like the root's is no subfolder of it).
-    const std::vector<std::string> sources = {dir.file("arch/2019/scan.bmp"), dir.file("arch/2020/scan.bmp"),
-                                              dir.file("arch/2019/../2020/scan.bmp"), dir.file("arch/2020/deep/scan.bmp"),
-                                              dir.file("arch2/scan.bmp"), dir.file("arch/../elsewhere/scan.bmp")};
+    const std::vector<std::string> sources = {
+        dir.file("arch/2019/scan.bmp"),      dir.file("arch/2020/scan.bmp"), dir.file("arch/2019/../2020/scan.bmp"),
+        dir.file("arch/2020/deep/scan.bmp"), dir.file("arch2/scan.bmp"),     dir.file("arch/../elsewhere/scan.bmp")};
     std::vector<std::string> args = {"-n", "-j", "3", "-o", out, "--keep-tree", root + "/"};
     args.insert(args.end(), sources.begin(), sources.end());
     CliResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, sources[0] + ": 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n" +
-                           sources[2] + ": 同じﾌｧｲﾙが一覧の先にあるため、変換しませんでした。\n" +
-                           sources[4] + ": " + outside + "\n" + sources[5] + ": " + outside + "\n");
+    EXPECT_EQ(run.err, sources[0] + ": 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n" + sources[2] +
+                           ": 同じﾌｧｲﾙが一覧の先にあるため、変換しませんでした。\n" + sources[4] + ": " + outside +
+                           "\n" + sources[5] + ": " + outside + "\n");
     std::set<std::string> written;
     for (const auto& entry : fs::recursive_directory_iterator(out))
         if (entry.is_regular_file())

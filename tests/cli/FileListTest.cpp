@@ -93,14 +93,18 @@ TEST_F(FileListTest, ListsThatCannotBeUsedAreUsageErrors) {
         std::string input;
         std::string says;
     } cases[] = {
-        {"list that does not exist", {"-o", out, "--files-from", dir.file("nowhere")}, "",
+        {"list that does not exist",
+         {"-o", out, "--files-from", dir.file("nowhere")},
+         "",
          "--files-from: cannot read '" + dir.file("nowhere") + "': No such file or directory"},
         {"list that is a folder", {"-o", out, "--files-from", dir.str()}, "", "Is a directory"},
         {"list of empty lines", {"-o", out, "--files-from", empty}, "", kNoFiles},
         {"empty standard input", {"-o", out, "--files-from", "-"}, "", kNoFiles},
         {"-0 without a list", {"-o", out, "-0", bmp}, "", "-0 describes a list read with --files-from"},
         // Without -0 the line would reach the system cut at its NUL, naming only a.bmp.
-        {"NUL-ended names without -0", {"-o", out, "--files-from", "-"}, bmp + std::string(1, '\0') + bmp,
+        {"NUL-ended names without -0",
+         {"-o", out, "--files-from", "-"},
+         bmp + std::string(1, '\0') + bmp,
          "holds NUL characters; names ended by NUL need -0"},
         {"--files-from without its value", {"-o", out, bmp, "--files-from"}, "", "--files-from needs a value"},
         {"--files-from with an empty value", {"-o", out, "--files-from=", bmp}, "", "needs the name of a list"},
@@ -123,7 +127,8 @@ TEST_F(FileListTest, VersionNamesTheProjectVersionAndWinsOverWhatFollows) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, std::string("pictovert-cli (Pictovert) ") + PICTOVERT_VERSION + "\n");
-        EXPECT_TRUE(std::regex_match(run.out, std::regex("pictovert-cli \\(Pictovert\\) [0-9]+\\.[0-9]+(\\.[0-9]+)*\n")));
+        EXPECT_TRUE(
+            std::regex_match(run.out, std::regex("pictovert-cli \\(Pictovert\\) [0-9]+\\.[0-9]+(\\.[0-9]+)*\n")));
         EXPECT_EQ(run.err, "");
     }
 }
@@ -141,8 +146,9 @@ TEST_F(FileListTest, VerboseSaysWhatTheRunDoesAndHowItEnded) {
     const std::string a = Bitmap("a.bmp"), b = Bitmap("b.bmp"), missing = dir.file("missing.bmp");
     CliResult run = RunCli({"--verbose", "-q", "90", "-j", "2", "-o", out, a, b});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "pictovert-cli: converting 2 file(s) into '" + out + "' at quality 90, jobs: 2\n"
-                       "pictovert-cli: all 2 file(s) converted\n");
+    EXPECT_EQ(run.err, "pictovert-cli: converting 2 file(s) into '" + out +
+                           "' at quality 90, jobs: 2\n"
+                           "pictovert-cli: all 2 file(s) converted\n");
     run = RunCli({"--quiet", "--verbose", "-o", out, a, missing});  // the last of the two holds
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "pictovert-cli: converting 2 file(s) into '" + out + "' at quality 80, jobs: one per core\n" +

@@ -26,7 +26,10 @@ TEST(QuotedNameTest, OnlyNamesThatCouldBreakALineAreQuoted) {
         {"the usual escapes", "a\tb\rc\ad\be\ff\vg\x1bh", "$'a\\tb\\rc\\ad\\be\\ff\\vg\\eh'"},
         {"other controls in hex", std::string("a\x01z\x1f\x7f", 5), "$'a\\x01z\\x1F\\x7F'"},
         {"quote and backslash inside quotes", "it's\n\\", "$'it\\'s\\n\\\\'"},
-        {"a C1 control as UTF-8", "a\xC2\x9B" "2J.bmp", "$'a\\xC2\\x9B2J.bmp'"},
+        {"a C1 control as UTF-8",
+         "a\xC2\x9B"
+         "2J.bmp",
+         "$'a\\xC2\\x9B2J.bmp'"},
         {"a lone C2 byte at the end", "a\xC2", "a\xC2"},
         {"a name that looks quoted", "$'x'.bmp", "$'$\\'x\\'.bmp'"},
     };

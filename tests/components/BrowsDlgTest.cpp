@@ -1,10 +1,10 @@
 // Tests of TBrowseDialog: the option flags, the pre-selection text, and the folder browser driven on
 // the offscreen platform (notification order, status line, OK button, root, modality, errors).
 #include "components/BrowsDlg.h"
-#include "tests/support/qt/FolderDialogDriver.h"
-#include "tests/support/qt/ModalBox.h"
 #include "platform/Exceptions.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/FolderDialogDriver.h"
+#include "tests/support/qt/ModalBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,18 +24,15 @@
 
 namespace {
 
-QByteArray Bytes(const std::string& text)
-{
+QByteArray Bytes(const std::string& text) {
     return QByteArray::fromStdString(text);
 }
 
-QLabel* StatusLine(QFileDialog& browser)
-{
+QLabel* StatusLine(QFileDialog& browser) {
     return browser.findChild<QLabel*>("browseStatusText");
 }
 
-QAbstractButton* OKButton(QFileDialog& browser)
-{
+QAbstractButton* OKButton(QFileDialog& browser) {
     for (QAbstractButton* button : browser.findChild<QDialogButtonBox*>()->buttons())
         if (browser.findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole)
             return button;
@@ -43,15 +40,13 @@ QAbstractButton* OKButton(QFileDialog& browser)
 }
 
 // What Enter in the name box does: asks the dialog to accept whatever it has.
-void Accept(QFileDialog& browser)
-{
+void Accept(QFileDialog& browser) {
     static_cast<QDialog&>(browser).accept();
 }
 
 // Runs Execute while `script` plays the user inside its modal loop; whatever the script leaves
 // open (a failed check returns early) is cancelled, so that a failure never hangs the test.
-bool ExecuteWith(TBrowseDialog& dialog, const std::function<void(QFileDialog&)>& script)
-{
+bool ExecuteWith(TBrowseDialog& dialog, const std::function<void(QFileDialog&)>& script) {
     bool confirmed = false;
     WhenModalOpens<QFileDialog>(script, [&] { confirmed = dialog.Execute(); });
     return confirmed;
@@ -63,8 +58,7 @@ struct Folders {
     std::string base = temp.str();
     std::string alpha = temp.file("alpha");
     std::string beta = temp.file("beta");
-    Folders()
-    {
+    Folders() {
         std::filesystem::create_directories(alpha + "/inner");
         std::filesystem::create_directories(beta);
     }
@@ -74,8 +68,7 @@ struct Folders {
 class EventCounter : public QObject {
 public:
     int received = 0;
-    bool event(QEvent* event) override
-    {
+    bool event(QEvent* event) override {
         if (event->type() != QEvent::User)
             return QObject::event(event);
         ++received;
@@ -90,8 +83,7 @@ public:
     bool swallow = false;
     bool fail = false;
     int seen = 0;
-    bool MainWindowHook(QObject* receiver, QEvent* event) override
-    {
+    bool MainWindowHook(QObject* receiver, QEvent* event) override {
         if (receiver != watched || event->type() != QEvent::User)
             return false;
         ++seen;
@@ -132,8 +124,7 @@ private slots:
     void folderNameThatIsNotUtf8();
 };
 
-void tst_BrowsDlg::initTestCase()
-{
+void tst_BrowsDlg::initTestCase() {
     homeParent_ = std::make_unique<TempDir>();
     const std::filesystem::path home = std::filesystem::canonical(homeParent_->path()) / "hanako";
     std::filesystem::create_directory(home);
@@ -141,8 +132,7 @@ void tst_BrowsDlg::initTestCase()
     qputenv("HOME", home_.toUtf8());
 }
 
-void tst_BrowsDlg::flags_data()
-{
+void tst_BrowsDlg::flags_data() {
     QTest::addColumn<TBrowseOptions>("options");
     QTest::addColumn<quint32>("flags");
     QTest::newRow("none") << TBrowseOptions{} << 0u;
@@ -154,15 +144,13 @@ void tst_BrowsDlg::flags_data()
     QTest::newRow("bits beyond the six") << TBrowseOptions::FromBits(0xC0) << 0u;
 }
 
-void tst_BrowsDlg::flags()
-{
+void tst_BrowsDlg::flags() {
     QFETCH(TBrowseOptions, options);
     QFETCH(quint32, flags);
     QCOMPARE(BrowseFlags(options), flags);
 }
 
-void tst_BrowsDlg::preselectionPath_data()
-{
+void tst_BrowsDlg::preselectionPath_data() {
     QTest::addColumn<QByteArray>("directory");
     QTest::addColumn<QByteArray>("sent");
     QTest::newRow("root keeps its separator") << QByteArray("/") << QByteArray("/");
@@ -173,8 +161,7 @@ void tst_BrowsDlg::preselectionPath_data()
     QTest::newRow("empty") << QByteArray() << QByteArray();
 }
 
-void tst_BrowsDlg::preselectionPath()
-{
+void tst_BrowsDlg::preselectionPath() {
     QFETCH(QByteArray, directory);
     QFETCH(QByteArray, sent);
     QCOMPARE(PreselectionPath(directory), sent);
@@ -183,8 +170,7 @@ void tst_BrowsDlg::preselectionPath()
 // The pre-selection comes first (and reports the new selection), then the handler, then its status
 // text and OK state. A later selection's handler sees the status text left behind, and OK as the
 // dialog's own rule has it for the new folder.
-void tst_BrowsDlg::notificationOrder()
-{
+void tst_BrowsDlg::notificationOrder() {
     Folders folders;
     TBrowseDialog dialog;
     dialog.SetOptions({biReturnOnlyFSDirs, biStatusText});
@@ -201,11 +187,12 @@ void tst_BrowsDlg::notificationOrder()
         text = "ready";
         ok = obsDisable;
     });
-    dialog.SetOnSelectionChanged([&](QObject* sender, QFileDialog* wnd, QByteArray path, QString& text, TOKButtonState&) {
-        record("selection", sender, wnd, path);
-        if (path.endsWith("alpha"))
-            text = "in alpha";
-    });
+    dialog.SetOnSelectionChanged(
+        [&](QObject* sender, QFileDialog* wnd, QByteArray path, QString& text, TOKButtonState&) {
+            record("selection", sender, wnd, path);
+            if (path.endsWith("alpha"))
+                text = "in alpha";
+        });
 
     const bool confirmed = ExecuteWith(dialog, [&](QFileDialog& browser) {
         QTRY_COMPARE(log.size(), 2);
@@ -231,8 +218,7 @@ void tst_BrowsDlg::notificationOrder()
 // No Directory: nothing is pre-selected, OnInitialized gets an empty Path, and the start folder (the
 // user's home) is then reported as the selection. Without biStatusText the status line stays hidden; the caption
 // sits above the folder list.
-void tst_BrowsDlg::startWithoutPreselection()
-{
+void tst_BrowsDlg::startWithoutPreselection() {
     TBrowseDialog dialog;
     dialog.SetCaption(QStringLiteral("保存先のﾌｫﾙﾀﾞ"));
     QStringList log;
@@ -258,8 +244,7 @@ void tst_BrowsDlg::startWithoutPreselection()
 
 // A handler's word on OK holds against the dialog's own updates (a typed name switches OK in Qt)
 // until the next notification, and a disabled OK refuses the accept that Enter would give.
-void tst_BrowsDlg::handlerHoldsOKButtonUntilNextNotification()
-{
+void tst_BrowsDlg::handlerHoldsOKButtonUntilNextNotification() {
     Folders folders;
     const QByteArray alpha = Bytes(folders.alpha), inner = Bytes(folders.alpha + "/inner");
     TBrowseDialog dialog;
@@ -294,8 +279,7 @@ void tst_BrowsDlg::handlerHoldsOKButtonUntilNextNotification()
     QCOMPARE(dialog.Directory(), inner);
 }
 
-void tst_BrowsDlg::cancelKeepsEverything()
-{
+void tst_BrowsDlg::cancelKeepsEverything() {
     Folders folders;
     TBrowseDialog dialog;
     QCOMPARE(dialog.Options(), TBrowseOptions::FromBits(16));
@@ -313,21 +297,31 @@ void tst_BrowsDlg::cancelKeepsEverything()
     QCOMPARE(dialog.DisplayName, QString("earlier"));
 }
 
-void tst_BrowsDlg::confirmSetsDirectoryAndDisplayName_data()
-{
+void tst_BrowsDlg::confirmSetsDirectoryAndDisplayName_data() {
     // Paths are relative to the base folder, unless they start with "/"; "HOME" is the user's home.
     QTest::addColumn<QString>("preset");
     QTest::addColumn<QString>("click");  // the folder clicked before OK; empty for none
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("displayName");
-    QTest::newRow("pre-selection confirmed") << "alpha/" << "" << "alpha" << "alpha";
-    QTest::newRow("folder picked in the list") << "alpha" << "alpha/inner" << "alpha/inner" << "inner";
-    QTest::newRow("sibling picked") << "" << "beta" << "beta" << "beta";
-    QTest::newRow("no such folder to pre-select") << "missing" << "" << "HOME" << "hanako";
+    QTest::newRow("pre-selection confirmed") << "alpha/"
+                                             << ""
+                                             << "alpha"
+                                             << "alpha";
+    QTest::newRow("folder picked in the list") << "alpha"
+                                               << "alpha/inner"
+                                               << "alpha/inner"
+                                               << "inner";
+    QTest::newRow("sibling picked") << ""
+                                    << "beta"
+                                    << "beta"
+                                    << "beta";
+    QTest::newRow("no such folder to pre-select") << "missing"
+                                                  << ""
+                                                  << "HOME"
+                                                  << "hanako";
 }
 
-void tst_BrowsDlg::confirmSetsDirectoryAndDisplayName()
-{
+void tst_BrowsDlg::confirmSetsDirectoryAndDisplayName() {
     QFETCH(QString, preset);
     QFETCH(QString, click);
     QFETCH(QString, chosen);
@@ -354,8 +348,7 @@ void tst_BrowsDlg::confirmSetsDirectoryAndDisplayName()
 
 // The dialog starts at Root; stepping above it leads back, a pre-selection outside is not made, and
 // OK never returns a folder outside, not even a typed one.
-void tst_BrowsDlg::rootKeepsUserInside()
-{
+void tst_BrowsDlg::rootKeepsUserInside() {
     Folders folders;
     const QString root = QString::fromStdString(folders.alpha);
     TBrowseDialog dialog;
@@ -394,8 +387,7 @@ void tst_BrowsDlg::rootKeepsUserInside()
     QCOMPARE(selections, QStringList({root, root + "/inner"}));
 }
 
-void tst_BrowsDlg::rootThatNamesNoFolderIsIgnored()
-{
+void tst_BrowsDlg::rootThatNamesNoFolderIsIgnored() {
     Folders folders;
     TBrowseDialog dialog;
     dialog.SetRoot(Bytes(folders.base + "/missing"));
@@ -404,8 +396,7 @@ void tst_BrowsDlg::rootThatNamesNoFolderIsIgnored()
     QCOMPARE(start, home_);
 }
 
-void tst_BrowsDlg::modalAndGivesActivationBack()
-{
+void tst_BrowsDlg::modalAndGivesActivationBack() {
     QWidget window;
     window.resize(200, 100);
     window.show();
@@ -426,15 +417,13 @@ void tst_BrowsDlg::modalAndGivesActivationBack()
     QTRY_COMPARE(QApplication::activeWindow(), &window);
 }
 
-void tst_BrowsDlg::hookSeesEventsOnlyWhileOpen_data()
-{
+void tst_BrowsDlg::hookSeesEventsOnlyWhileOpen_data() {
     QTest::addColumn<bool>("swallow");
     QTest::newRow("lets events through") << false;
     QTest::newRow("swallows events") << true;
 }
 
-void tst_BrowsDlg::hookSeesEventsOnlyWhileOpen()
-{
+void tst_BrowsDlg::hookSeesEventsOnlyWhileOpen() {
     QFETCH(bool, swallow);
     EventCounter receiver;
     WatchingBrowseDialog dialog;
@@ -453,8 +442,7 @@ void tst_BrowsDlg::hookSeesEventsOnlyWhileOpen()
     QCOMPARE(TBrowseDialog().MainWindowHook(&receiver, nullptr), false);
 }
 
-void tst_BrowsDlg::errorClosesDialogAndLeavesExecute_data()
-{
+void tst_BrowsDlg::errorClosesDialogAndLeavesExecute_data() {
     QTest::addColumn<QString>("failing");
     QTest::newRow("initialized handler") << "initialized";
     QTest::newRow("selection handler") << "selection";
@@ -463,8 +451,7 @@ void tst_BrowsDlg::errorClosesDialogAndLeavesExecute_data()
 
 // An exception from the owner's code must not cross Qt's event loop: the dialog closes, the hook
 // comes off, and the error reaches Execute's caller with Directory untouched.
-void tst_BrowsDlg::errorClosesDialogAndLeavesExecute()
-{
+void tst_BrowsDlg::errorClosesDialogAndLeavesExecute() {
     QFETCH(QString, failing);
     Folders folders;
     EventCounter receiver;
@@ -518,21 +505,18 @@ void tst_BrowsDlg::errorClosesDialogAndLeavesExecute()
 // Qt lists only folders whose names read as UTF-8: pre-selecting a folder named in Shift-JIS shows
 // the folder that holds it, while OnInitialized still gets the bytes that were asked for and a
 // cancel leaves them untouched.
-void tst_BrowsDlg::folderNameThatIsNotUtf8()
-{
+void tst_BrowsDlg::folderNameThatIsNotUtf8() {
     Folders folders;
     const QByteArray shiftJis = Bytes(folders.base + "/\x83\x65\x83\x58\x83\x67/");  // "テスト"
     std::filesystem::create_directory(shiftJis.toStdString());
     TBrowseDialog dialog;
     dialog.SetDirectory(shiftJis);
     QByteArray initializedPath;
-    dialog.SetOnInitialized([&](QObject*, QFileDialog*, QByteArray path, QString&, TOKButtonState&) {
-        initializedPath = path;
-    });
+    dialog.SetOnInitialized(
+        [&](QObject*, QFileDialog*, QByteArray path, QString&, TOKButtonState&) { initializedPath = path; });
     QList<QByteArray> selections;
-    dialog.SetOnSelectionChanged([&](QObject*, QFileDialog*, QByteArray path, QString&, TOKButtonState&) {
-        selections << path;
-    });
+    dialog.SetOnSelectionChanged(
+        [&](QObject*, QFileDialog*, QByteArray path, QString&, TOKButtonState&) { selections << path; });
     const bool confirmed = ExecuteWith(dialog, [&](QFileDialog& browser) {
         QTRY_COMPARE(initializedPath, shiftJis.chopped(1));
         QCOMPARE(browser.directory().absolutePath(), QString::fromStdString(folders.base));

@@ -39,7 +39,9 @@ struct CompletionFolder {
         std::filesystem::create_directory(dir.path() / ".hidden");
         std::filesystem::create_directory(dir.path() / "empty");
     }
-    QString path(const char* tail = "") const { return QFile::decodeName(QByteArray::fromStdString(dir.str())) + "/" + tail; }
+    QString path(const char* tail = "") const {
+        return QFile::decodeName(QByteArray::fromStdString(dir.str())) + "/" + tail;
+    }
     TempDir dir;
 };
 
@@ -100,10 +102,14 @@ void TestHistoryCombo::storedPropertiesAndDefaults() {
     QHistoryCombo combo;
     QVERIFY(combo.isEditable());
     const std::pair<const char*, QVariant> defaults[] = {
-        {"IniFileName", QByteArray()},      {"MaxCount", QVariant::fromValue<quint8>(5)},
-        {"FileCheck", false},               {"Section", QString("History")},
-        {"Entry", QString("HistoryFile")},  {"UnexistColor", QColor(255, 0, 0)},
-        {"AutoComplete", false},            {"CompleteExt", QString()},
+        {"IniFileName", QByteArray()},
+        {"MaxCount", QVariant::fromValue<quint8>(5)},
+        {"FileCheck", false},
+        {"Section", QString("History")},
+        {"Entry", QString("HistoryFile")},
+        {"UnexistColor", QColor(255, 0, 0)},
+        {"AutoComplete", false},
+        {"CompleteExt", QString()},
     };
     for (const auto& [name, value] : defaults)
         QCOMPARE(combo.property(name), value);
@@ -129,14 +135,13 @@ void TestHistoryCombo::addHistory_data() {
         << five << 5 << "F" << QStringList{"F", "A", "B", "C", "D"} << "typed";
     QTest::newRow("new text into a list of four")
         << QStringList{"A", "B", "C", "D"} << 5 << "F" << QStringList{"F", "A", "B", "C", "D"} << "typed";
-    QTest::newRow("first text into an empty list")
-        << QStringList{} << 5 << "/home" << QStringList{"/home"} << "typed";
+    QTest::newRow("first text into an empty list") << QStringList{} << 5 << "/home" << QStringList{"/home"} << "typed";
     QTest::newRow("known text in another case takes its place and is shown")
-        << QStringList{"x", "/Data/Temp", "y"} << 5 << "/data/temp" << QStringList{"/data/temp", "x", "y"} << "/data/temp";
+        << QStringList{"x", "/Data/Temp", "y"} << 5 << "/data/temp" << QStringList{"/data/temp", "x", "y"}
+        << "/data/temp";
     QTest::newRow("known text in a full list trims nothing")
         << five << 5 << "e" << QStringList{"e", "A", "B", "C", "D"} << "e";
-    QTest::newRow("empty text is not added")
-        << QStringList{"A", "B"} << 5 << "" << QStringList{"A", "B"} << "typed";
+    QTest::newRow("empty text is not added") << QStringList{"A", "B"} << 5 << "" << QStringList{"A", "B"} << "typed";
     QTest::newRow("MaxCount 0 trims nothing")
         << QStringList{"A", "B"} << 0 << "F" << QStringList{"F", "A", "B"} << "typed";
     QTest::newRow("longer than MaxCount keeps the MaxCount most recent")
@@ -172,21 +177,22 @@ void TestHistoryCombo::loadHistory_data() {
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<int>("changes");
 
-    const QString keys0to6 = "[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/b\nHistoryFile[2]=/c\n"
-                             "HistoryFile[3]=/d\nHistoryFile[4]=/e\nHistoryFile[5]=/f\nHistoryFile[6]=/g\n";
+    const QString keys0to6 =
+        "[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/b\nHistoryFile[2]=/c\n"
+        "HistoryFile[3]=/d\nHistoryFile[4]=/e\nHistoryFile[5]=/f\nHistoryFile[6]=/g\n";
     QTest::newRow("a gap ends the history")
-        << "[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/b\nHistoryFile[3]=/d\n" << 5 << QStringList{}
-        << QStringList{"/a", "/b"} << 1;
+        << "[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/b\nHistoryFile[3]=/d\n"
+        << 5 << QStringList{} << QStringList{"/a", "/b"} << 1;
     QTest::newRow("an empty value ends the history")
-        << "[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=\nHistoryFile[2]=/c\n" << 5 << QStringList{}
-        << QStringList{"/a"} << 1;
-    QTest::newRow("at most MaxCount keys") << keys0to6 << 5 << QStringList{}
-        << QStringList{"/a", "/b", "/c", "/d", "/e"} << 1;
+        << "[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=\nHistoryFile[2]=/c\n"
+        << 5 << QStringList{} << QStringList{"/a"} << 1;
+    QTest::newRow("at most MaxCount keys")
+        << keys0to6 << 5 << QStringList{} << QStringList{"/a", "/b", "/c", "/d", "/e"} << 1;
     QTest::newRow("appended after the entries there, duplicates and all")
-        << "[historycombo]\nhistoryfile[0]=/a\nHistoryFile[1]=/x\n" << 5 << QStringList{"/x"}
-        << QStringList{"/x", "/a", "/x"} << 1;
-    QTest::newRow("MaxCount 0 reads nothing but still reports the change") << keys0to6 << 0 << QStringList{}
-        << QStringList{} << 1;
+        << "[historycombo]\nhistoryfile[0]=/a\nHistoryFile[1]=/x\n"
+        << 5 << QStringList{"/x"} << QStringList{"/x", "/a", "/x"} << 1;
+    QTest::newRow("MaxCount 0 reads nothing but still reports the change")
+        << keys0to6 << 0 << QStringList{} << QStringList{} << 1;
     QTest::newRow("another section") << "[History]\nHistoryFile[0]=/a\n" << 5 << QStringList{} << QStringList{} << 1;
     QTest::newRow("no file") << "<none>" << 5 << QStringList{"/x"} << QStringList{"/x"} << 0;
     QTest::newRow("a folder in its place") << "<folder>" << 5 << QStringList{} << QStringList{} << 0;
@@ -226,9 +232,10 @@ void TestHistoryCombo::saveHistoryRemovesStaleKeysAndKeepsExactBytes() {
     // Key 0 holds a Shift-JIS name, which is no UTF-8: it shows as the Japanese it is, and goes back to
     // the file byte for byte.
     const std::string sjis = "/mnt/\x83\x5c\x83\x74\x83\x67";
-    WriteFile(path, "[HistoryCombo]\nHistoryFile[0]=" + sjis + "\nHistoryFile[1]=/v1\nHistoryFile[2]=/v2\n"
-                    "HistoryFile[3]=/v3\nHistoryFile[4]=/v4\nhistoryfile[7]=/v7\nHistoryFile[01]=/odd\nOther=1\n\n"
-                    "[HISTORY]\nACTIVE=/v1\nTRACKBAR=75\n");
+    WriteFile(path, "[HistoryCombo]\nHistoryFile[0]=" + sjis +
+                        "\nHistoryFile[1]=/v1\nHistoryFile[2]=/v2\n"
+                        "HistoryFile[3]=/v3\nHistoryFile[4]=/v4\nhistoryfile[7]=/v7\nHistoryFile[01]=/odd\nOther=1\n\n"
+                        "[HISTORY]\nACTIVE=/v1\nTRACKBAR=75\n");
 
     // Two entries over six keys: keys 0 and 1 are rewritten, the history keys above them go, and
     // every other line stays.
@@ -267,7 +274,8 @@ void TestHistoryCombo::saveHistoryLeavesOutWhatTheFileCannotHold() {
     } catch (const EWriteError& error) {
         QCOMPARE(QString::fromStdString(error.what()), QString::fromStdString(path + " に書き込めません"));
     }
-    QCOMPARE(QByteArray::fromStdString(ReadFile(path)), QByteArray("[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/c\n"));
+    QCOMPARE(QByteArray::fromStdString(ReadFile(path)),
+             QByteArray("[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/c\n"));
 }
 
 void TestHistoryCombo::saveHistoryWithoutFileNameOrEntries() {
@@ -387,17 +395,27 @@ void TestHistoryCombo::completion_data() {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QStringList>("results");  // acceptable results, inside the folder; empty: no completion
 
-    QTest::newRow("file") << "pho" << "" << QStringList{"photo.bmp"};
-    QTest::newRow("folder, by the first search, without slash") << "alb" << "" << QStringList{"album"};
-    QTest::newRow("hidden entry, by the first search") << ".hid" << "" << QStringList{".hidden"};
-    QTest::newRow("extension matches") << "photo" << ".bmp" << QStringList{"photo.bmp"};
-    QTest::newRow("folder by the second search gets a slash") << "alb" << ".jpg" << QStringList{"album/"};
-    QTest::newRow("first visible entry a file: nothing") << "pho" << ".jpg" << QStringList{};
-    QTest::newRow("second search skips hidden entries") << ".hid" << ".jpg" << QStringList{};
-    QTest::newRow("no match") << "zzz" << "" << QStringList{};
+    QTest::newRow("file") << "pho"
+                          << "" << QStringList{"photo.bmp"};
+    QTest::newRow("folder, by the first search, without slash") << "alb"
+                                                                << "" << QStringList{"album"};
+    QTest::newRow("hidden entry, by the first search") << ".hid"
+                                                       << "" << QStringList{".hidden"};
+    QTest::newRow("extension matches") << "photo"
+                                       << ".bmp" << QStringList{"photo.bmp"};
+    QTest::newRow("folder by the second search gets a slash") << "alb"
+                                                              << ".jpg" << QStringList{"album/"};
+    QTest::newRow("first visible entry a file: nothing") << "pho"
+                                                         << ".jpg" << QStringList{};
+    QTest::newRow("second search skips hidden entries") << ".hid"
+                                                        << ".jpg" << QStringList{};
+    QTest::newRow("no match") << "zzz"
+                              << "" << QStringList{};
     // An empty folder lists only its own "." and "..", in the file system's order.
-    QTest::newRow("text ending in a slash") << "empty/" << "" << QStringList{"empty/.", "empty/.."};
-    QTest::newRow("second search never takes dot entries") << "empty/." << ".jpg" << QStringList{};
+    QTest::newRow("text ending in a slash") << "empty/"
+                                            << "" << QStringList{"empty/.", "empty/.."};
+    QTest::newRow("second search never takes dot entries") << "empty/."
+                                                           << ".jpg" << QStringList{};
 }
 
 void TestHistoryCombo::completion() {
@@ -472,12 +490,20 @@ void TestHistoryCombo::nestedCompletion_data() {
     QTest::addColumn<int>("changes");
 
     // "album/" is no file, so its own change handling completes again, into the folder.
-    QTest::newRow("folder, then the file inside") << "alb" << ".jpg" << "album/inner.jpg" << false << 3;
+    QTest::newRow("folder, then the file inside") << "alb"
+                                                  << ".jpg"
+                                                  << "album/inner.jpg" << false << 3;
     // Completing "album" again finds it (window-text colour) and yields the same text, which raises
     // no change handling and so ends the nesting in that colour.
-    QTest::newRow("folder completed to itself") << "alb" << "" << "album" << false << 2;
-    QTest::newRow("nothing to complete") << "zzz" << "" << "zzz" << true << 1;
-    QTest::newRow("file") << "ph" << "" << "photo.bmp" << false << 2;
+    QTest::newRow("folder completed to itself") << "alb"
+                                                << ""
+                                                << "album" << false << 2;
+    QTest::newRow("nothing to complete") << "zzz"
+                                         << ""
+                                         << "zzz" << true << 1;
+    QTest::newRow("file") << "ph"
+                          << ""
+                          << "photo.bmp" << false << 2;
 }
 
 void TestHistoryCombo::nestedCompletion() {
@@ -514,11 +540,21 @@ void TestHistoryCombo::typingAndSkippedCompletion_data() {
     QTest::addColumn<QString>("keys");   // typed with completion on; '\b' is Backspace
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("a letter completes") << "pho" << "t" << "photo.bmp";
-    QTest::newRow("backspace does not") << "phot" << "\b" << "pho";
-    QTest::newRow("the next letter does again") << "phot" << "\bt" << "photo.bmp";
-    QTest::newRow("a period does not") << "photo" << "." << "photo.";
-    QTest::newRow("a letter after the period does") << "photo" << ".b" << "photo.bmp";
+    QTest::newRow("a letter completes") << "pho"
+                                        << "t"
+                                        << "photo.bmp";
+    QTest::newRow("backspace does not") << "phot"
+                                        << "\b"
+                                        << "pho";
+    QTest::newRow("the next letter does again") << "phot"
+                                                << "\bt"
+                                                << "photo.bmp";
+    QTest::newRow("a period does not") << "photo"
+                                       << "."
+                                       << "photo.";
+    QTest::newRow("a letter after the period does") << "photo"
+                                                    << ".b"
+                                                    << "photo.bmp";
 }
 
 void TestHistoryCombo::typingAndSkippedCompletion() {
@@ -583,7 +619,8 @@ void TestHistoryCombo::enterAddsToHistory_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("after");
 
-    QTest::newRow("new text goes on top") << QStringList{"/a", "/b"} << "/not/a/file" << QStringList{"/not/a/file", "/a", "/b"};
+    QTest::newRow("new text goes on top")
+        << QStringList{"/a", "/b"} << "/not/a/file" << QStringList{"/not/a/file", "/a", "/b"};
     QTest::newRow("known text in another case moves up") << QStringList{"/a", "/B"} << "/b" << QStringList{"/b", "/a"};
     QTest::newRow("empty text adds nothing") << QStringList{"/a"} << "" << QStringList{"/a"};
 }

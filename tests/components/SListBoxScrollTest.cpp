@@ -51,13 +51,14 @@ int InkBeforeTextEnd(QListWidget& list, const QRect& row, const QString& text) {
     const QImage drawn = list.viewport()->grab().toImage();
     const QColor background = list.viewport()->palette().color(QPalette::Base);
     int inked = 0;
-    for (int x = std::max(0, textEnd - metrics.horizontalAdvance(text.right(3))); x < std::min(textEnd, drawn.width()); ++x)
+    for (int x = std::max(0, textEnd - metrics.horizontalAdvance(text.right(3))); x < std::min(textEnd, drawn.width());
+         ++x)
         for (int y = row.top(); y <= row.bottom(); ++y)
             inked += drawn.pixelColor(x, y) != background;
     return inked;
 }
 
-} // namespace
+}  // namespace
 
 class tst_SListBoxScroll : public QObject {
     Q_OBJECT
@@ -143,8 +144,9 @@ void tst_SListBoxScroll::scrollBarShowsWidestEntryWhole() {
     bar->setValue(bar->maximum());
     const QRect row = list.visualItemRect(list.item(1));
     QVERIFY(row.left() < 0);
-    QVERIFY2(row.left() + TextWidth(list, path) <= visible,
-             qPrintable(QString("text ends at %1, visible to %2").arg(row.left() + TextWidth(list, path)).arg(visible)));
+    QVERIFY2(
+        row.left() + TextWidth(list, path) <= visible,
+        qPrintable(QString("text ends at %1, visible to %2").arg(row.left() + TextWidth(list, path)).arg(visible)));
 }
 
 void tst_SListBoxScroll::plainAppendLeavesScrollBarAlone() {
@@ -182,8 +184,10 @@ void tst_SListBoxScroll::scrolledEntriesDrawnWhole() {
     const QRect row = list.visualItemRect(list.item(1));
     const int visible = list.viewport()->width();
     const int textEnd = row.left() + TextWidth(list, wide);
-    QVERIFY2(row.right() >= textEnd && textEnd < visible,
-             qPrintable(QString("row %1 to %2, text ends at %3 of %4").arg(row.left()).arg(row.right()).arg(textEnd).arg(visible)));
+    QVERIFY2(
+        row.right() >= textEnd && textEnd < visible,
+        qPrintable(
+            QString("row %1 to %2, text ends at %3 of %4").arg(row.left()).arg(row.right()).arg(textEnd).arg(visible)));
     QCOMPARE(list.itemAt(QPoint(textEnd - 5, row.center().y())), list.item(1));
     QVERIFY2(InkBeforeTextEnd(list, row, wide) > 10, "the end of the wide entry is not drawn");
 }

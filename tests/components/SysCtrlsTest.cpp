@@ -91,7 +91,7 @@ public:
     // The hand-over: what a listening first copy is given, and whether a duplicate's first copy answers.
     std::function<void(const std::vector<std::string>&)> LaterCopy;
     std::function<bool()> Taking;  // whether the first copy would take a hand-over now
-    std::string Listened;  // the name a first copy listens under
+    std::string Listened;          // the name a first copy listens under
     QPointer<QObject> Listener;
     bool FirstCopyAnswers = true;
     std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
@@ -312,35 +312,33 @@ private slots:
         QTest::addColumn<bool>("found");
 
         const QByteArray a78(78, 'a'), a79(79, 'a');
-        QTest::newRow("TOOL.EXE matches its window's title Tool") << QByteArray("/opt/TOOL.EXE") << QByteArray("Tool")
-                                                                  << QByteArray("TApplication") << true;
-        QTest::newRow("my.tool.exe: key my.tool, title my") << QByteArray("/opt/my.tool.exe") << QByteArray("my")
-                                                            << QByteArray("TApplication") << false;
-        QTest::newRow("my.tool.exe would match a title my.tool") << QByteArray("/opt/my.tool.exe")
-                                                                 << QByteArray("MY.TOOL") << QByteArray("TApplication")
-                                                                 << true;
-        QTest::newRow("name without extension stays whole") << QByteArray("/usr/bin/pictovert")
-                                                            << QByteArray("pictovert") << QByteArray("TApplication")
-                                                            << true;
-        QTest::newRow("a dot in the folder is no extension") << QByteArray("/opt/v1.2/tool") << QByteArray("tool")
-                                                             << QByteArray("TApplication") << true;
-        QTest::newRow("78-character key still matches") << QByteArray("/opt/" + a78 + ".exe") << a78
-                                                        << QByteArray("TApplication") << true;
-        QTest::newRow("79-character key never matches") << QByteArray("/opt/" + a79 + ".exe") << a79
-                                                        << QByteArray("TApplication") << false;
-        QTest::newRow("non-ASCII bytes must be equal") << QByteArray("/opt/\xC3\xA9t\xC3\xA9.exe")
-                                                       << QByteArray("\xC3\x89T\xC3\x89") << QByteArray("TApplication")
-                                                       << false;
-        QTest::newRow("non-ASCII equal, ASCII in other case") << QByteArray("/opt/\xE5\xA4\x89x.exe")
-                                                              << QByteArray("\xE5\xA4\x89X")
-                                                              << QByteArray("TApplication") << true;
-        QTest::newRow("class compared without case") << QByteArray("/usr/bin/pictovert") << QByteArray("pictovert")
-                                                     << QByteArray("TAPPLICATION") << true;
+        QTest::newRow("TOOL.EXE matches its window's title Tool")
+            << QByteArray("/opt/TOOL.EXE") << QByteArray("Tool") << QByteArray("TApplication") << true;
+        QTest::newRow("my.tool.exe: key my.tool, title my")
+            << QByteArray("/opt/my.tool.exe") << QByteArray("my") << QByteArray("TApplication") << false;
+        QTest::newRow("my.tool.exe would match a title my.tool")
+            << QByteArray("/opt/my.tool.exe") << QByteArray("MY.TOOL") << QByteArray("TApplication") << true;
+        QTest::newRow("name without extension stays whole")
+            << QByteArray("/usr/bin/pictovert") << QByteArray("pictovert") << QByteArray("TApplication") << true;
+        QTest::newRow("a dot in the folder is no extension")
+            << QByteArray("/opt/v1.2/tool") << QByteArray("tool") << QByteArray("TApplication") << true;
+        QTest::newRow("78-character key still matches")
+            << QByteArray("/opt/" + a78 + ".exe") << a78 << QByteArray("TApplication") << true;
+        QTest::newRow("79-character key never matches")
+            << QByteArray("/opt/" + a79 + ".exe") << a79 << QByteArray("TApplication") << false;
+        QTest::newRow("non-ASCII bytes must be equal")
+            << QByteArray("/opt/\xC3\xA9t\xC3\xA9.exe") << QByteArray("\xC3\x89T\xC3\x89") << QByteArray("TApplication")
+            << false;
+        QTest::newRow("non-ASCII equal, ASCII in other case")
+            << QByteArray("/opt/\xE5\xA4\x89x.exe") << QByteArray("\xE5\xA4\x89X") << QByteArray("TApplication")
+            << true;
+        QTest::newRow("class compared without case")
+            << QByteArray("/usr/bin/pictovert") << QByteArray("pictovert") << QByteArray("TAPPLICATION") << true;
         QTest::newRow("other class") << QByteArray("/usr/bin/pictovert") << QByteArray("pictovert")
                                      << QByteArray("TApplicationX") << false;
-        QTest::newRow("title with more behind it") << QByteArray("/usr/bin/pictovert")
-                                                   << QByteArray("Pictovert - Ver0.06") << QByteArray("TApplication")
-                                                   << false;
+        QTest::newRow("title with more behind it")
+            << QByteArray("/usr/bin/pictovert") << QByteArray("Pictovert - Ver0.06") << QByteArray("TApplication")
+            << false;
     }
 
     void searchKeyAndMatch() {

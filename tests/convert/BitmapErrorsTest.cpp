@@ -67,21 +67,23 @@ std::vector<ErrorCase> Cases() {
     read("InsideCoreHeader", Cut(With(Small24(), [](Fields& f) { f.header = Header::Core; }), 14 + 8));
     read("InsideV5Header", Cut(With(Small24(), [](Fields& f) { f.header = Header::V5; }), 14 + 100));
     read("InsideOs2Header", Cut(With(Small24(), [](Fields& f) { f.header = Header::Os2; }), 14 + 50));
-    read("InsideMasks", Cut(With(Small24(), [](Fields& f) {
-                              f.bitCount = 16;
-                              f.compression = bmp::kCompressionBitFields;
-                              f.masks = bmp::Masks{0xF800, 0x07E0, 0x001F, 0};
-                          }),
-                          14 + 40 + 6));
+    read("InsideMasks", Cut(With(Small24(),
+                                 [](Fields& f) {
+                                     f.bitCount = 16;
+                                     f.compression = bmp::kCompressionBitFields;
+                                     f.masks = bmp::Masks{0xF800, 0x07E0, 0x001F, 0};
+                                 }),
+                            14 + 40 + 6));
     read("InsideColourTable", Cut(Small8(), 14 + 40 + 500));
     read("InsideCoreColourTable", Cut(Small8(Header::Core), 14 + 12 + 700));
     // A table larger than its area is read as far as indexed pixels reach: that part must be there.
     read("InsideNeededPartOfLargeTable", Cut(With(Small8(), [](Fields& f) { f.colorsUsed = 300; }), 14 + 40 + 1000));
-    read("InsideSkippedTable", Cut(With(Small24(), [](Fields& f) {
-                                     f.palette = bmp::GreyPalette(10);
-                                     f.colorsUsed = 10;
-                                 }),
-                                 14 + 40 + 20));
+    read("InsideSkippedTable", Cut(With(Small24(),
+                                        [](Fields& f) {
+                                            f.palette = bmp::GreyPalette(10);
+                                            f.colorsUsed = 10;
+                                        }),
+                                   14 + 40 + 20));
 
     // No picture can be made of ...
     invalid("NotBm", With(Small24(), [](Fields& f) { f.signature = {'M', 'B'}; }));

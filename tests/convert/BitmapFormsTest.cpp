@@ -46,7 +46,8 @@ Picture Lookup(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>
     return p;
 }
 
-FormCase Indexed(std::string name, Header header, std::uint32_t w, std::uint32_t h, unsigned bits, bool topDown = false) {
+FormCase Indexed(std::string name, Header header, std::uint32_t w, std::uint32_t h, unsigned bits,
+                 bool topDown = false) {
     return {std::move(name), [=] {
                 const auto palette = Colours(1u << bits);
                 const IndexFunction index = [bits](std::uint32_t x, std::uint32_t y) {
@@ -102,7 +103,9 @@ FormCase Masked32(std::string name, Header header, std::uint32_t redAt, std::uin
     f.masks = bmp::Masks{full << redAt, full << greenAt, full << blueAt, 0};
     f.pixels = bmp::PackRows(5, 3, 32, false, [&](std::uint32_t x, std::uint32_t y) {
         const Rgb c = p.at(x, y);
-        auto channel = [&](std::uint8_t v, std::uint32_t at) { return ((std::uint32_t(v) << (bits - 8)) | ones) << at; };
+        auto channel = [&](std::uint8_t v, std::uint32_t at) {
+            return ((std::uint32_t(v) << (bits - 8)) | ones) << at;
+        };
         return channel(c.r, redAt) | channel(c.g, greenAt) | channel(c.b, blueAt);
     });
     return {std::move(name), [=] { return Form{f, p}; }};
@@ -148,11 +151,11 @@ std::vector<FormCase> UncompressedCases() {
     }
 
     const std::vector<std::pair<std::uint16_t, Rgb>> words555 = {
-        {0x7C00, {255, 0, 0}},   {0x03E0, {0, 255, 0}},     {0x001F, {0, 0, 255}}, {0x4210, {132, 132, 132}},
-        {0x7FFF, {255, 255, 255}}, {0x0421, {8, 8, 8}}, {0x8000, {0, 0, 0}},     {0x5294, {165, 165, 165}}};
+        {0x7C00, {255, 0, 0}},     {0x03E0, {0, 255, 0}}, {0x001F, {0, 0, 255}}, {0x4210, {132, 132, 132}},
+        {0x7FFF, {255, 255, 255}}, {0x0421, {8, 8, 8}},   {0x8000, {0, 0, 0}},   {0x5294, {165, 165, 165}}};
     const std::vector<std::pair<std::uint16_t, Rgb>> words565 = {
-        {0xF800, {255, 0, 0}},   {0x07E0, {0, 255, 0}},   {0x001F, {0, 0, 255}}, {0x8410, {132, 130, 132}},
-        {0xFFFF, {255, 255, 255}}, {0x0821, {8, 4, 8}}, {0x0000, {0, 0, 0}},   {0x5AEB, {90, 93, 90}}};
+        {0xF800, {255, 0, 0}},     {0x07E0, {0, 255, 0}}, {0x001F, {0, 0, 255}}, {0x8410, {132, 130, 132}},
+        {0xFFFF, {255, 255, 255}}, {0x0821, {8, 4, 8}},   {0x0000, {0, 0, 0}},   {0x5AEB, {90, 93, 90}}};
     const bmp::Masks masks565{0xF800, 0x07E0, 0x001F, 0};
     cases.push_back(Words16("Info16Default555", Header::Info, std::nullopt, words555));
     cases.push_back(Words16("Core16Default555", Header::Core, std::nullopt, words555));
@@ -227,49 +230,50 @@ std::vector<FormCase> RunLengthCases() {
                          return Form{f, Lookup(w, h, kRlePalette, index)};
                      }});
     for (bool fourBit : {false, true})
-        cases.push_back({fourBit ? "Rle4LongAbsoluteRuns" : "Rle8LongAbsoluteRuns", [fourBit] {
-                             const std::uint32_t w = 3001, h = 120;
-                             const IndexFunction index = [](std::uint32_t x, std::uint32_t y) {
-                                 return (x * 7 + y * 3 + x / 9) % 16;
-                             };
-                             std::vector<std::uint8_t> coded;
-                             for (std::uint32_t stored = 0; stored < h; ++stored) {
-                                 const std::uint32_t y = h - 1 - stored;
-                                 std::uint32_t x = 0;
-                                 for (std::uint32_t length = 3 + stored % 7; x < w; length = length % 253 + 3) {
-                                     const std::uint32_t n = std::min(length, w - x);
-                                     if (n < 3) {
-                                         for (std::uint32_t i = 0; i < n; ++i)
-                                             coded.insert(coded.end(), {1, std::uint8_t(index(x + i, y) * (fourBit ? 17 : 1))});
-                                     } else {
-                                         coded.insert(coded.end(), {0, std::uint8_t(n)});
-                                         std::vector<std::uint8_t> bytes;
-                                         for (std::uint32_t i = 0; i < n; ++i)
-                                             if (!fourBit)
-                                                 bytes.push_back(std::uint8_t(index(x + i, y)));
-                                             else if (i % 2 == 0)
-                                                 bytes.push_back(std::uint8_t(index(x + i, y) << 4));
-                                             else
-                                                 bytes.back() |= std::uint8_t(index(x + i, y));
-                                         if (bytes.size() % 2)
-                                             bytes.push_back(0);
-                                         coded.insert(coded.end(), bytes.begin(), bytes.end());
-                                     }
-                                     x += n;
-                                 }
-                                 coded.insert(coded.end(), {0, 0});
-                             }
-                             coded.insert(coded.end(), {0, 1});
-                             Fields f;
-                             f.width = w;
-                             f.height = h;
-                             f.bitCount = fourBit ? 4 : 8;
-                             f.compression = fourBit ? bmp::kCompressionRle4 : bmp::kCompressionRle8;
-                             f.palette = kRlePalette;
-                             f.colorsUsed = 16;
-                             f.pixels = coded;
-                             return Form{f, Lookup(w, h, kRlePalette, index)};
-                         }});
+        cases.push_back(
+            {fourBit ? "Rle4LongAbsoluteRuns" : "Rle8LongAbsoluteRuns", [fourBit] {
+                 const std::uint32_t w = 3001, h = 120;
+                 const IndexFunction index = [](std::uint32_t x, std::uint32_t y) {
+                     return (x * 7 + y * 3 + x / 9) % 16;
+                 };
+                 std::vector<std::uint8_t> coded;
+                 for (std::uint32_t stored = 0; stored < h; ++stored) {
+                     const std::uint32_t y = h - 1 - stored;
+                     std::uint32_t x = 0;
+                     for (std::uint32_t length = 3 + stored % 7; x < w; length = length % 253 + 3) {
+                         const std::uint32_t n = std::min(length, w - x);
+                         if (n < 3) {
+                             for (std::uint32_t i = 0; i < n; ++i)
+                                 coded.insert(coded.end(), {1, std::uint8_t(index(x + i, y) * (fourBit ? 17 : 1))});
+                         } else {
+                             coded.insert(coded.end(), {0, std::uint8_t(n)});
+                             std::vector<std::uint8_t> bytes;
+                             for (std::uint32_t i = 0; i < n; ++i)
+                                 if (!fourBit)
+                                     bytes.push_back(std::uint8_t(index(x + i, y)));
+                                 else if (i % 2 == 0)
+                                     bytes.push_back(std::uint8_t(index(x + i, y) << 4));
+                                 else
+                                     bytes.back() |= std::uint8_t(index(x + i, y));
+                             if (bytes.size() % 2)
+                                 bytes.push_back(0);
+                             coded.insert(coded.end(), bytes.begin(), bytes.end());
+                         }
+                         x += n;
+                     }
+                     coded.insert(coded.end(), {0, 0});
+                 }
+                 coded.insert(coded.end(), {0, 1});
+                 Fields f;
+                 f.width = w;
+                 f.height = h;
+                 f.bitCount = fourBit ? 4 : 8;
+                 f.compression = fourBit ? bmp::kCompressionRle4 : bmp::kCompressionRle8;
+                 f.palette = kRlePalette;
+                 f.colorsUsed = 16;
+                 f.pixels = coded;
+                 return Form{f, Lookup(w, h, kRlePalette, index)};
+             }});
 
     // Bottom row: a run, an absolute run of three (padded), a run of five cut at the right edge,
     // end of line. Then a delta of 2 right and 1 up skips a whole row; a run, a delta within the
@@ -390,8 +394,14 @@ std::vector<FormCase> LayoutCases() {
     {
         // The masks after a 40-byte header and a colour table share the 1024 bytes: 253 entries fit.
         FormCase c = Words16("Info16MasksAndTable", Header::Info, bmp::Masks{0xF800, 0x07E0, 0x001F, 0},
-                             {{0xF800, {255, 0, 0}}, {0x07E0, {0, 255, 0}}, {0x001F, {0, 0, 255}}, {0, {}},
-                              {0, {}}, {0, {}}, {0, {}}, {0xFFFF, {255, 255, 255}}});
+                             {{0xF800, {255, 0, 0}},
+                              {0x07E0, {0, 255, 0}},
+                              {0x001F, {0, 0, 255}},
+                              {0, {}},
+                              {0, {}},
+                              {0, {}},
+                              {0, {}},
+                              {0xFFFF, {255, 255, 255}}});
         cases.push_back({c.name, [make = c.make] {
                              Form form = make();
                              form.fields.palette = Colours(253);
@@ -407,8 +417,8 @@ std::vector<FormCase> LayoutCases() {
 std::vector<FormCase> LargeTableCases() {
     std::vector<FormCase> cases;
     const std::vector<std::pair<std::uint16_t, Rgb>> words565 = {
-        {0xF800, {255, 0, 0}},   {0x07E0, {0, 255, 0}},   {0x001F, {0, 0, 255}}, {0x8410, {132, 130, 132}},
-        {0xFFFF, {255, 255, 255}}, {0x0821, {8, 4, 8}}, {0x0000, {0, 0, 0}},   {0x5AEB, {90, 93, 90}}};
+        {0xF800, {255, 0, 0}},     {0x07E0, {0, 255, 0}}, {0x001F, {0, 0, 255}}, {0x8410, {132, 130, 132}},
+        {0xFFFF, {255, 255, 255}}, {0x0821, {8, 4, 8}},   {0x0000, {0, 0, 0}},   {0x5AEB, {90, 93, 90}}};
     const bmp::Masks masks565{0xF800, 0x07E0, 0x001F, 0};
     auto withTable = [](FormCase c, unsigned entries, std::uint32_t colorsUsed) {
         return FormCase{c.name, [make = c.make, entries, colorsUsed] {
@@ -419,8 +429,10 @@ std::vector<FormCase> LargeTableCases() {
                         }};
     };
     // A display hint of 256 colours after the masks: 12 + 1024 bytes.
-    cases.push_back(withTable(Words16("Info16BitFieldsWith256ColourTable", Header::Info, masks565, words565), 256, 256));
-    cases.push_back(withTable(Words16("Info16BitFieldsWith254ColourTable", Header::Info, masks565, words565), 254, 254));
+    cases.push_back(
+        withTable(Words16("Info16BitFieldsWith256ColourTable", Header::Info, masks565, words565), 256, 256));
+    cases.push_back(
+        withTable(Words16("Info16BitFieldsWith254ColourTable", Header::Info, masks565, words565), 254, 254));
     cases.push_back(withTable(Words16("V5BitFieldsWith256ColourTable", Header::V5, masks565, words565), 256, 256));
     {
         const Picture p = bmp::Pattern(5, 3);

@@ -125,8 +125,7 @@ TEST(Colours, StayWhatTheBitmapShows) {
 TEST(Colours, OneBitPicturesUseTheirTwoTableColours) {
     const std::vector<Rgb> palette = {{200, 30, 60}, {20, 90, 220}};
     const auto index = [](std::uint32_t x, std::uint32_t) { return x < 16 ? 0u : 1u; };
-    const auto decoded =
-        jpeg::Decode(ConvertToBytes(bmp::Build(bmp::BitmapIndexed(32, 16, 1, palette, index)), 100));
+    const auto decoded = jpeg::Decode(ConvertToBytes(bmp::Build(bmp::BitmapIndexed(32, 16, 1, palette, index)), 100));
     Picture expected(32, 16);
     for (std::uint32_t y = 0; y < 16; ++y)
         for (std::uint32_t x = 0; x < 32; ++x)

@@ -83,7 +83,8 @@ TEST(Outcome, NothingWrittenSaysWhy) {
     EXPECT_EQ(converter.ConvertTo(dir.file("gone.bmp"), out, 80).outcome, ConversionOutcome::SourceMissing);
     EXPECT_EQ(converter.ConvertTo(dir.file("folder.bmp"), out, 80).outcome, ConversionOutcome::SourceMissing);
     for (unsigned quality : {0u, 101u, 256u})
-        EXPECT_EQ(converter.ConvertTo(dir.file("good.bmp"), out, quality).outcome, ConversionOutcome::QualityOutOfRange);
+        EXPECT_EQ(converter.ConvertTo(dir.file("good.bmp"), out, quality).outcome,
+                  ConversionOutcome::QualityOutOfRange);
     const ConversionResult bad = converter.ConvertTo(dir.file("bad.bmp"), out, 80);
     EXPECT_EQ(bad.outcome, ConversionOutcome::Failed);
     EXPECT_EQ(bad.message, "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");

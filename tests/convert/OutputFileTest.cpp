@@ -144,8 +144,8 @@ TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
 TEST(OutputFile, ATargetThatIsTheSourceItselfIsRefused) {
     struct Case {
         const char* name;
-        std::string sourceName;                                     // under in/
-        std::function<std::string(const TempDir&)> destination;     // may prepare links
+        std::string sourceName;                                  // under in/
+        std::function<std::string(const TempDir&)> destination;  // may prepare links
     };
     const Case cases[] = {
         {"BitmapNamedJpgInItsOwnFolder", "scan.bmp.jpg", [](const TempDir& d) { return d.file("in"); }},
@@ -239,7 +239,8 @@ TEST(OutputFile, NoSpecialBitsAndNothingThroughALink) {
         const char* what;
         mode_t mode;
         uid_t owner;  // given away only when running as the superuser
-    } pointedAt[] = {{"a set-user-ID program of another user", 04755, 4242}, {"another user's private file", 0600, 4242}};
+    } pointedAt[] = {{"a set-user-ID program of another user", 04755, 4242},
+                     {"another user's private file", 0600, 4242}};
     for (const auto& c : pointedAt) {
         SCOPED_TRACE(c.what);
         TempDir dir, elsewhere;
@@ -281,7 +282,8 @@ TEST(EncoderLimits, A65500PixelWidePictureConverts) {
     const auto file = ConvertToBytes(Claiming(65500, 2), 80);
     ASSERT_FALSE(file.empty());
     const auto segments = jpeg::Segments(file);
-    EXPECT_EQ(segments[4].payload, (std::vector<std::uint8_t>{8, 0, 2, 0xFF, 0xDC, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
+    EXPECT_EQ(segments[4].payload,
+              (std::vector<std::uint8_t>{8, 0, 2, 0xFF, 0xDC, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
 }
 
 TEST(EncoderLimits, LargerPicturesFailWithTheEncodersCodeAndLeaveNothing) {
@@ -342,7 +344,8 @@ TEST(Memory, AHugePictureClaimedByASmallFileConvertsInAFewRows) {
     // The whole picture would take 190 MB as 24-bit pixels; the address space allowed is less.
     for (const auto& [name, bitmap] :
          {std::pair<const char*, std::vector<std::uint8_t>>{"Uncompressed", Claiming(65500, 1000)},
-          std::pair<const char*, std::vector<std::uint8_t>>{"RunLength", Claiming(65500, 1000, 8, bmp::kCompressionRle8)},
+          std::pair<const char*, std::vector<std::uint8_t>>{"RunLength",
+                                                            Claiming(65500, 1000, 8, bmp::kCompressionRle8)},
           std::pair<const char*, std::vector<std::uint8_t>>{"Masked", Claiming(65500, 1000, 16)}}) {
         SCOPED_TRACE(name);
         TempDir dir;

@@ -43,7 +43,7 @@ private:
     std::vector<std::string> files_;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     // The names as bytes, before Qt takes its options out of the arguments.

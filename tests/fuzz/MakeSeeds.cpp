@@ -70,16 +70,16 @@ std::vector<std::uint8_t> MixedRle(bool fourBit) {
 
 void Uncompressed(Seeds& seeds) {
     const Header headers[] = {Header::Core, Header::Info, Header::Info52, Header::Info56,
-                              Header::Os2, Header::V4, Header::V5};
+                              Header::Os2,  Header::V4,   Header::V5};
     for (Header header : headers) {
         const std::string kind = HeaderName(header);
         for (unsigned bits : {1u, 4u, 8u}) {
             for (bool topDown : {false, true}) {
                 if (topDown && header == Header::Core)
                     continue;  // the core header's height has no sign
-                Fields f = bmp::BitmapIndexed(kWidth, kHeight, bits, bmp::GreyPalette(1u << bits),
-                                              [bits](std::uint32_t x, std::uint32_t y) { return Index(x, y, bits); },
-                                              topDown);
+                Fields f = bmp::BitmapIndexed(
+                    kWidth, kHeight, bits, bmp::GreyPalette(1u << bits),
+                    [bits](std::uint32_t x, std::uint32_t y) { return Index(x, y, bits); }, topDown);
                 f.header = header;
                 seeds.Add(kind + "-" + std::to_string(bits) + (topDown ? "-topdown" : ""), f);
             }
@@ -97,8 +97,9 @@ void Uncompressed(Seeds& seeds) {
             seeds.Add(kind + "-32" + suffix, f32);
             Fields f16 = f24;
             f16.bitCount = 16;
-            f16.pixels = bmp::PackRows(kWidth, kHeight, 16, topDown,
-                                       [](std::uint32_t x, std::uint32_t y) { return (x * 0x1111 + y * 0x0421) & 0x7FFF; });
+            f16.pixels = bmp::PackRows(kWidth, kHeight, 16, topDown, [](std::uint32_t x, std::uint32_t y) {
+                return (x * 0x1111 + y * 0x0421) & 0x7FFF;
+            });
             seeds.Add(kind + "-16" + suffix, f16);
         }
     }
@@ -128,8 +129,9 @@ void BitFields(Seeds& seeds) {
             f.bitCount = static_cast<std::uint16_t>(set.bits);
             f.compression = bmp::kCompressionBitFields;
             f.masks = set.masks;
-            f.pixels = bmp::PackRows(kWidth, kHeight, set.bits, f.height < 0,
-                                     [](std::uint32_t x, std::uint32_t y) { return x * 0x01234567u + y * 0x89ABCDEFu; });
+            f.pixels = bmp::PackRows(kWidth, kHeight, set.bits, f.height < 0, [](std::uint32_t x, std::uint32_t y) {
+                return x * 0x01234567u + y * 0x89ABCDEFu;
+            });
             seeds.Add(std::string(HeaderName(header)) + "-bitfields-" + set.name, f);
         }
     }
@@ -174,8 +176,8 @@ void Oddities(Seeds& seeds) {
     farOffset.dataOffset = 0xFFFFFF00u;
     seeds.Add("offset-past-end", farOffset);
 
-    Fields shortTable = bmp::BitmapIndexed(kWidth, kHeight, 8, bmp::GreyPalette(7),
-                                           [](std::uint32_t x, std::uint32_t) { return x; });
+    Fields shortTable =
+        bmp::BitmapIndexed(kWidth, kHeight, 8, bmp::GreyPalette(7), [](std::uint32_t x, std::uint32_t) { return x; });
     seeds.Add("table-of-7-for-8-bits", shortTable);
 
     Fields imageSize = bmp::Bitmap24(picture, true);

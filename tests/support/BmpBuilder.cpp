@@ -46,8 +46,8 @@ std::vector<std::uint8_t> HeaderBytes(const Fields& f) {
     Put32(h, f.colorsUsed);
     Put32(h, 0);
     h.resize(kindSize, 0);
-    const bool masksInside = f.header == Header::Info52 || f.header == Header::Info56 || f.header == Header::V4 ||
-                             f.header == Header::V5;
+    const bool masksInside =
+        f.header == Header::Info52 || f.header == Header::Info56 || f.header == Header::V4 || f.header == Header::V5;
     if (masksInside && f.masks) {
         Set32(h, 40, f.masks->red);
         Set32(h, 44, f.masks->green);
@@ -132,9 +132,9 @@ Picture Pattern(std::uint32_t width, std::uint32_t height) {
     Picture p(width, height);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
-            p.at(x, y) = Rgb{static_cast<std::uint8_t>(x * 53 + y * 17 + 10),
-                             static_cast<std::uint8_t>(x * 19 + y * 71 + 40),
-                             static_cast<std::uint8_t>(x * x * 7 + y * 29 + 90)};
+            p.at(x, y) =
+                Rgb{static_cast<std::uint8_t>(x * 53 + y * 17 + 10), static_cast<std::uint8_t>(x * 19 + y * 71 + 40),
+                    static_cast<std::uint8_t>(x * x * 7 + y * 29 + 90)};
     return p;
 }
 

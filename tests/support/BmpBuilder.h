@@ -46,7 +46,7 @@ struct Fields {
     Header header = Header::Info;
     std::optional<std::uint32_t> headerSize;  // written in place of the kind's own size
     std::int32_t width = 1;
-    std::int32_t height = 1;       // negative: top row first (written as 16 bits for Core)
+    std::int32_t height = 1;  // negative: top row first (written as 16 bits for Core)
     std::uint16_t planes = 1;
     std::uint16_t bitCount = 24;
     std::uint32_t compression = kCompressionNone;
@@ -55,10 +55,10 @@ struct Fields {
     // Written after an Info header, inside the longer Windows ones (V4, V5, Info52/56); an Os2 or
     // Core header has no place for them.
     std::optional<Masks> masks;
-    std::vector<Rgb> palette;       // 3 bytes per entry after a Core header, 4 otherwise
-    std::size_t gapBeforePixels = 0;      // filler bytes between colour table and pixel data
+    std::vector<Rgb> palette;                 // 3 bytes per entry after a Core header, 4 otherwise
+    std::size_t gapBeforePixels = 0;          // filler bytes between colour table and pixel data
     std::optional<std::uint32_t> dataOffset;  // the file header's offset; default: the real one
-    std::vector<std::uint8_t> pixels;     // the pixel data exactly as stored
+    std::vector<std::uint8_t> pixels;         // the pixel data exactly as stored
 };
 
 std::vector<std::uint8_t> Build(const Fields& fields);
@@ -97,8 +97,7 @@ Fields Bitmap24(const Picture& picture, bool topDown = false);
 Fields Bitmap32(const Picture& picture, bool topDown = false, std::uint8_t fourth = 0);
 // An indexed bitmap (1, 4 or 8 bits): index(x, y) into `palette`, y from the top.
 Fields BitmapIndexed(std::uint32_t width, std::uint32_t height, unsigned bitCount, std::vector<Rgb> palette,
-                     const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>& index,
-                     bool topDown = false);
+                     const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>& index, bool topDown = false);
 
 // Run-length coding of an indexed picture, bottom row first: runs of equal indices as runs, each row
 // closed by end-of-line and the picture by end-of-bitmap (no absolute runs or deltas; tests that

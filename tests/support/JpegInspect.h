@@ -14,7 +14,7 @@ namespace jpeg {
 struct Decoded {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    int components = 0;               // as stored in the file
+    int components = 0;                 // as stored in the file
     std::vector<std::uint8_t> samples;  // 3 per pixel, rows from the top
 
     bmp::Rgb at(std::uint32_t x, std::uint32_t y) const;
@@ -25,9 +25,9 @@ struct Decoded {
 Decoded Decode(const std::vector<std::uint8_t>& file, bool ycc = false);
 
 struct Segment {
-    std::uint8_t marker = 0;        // the byte after 0xFF
-    std::size_t offset = 0;         // of the 0xFF
-    std::uint16_t length = 0;       // the length field (0 for SOI and EOI)
+    std::uint8_t marker = 0;            // the byte after 0xFF
+    std::size_t offset = 0;             // of the 0xFF
+    std::uint16_t length = 0;           // the length field (0 for SOI and EOI)
     std::vector<std::uint8_t> payload;  // the bytes after the length field
 };
 

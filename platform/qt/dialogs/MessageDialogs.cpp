@@ -36,7 +36,7 @@ void Show(MessageKind kind, const QString& text, const QStringList& details) {
     box->exec();
 }
 
-} // namespace
+}  // namespace
 
 QString MessageCaption(MessageKind kind) {
     switch (kind) {
@@ -48,13 +48,12 @@ QString MessageCaption(MessageKind kind) {
     return ApplicationTitle();
 }
 
-std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& text,
-                                             const QStringList& details) {
+std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& text, const QStringList& details) {
     auto box = std::make_unique<ScreenCentredMessageBox>();
     box->setWindowTitle(MessageCaption(kind));
     box->setIcon(kind == MessageKind::Information ? QMessageBox::Information
-                 : kind == MessageKind::Question      ? QMessageBox::Question
-                                                       : QMessageBox::Critical);
+                 : kind == MessageKind::Question  ? QMessageBox::Question
+                                                  : QMessageBox::Critical);
     box->setText(text);
     box->setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
@@ -66,15 +65,21 @@ std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& te
     return box;
 }
 
-void MessageBoxDialogs::Error(const QString& text) { Show(MessageKind::Error, text, {}); }
+void MessageBoxDialogs::Error(const QString& text) {
+    Show(MessageKind::Error, text, {});
+}
 
 void MessageBoxDialogs::Information(const QString& text, const QStringList& details) {
     Show(MessageKind::Information, text, details);
 }
 
-void MessageBoxDialogs::ErrorReport(const QString& text) { Show(MessageKind::ErrorReport, text, {}); }
+void MessageBoxDialogs::ErrorReport(const QString& text) {
+    Show(MessageKind::ErrorReport, text, {});
+}
 
-QString OpenFolderButtonText() { return QStringLiteral("保存先を開く"); }
+QString OpenFolderButtonText() {
+    return QStringLiteral("保存先を開く");
+}
 
 bool MessageBoxDialogs::InformationOfferingFolder(const QString& text, const QStringList& details,
                                                   const QString& counts) {
@@ -102,7 +107,9 @@ QString ExistingFilesButtonText(ExistingFilesAnswer answer) {
     return kCancelButtonText;
 }
 
-QString CreateFolderButtonText(bool create) { return create ? QStringLiteral("作成") : kCancelButtonText; }
+QString CreateFolderButtonText(bool create) {
+    return create ? QStringLiteral("作成") : kCancelButtonText;
+}
 
 namespace {
 // A question of the program's own, before its answers are added.
@@ -129,7 +136,8 @@ bool MessageBoxDialogs::AskCreateFolder(const QString& text) {
 
 ExistingFilesAnswer MessageBoxDialogs::AskExistingFiles(const QString& text) {
     const std::unique_ptr<QMessageBox> box = NewQuestionBox(text);
-    QPushButton* replace = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Replace), QMessageBox::AcceptRole);
+    QPushButton* replace =
+        box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Replace), QMessageBox::AcceptRole);
     QPushButton* skip = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Skip), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Cancel), QMessageBox::RejectRole);
     // Keeping what is there is the answer an accidental Enter should give.

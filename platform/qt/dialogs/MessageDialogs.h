@@ -82,5 +82,4 @@ QString CreateFolderButtonText(bool create);
 QString OpenFolderButtonText();
 
 // The box MessageBoxDialogs opens for a message, built but not shown.
-std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& text,
-                                             const QStringList& details = {});
+std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& text, const QStringList& details = {});

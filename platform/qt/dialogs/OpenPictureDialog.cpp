@@ -80,9 +80,10 @@ QStringList SelectedInViewOrder(const QFileDialog& dialog) {
     return files;
 }
 
-} // namespace
+}  // namespace
 
-TOpenPictureDialog::TOpenPictureDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
+TOpenPictureDialog::TOpenPictureDialog(QWidget* owner) : QObject(owner), owner_(owner) {
+}
 
 bool TOpenPictureDialog::Execute() {
     std::optional<std::vector<std::string>> chosen = chooser_ ? chooser_() : ShowFileDialog();

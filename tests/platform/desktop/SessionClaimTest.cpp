@@ -27,7 +27,9 @@ using Outcome = SessionClaim::Outcome;
 using namespace std::chrono_literals;
 
 // Names of this test process only: other test runs on the machine use the same namespace.
-std::string Unique(const std::string& name) { return name + "-test-" + std::to_string(::getpid()); }
+std::string Unique(const std::string& name) {
+    return name + "-test-" + std::to_string(::getpid());
+}
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -173,8 +175,8 @@ TEST(SessionClaim, ProgramsStartedByTheHolderDoNotInheritTheClaim) {
 TEST(SessionClaim, EveryNameHasAnAddressThatFits) {
     const std::string uid = std::to_string(geteuid());
     const std::string longDisplay = "Ident9775@wayland-" + std::string(300, 'w');
-    const std::vector<std::string> names = {"Ident9775", "a/b", "a%2Fb", std::string("a\0b", 3), "\xE8\xAD\x98",
-                                            longDisplay, longDisplay + "x"};
+    const std::vector<std::string> names = {"Ident9775",    "a/b",       "a%2Fb",          std::string("a\0b", 3),
+                                            "\xE8\xAD\x98", longDisplay, longDisplay + "x"};
     std::vector<std::string> addresses;
     for (const std::string& name : names) {
         const std::string address = SessionClaim::Address(name);
@@ -199,11 +201,11 @@ TEST(DisplayScope, EachDisplayHasAKeyOfItsOwn) {
     };
     const Case cases[] = {
         {nullptr, nullptr, ":0", "x11-:0"},
-        {nullptr, nullptr, ":0.1", "x11-:0"},            // a screen of the same display
-        {nullptr, nullptr, "unix:0.0", "x11-:0"},        // the same display, named the long way
+        {nullptr, nullptr, ":0.1", "x11-:0"},                      // a screen of the same display
+        {nullptr, nullptr, "unix:0.0", "x11-:0"},                  // the same display, named the long way
         {nullptr, nullptr, "localhost:10.0", "x11-localhost:10"},  // a remote session
         {nullptr, "wayland-0", ":0", "wayland-wayland-0"},
-        {"xcb", "wayland-0", ":1", "x11-:1"},              // Qt told to use X11 in a Wayland session
+        {"xcb", "wayland-0", ":1", "x11-:1"},  // Qt told to use X11 in a Wayland session
         {"wayland", "wayland-1", ":1", "wayland-wayland-1"},
         {"offscreen", nullptr, nullptr, ""},
     };
@@ -236,9 +238,7 @@ TEST(HandOverDecoder, ReadsAMessageInPiecesOfAnySize) {
 }
 
 TEST(HandOverDecoder, RefusesWhatIsNoMessageOrBreaksTheBounds) {
-    auto number = [](std::uint32_t n) {
-        return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-    };
+    auto number = [](std::uint32_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
     const struct {
         const char* what;
         std::string bytes;
@@ -255,7 +255,7 @@ TEST(HandOverDecoder, RefusesWhatIsNoMessageOrBreaksTheBounds) {
     }
     // A stream that never ends is cut off at the bound, however it is cut into pieces.
     HandOverDecoder endless;
-    EXPECT_EQ(endless.Feed("PVF2" + number(kMaxHandOverNames) ), HandOverDecoder::State::Incomplete);
+    EXPECT_EQ(endless.Feed("PVF2" + number(kMaxHandOverNames)), HandOverDecoder::State::Incomplete);
     const std::string chunk = number(kMaxHandOverNameBytes) + std::string(kMaxHandOverNameBytes, 'x');
     HandOverDecoder::State state = HandOverDecoder::State::Incomplete;
     std::size_t fed = 0;
@@ -312,7 +312,8 @@ TEST(HandFilesOver, TheHoldersAnswerDecides) {
     }
     EXPECT_EQ(received, names);
     {
-        TestHolder closing([](int fd, const std::vector<std::string>&) { ::send(fd, &kHandOverRefused, 1, MSG_NOSIGNAL); });
+        TestHolder closing(
+            [](int fd, const std::vector<std::string>&) { ::send(fd, &kHandOverRefused, 1, MSG_NOSIGNAL); });
         EXPECT_EQ(HandFilesOver(closing.name(), names, 5s), HandOverAnswer::Refused);
     }
     {

@@ -20,7 +20,9 @@ struct UriCase {
 TEST(DroppedFileNames, Table) {
     const UriCase cases[] = {
         {"plain local file", "file:///home/u/a.bmp\r\n", {"/home/u/a.bmp"}},
-        {"order kept, LF alone ends a line too", "file:///a.bmp\r\nfile:///c.bmp\nfile:///b.bmp", {"/a.bmp", "/c.bmp", "/b.bmp"}},
+        {"order kept, LF alone ends a line too",
+         "file:///a.bmp\r\nfile:///c.bmp\nfile:///b.bmp",
+         {"/a.bmp", "/c.bmp", "/b.bmp"}},
         {"blank and escapes", "file:///pics/Summer%20trip.bmp", {"/pics/Summer trip.bmp"}},
         {"bytes that are not UTF-8", "file:///pics/%83%65%83X%83g.bmp", {"/pics/\x83\x65\x83X\x83g.bmp"}},
         {"escaped '%', '#' and '?'", "file:///a%25b%23c%3F.bmp", {"/a%b#c?.bmp"}},
@@ -59,4 +61,4 @@ TEST(LocalHostName, IsThisMachinesName) {
     EXPECT_EQ(DroppedFileNames("file://" + name + "/a.bmp", name), Names{"/a.bmp"});
 }
 
-} // namespace
+}  // namespace

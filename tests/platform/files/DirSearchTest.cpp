@@ -26,10 +26,10 @@ TEST(MatchesWildcard, Table) {
         {"photo.bmp", "*.bmp", true},
         {"photo.bmp.jpg", "*.bmp", false},
         {"photo.bmp", "p*o*p", true},
-        {"abcabd", "*abd", true},       // the star must give back what it took
-        {"photo.bmp", "Pho*", false},   // case counts on Linux
+        {"abcabd", "*abd", true},      // the star must give back what it took
+        {"photo.bmp", "Pho*", false},  // case counts on Linux
         {"ph", "pho*", false},
-        {"a?c", "a?c", true},           // '?' is an ordinary byte here
+        {"a?c", "a?c", true},  // '?' is an ordinary byte here
         {"abc", "a?c", false},
         {".", "*", true},
         {"\x83\x5c.bmp", "\x83*", true},
@@ -67,7 +67,8 @@ protected:
 TEST_F(DirSearchFolder, HiddenEntriesAreIncludedOrSkippedOnRequest) {
     const std::string folder = dir.str() + "/";
     EXPECT_EQ(Collect(folder + "*", HiddenEntries::Include),
-              (std::set<std::string>{"./", "../", ".cache/", ".alpha-hidden", "album/", "alpha.bmp", "alinked/", "adangling"}));
+              (std::set<std::string>{"./", "../", ".cache/", ".alpha-hidden", "album/", "alpha.bmp", "alinked/",
+                                     "adangling"}));
     EXPECT_EQ(Collect(folder + "*", HiddenEntries::Skip),
               (std::set<std::string>{"album/", "alpha.bmp", "alinked/", "adangling"}));
     EXPECT_EQ(Collect(folder + "al*.bmp", HiddenEntries::Include), (std::set<std::string>{"alpha.bmp"}));

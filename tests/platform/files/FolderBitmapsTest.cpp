@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
+void Touch(const fs::path& path) {
+    std::ofstream(path) << "x";
+}
 
 // tree/
 //   A.BMP  b.bmp  notes.txt  .hidden.bmp  linked.bmp -> sub2/w.bmp  dangling.bmp -> nowhere
@@ -52,9 +54,14 @@ struct Tree {
 };
 
 const std::vector<std::string> kTreeBitmaps = {
-    "A.BMP", "b.bmp", "linked.bmp",                     // the folder's own, byte order
-    "sub1/x.bmp", "sub1/deeper/z.bmp",                  // then each subfolder, the same way down
-    "sub2/w.bmp", "sub2/\x83\x65.bmp", "sub2/pics.bmp/q.bmp",
+    "A.BMP",
+    "b.bmp",
+    "linked.bmp",  // the folder's own, byte order
+    "sub1/x.bmp",
+    "sub1/deeper/z.bmp",  // then each subfolder, the same way down
+    "sub2/w.bmp",
+    "sub2/\x83\x65.bmp",
+    "sub2/pics.bmp/q.bmp",
 };
 
 TEST(FolderBitmaps, EveryBitmapOnceInNameOrderFolderByFolder) {
@@ -73,8 +80,7 @@ TEST(FolderBitmaps, FoldersWithoutBitmapsAndThingsThatAreNoFolder) {
     EXPECT_TRUE(FindFolderBitmaps((tree.root / "b.bmp").string()).files.empty());
     EXPECT_TRUE(FindFolderBitmaps((tree.root / "gone").string()).files.empty());
     // A link to a folder is walked like the folder.
-    EXPECT_EQ(FindFolderBitmaps((tree.root / "up").string()).files,
-              tree.Paths({"up/x.bmp", "up/deeper/z.bmp"}));
+    EXPECT_EQ(FindFolderBitmaps((tree.root / "up").string()).files, tree.Paths({"up/x.bmp", "up/deeper/z.bmp"}));
 }
 
 // Root reads every folder, so the walk runs as an ordinary user.
@@ -91,8 +97,8 @@ TEST(FolderBitmaps, UnreadableFoldersAreListedAndTheWalkGoesOn) {
             const bool filesRight = found.files == tree.Paths(kTreeBitmaps);
             const bool unreadableRight = found.unreadable == tree.Paths({"sub1/locked"});
             const FolderBitmaps lockedItself = FindFolderBitmaps((tree.root / "sub1" / "locked").string());
-            const bool itselfRight = lockedItself.files.empty() &&
-                                     lockedItself.unreadable == tree.Paths({"sub1/locked"});
+            const bool itselfRight =
+                lockedItself.files.empty() && lockedItself.unreadable == tree.Paths({"sub1/locked"});
             return (filesRight ? 0 : 1) | (unreadableRight ? 0 : 2) | (itselfRight ? 0 : 4);
         },
         true);

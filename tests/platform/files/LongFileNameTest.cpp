@@ -30,7 +30,9 @@ std::string Cwd() {
     return ::getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
-void Touch(const fs::path& path) { std::ofstream(path) << "BM"; }
+void Touch(const fs::path& path) {
+    std::ofstream(path) << "BM";
+}
 
 class LongFileNameTest : public ::testing::Test {
 protected:
@@ -90,4 +92,4 @@ TEST_F(LongFileNameTest, LongPathTakenWhole) {
     EXPECT_EQ(GetLongFileName(path), Cwd() + path.substr(dir.str().size()));
 }
 
-} // namespace
+}  // namespace

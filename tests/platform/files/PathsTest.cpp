@@ -25,7 +25,8 @@ const NameCase kCases[] = {
     {"", "", "", ".jpg"},
     {"a//b.bmp", "b.bmp", "a//", "a//b.jpg"},
     {"back\\slash.bmp", "back\\slash.bmp", "", "back\\slash.jpg"},
-    {"/sjis/\x83\x5C\x83\x74\x83\x67.bmp", "\x83\x5C\x83\x74\x83\x67.bmp", "/sjis/", "/sjis/\x83\x5C\x83\x74\x83\x67.jpg"},
+    {"/sjis/\x83\x5C\x83\x74\x83\x67.bmp", "\x83\x5C\x83\x74\x83\x67.bmp", "/sjis/",
+     "/sjis/\x83\x5C\x83\x74\x83\x67.jpg"},
     {"/utf8/写真.bmp", "写真.bmp", "/utf8/", "/utf8/写真.jpg"},
     {"/bad\xff\xfe/\xff.x", "\xff.x", "/bad\xff\xfe/", "/bad\xff\xfe/\xff.jpg"},
 };

@@ -21,12 +21,14 @@ void TestPathText::displayText_data() {
     QTest::newRow("utf-8 japanese") << QByteArray("/tmp/\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88.bmp")
                                     << QStringLiteral("/tmp/テスト.bmp") << true;
     // "テスト" in Shift-JIS: not UTF-8, read as the Japanese it is.
-    QTest::newRow("shift-jis") << QByteArray("/tmp/\x83\x65\x83\x58\x83\x67.bmp") << QStringLiteral("/tmp/テスト.bmp") << false;
+    QTest::newRow("shift-jis") << QByteArray("/tmp/\x83\x65\x83\x58\x83\x67.bmp") << QStringLiteral("/tmp/テスト.bmp")
+                               << false;
     // A lone lead byte at the end is neither: the readable part stays, the rest is marked.
     QTest::newRow("neither") << QByteArray("/tmp/x\x83") << QStringLiteral("/tmp/x\uFFFD") << false;
     // Each name is read on its own: an old archive's Shift-JIS folder inside a UTF-8 one.
     QTest::newRow("shift-jis name in a utf-8 folder")
-        << QByteArray("/\xe5\x87\xba\xe5\x8a\x9b/\x83\x65\x83\x58\x83\x67/a.bmp") << QStringLiteral("/出力/テスト/a.bmp") << false;
+        << QByteArray("/\xe5\x87\xba\xe5\x8a\x9b/\x83\x65\x83\x58\x83\x67/a.bmp")
+        << QStringLiteral("/出力/テスト/a.bmp") << false;
 }
 
 void TestPathText::displayText() {

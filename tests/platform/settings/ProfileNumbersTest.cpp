@@ -24,7 +24,7 @@ const NumberCase kNumbers[] = {
     {"$32", 50},
     {"$3a", 58},
     {"$3A", 58},
-    {"0x", 80},           // too short to be taken for "$": "0x" itself is no number
+    {"0x", 80},  // too short to be taken for "$": "0x" itself is no number
     {"0x5", 5},
     {"7a", 80},
     {"abc", 80},
@@ -32,20 +32,20 @@ const NumberCase kNumbers[] = {
     {"500", 500},
     {"-3", -3},
     {"+7", 7},
-    {"  42", 42},         // leading blanks are skipped
-    {"42 ", 80},          // trailing ones are not
-    {" 0x32", 80},        // "0x" counts only at the very start
-    {"-$5", 80},          // a sign goes with decimal digits only
+    {"  42", 42},   // leading blanks are skipped
+    {"42 ", 80},    // trailing ones are not
+    {" 0x32", 80},  // "0x" counts only at the very start
+    {"-$5", 80},    // a sign goes with decimal digits only
     {"-0x5", 80},
     {"$", 80},
     {"-", 80},
     {"4 2", 80},
     {"2147483647", 2147483647},
     {"-2147483648", -2147483647 - 1},
-    {"2147483648", 80},   // overflow
+    {"2147483648", 80},  // overflow
     {"99999999999999999999", 80},
     {"$7FFFFFFF", 2147483647},
-    {"$FFFFFFFF", -1},    // hexadecimal fills all 32 bits
+    {"$FFFFFFFF", -1},  // hexadecimal fills all 32 bits
     {"0x80000000", -2147483647 - 1},
     {"$100000000", 80},
     {"$0000000032", 50},  // leading zeros never overflow

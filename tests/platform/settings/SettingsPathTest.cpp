@@ -163,15 +163,17 @@ TEST(SettingsPath, ReadOnlyFolderOfTheUsersOwn) {
     struct stat folder {};
     ASSERT_EQ(::stat(empty.c_str(), &folder), 0);
 
-    const int code = RunInChild([&] {
-        // The folders count as the user's own, so only the permissions decide.
-        const SettingsEnvironment environment{"/xdg", "/home/user", "", folder.st_uid};
-        if (SettingsFilePath(empty + "/pictovert", environment) != "/xdg/pictovert/pictovert.ini")
-            return 1;
-        if (SettingsFilePath(filled + "/pictovert", environment) != "/xdg/pictovert/pictovert.ini")
-            return 2;
-        return 0;
-    }, true);
+    const int code = RunInChild(
+        [&] {
+            // The folders count as the user's own, so only the permissions decide.
+            const SettingsEnvironment environment{"/xdg", "/home/user", "", folder.st_uid};
+            if (SettingsFilePath(empty + "/pictovert", environment) != "/xdg/pictovert/pictovert.ini")
+                return 1;
+            if (SettingsFilePath(filled + "/pictovert", environment) != "/xdg/pictovert/pictovert.ini")
+                return 2;
+            return 0;
+        },
+        true);
     if (code == 77)
         GTEST_SKIP() << "cannot drop root's privileges here";
     EXPECT_EQ(code, 0);

@@ -1,7 +1,7 @@
 #include "tests/support/qt/MainWindowSession.h"
 
-#include "platform/qt/dialogs/OpenPictureDialog.h"
 #include "platform/qt/PathText.h"
+#include "platform/qt/dialogs/OpenPictureDialog.h"
 
 #include <QtTest>
 
@@ -29,9 +29,13 @@ TMainForm& MainWindowSession::StartShown(const std::vector<std::string>& command
     return *form;
 }
 
-void MainWindowSession::End() { form.reset(); }
+void MainWindowSession::End() {
+    form.reset();
+}
 
-std::vector<std::string> MainWindowSession::Entries() const { return ListPaths(*form->FileListBoxScroll); }
+std::vector<std::string> MainWindowSession::Entries() const {
+    return ListPaths(*form->FileListBoxScroll);
+}
 
 bool MainWindowSession::CommandsEnabled() const {
     const bool change = form->ChangeButton->isEnabled();

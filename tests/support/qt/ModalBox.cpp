@@ -43,8 +43,8 @@ bool WhenModalOpens(const std::function<void(QWidget&)>& act, const std::functio
     open();
     poll.stop();
     if (!acted)
-        QTest::qFail(timedOut ? "no modal box opened within the time allowed"
-                              : "no modal box was open while the call ran",
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            timedOut ? "no modal box opened within the time allowed" : "no modal box was open while the call ran",
+            __FILE__, __LINE__);
     return acted;
 }

@@ -74,4 +74,3 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
-

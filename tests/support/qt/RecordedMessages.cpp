@@ -1,13 +1,17 @@
 // Messages recorded instead of shown.
 #include "tests/support/qt/RecordedMessages.h"
 
-void RecordedMessages::Error(const QString& text) { Record(MessageKind::Error, text, {}); }
+void RecordedMessages::Error(const QString& text) {
+    Record(MessageKind::Error, text, {});
+}
 
 void RecordedMessages::Information(const QString& text, const QStringList& details) {
     Record(MessageKind::Information, text, details);
 }
 
-void RecordedMessages::ErrorReport(const QString& text) { Record(MessageKind::ErrorReport, text, {}); }
+void RecordedMessages::ErrorReport(const QString& text) {
+    Record(MessageKind::ErrorReport, text, {});
+}
 
 bool RecordedMessages::InformationOfferingFolder(const QString& text, const QStringList& details,
                                                  const QString& counts) {

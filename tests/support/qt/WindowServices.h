@@ -31,8 +31,8 @@ protected:
 
 class TestInstanceSystem final : public TSingleInstanceSystem {
 public:
-    bool heldElsewhere = false;      // a duplicate: another copy holds the name
-    bool firstCopyAnswers = true;    // in a duplicate: the first copy takes what is handed over
+    bool heldElsewhere = false;    // a duplicate: another copy holds the name
+    bool firstCopyAnswers = true;  // in a duplicate: the first copy takes what is handed over
     std::vector<std::string> claims;
     int terminations = 0;
     OtherCopyScreen screen;

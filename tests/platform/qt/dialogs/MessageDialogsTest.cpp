@@ -4,8 +4,8 @@
 #include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/dialogs/MessageDialogs.h"
-#include "tests/support/qt/RecordedMessages.h"
 #include "tests/support/qt/ModalBox.h"
+#include "tests/support/qt/RecordedMessages.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -37,32 +37,34 @@ struct ShownBox {
 // The box's default button is pressed, or the one captioned `pressing`.
 ShownBox WatchBox(const std::function<void()>& show, const QString& pressing = {}) {
     ShownBox seen;
-    WhenModalOpens<QMessageBox>([&](QMessageBox& shown) {
-        QMessageBox* box = &shown;
-        seen.caption = box->windowTitle();
-        seen.text = box->text();
-        seen.details = box->detailedText();
-        seen.informative = box->informativeText();
-        seen.icon = box->icon();
-        for (QAbstractButton* button : box->buttons())
-            if (box->buttonRole(button) != QMessageBox::ActionRole)
-                seen.buttons << button->text();
-            else
-                seen.actions << button->text();
-        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-        seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
-        seen.modality = box->windowModality();
-        seen.centre = box->frameGeometry().center();
-        QAbstractButton* press = box->defaultButton();
-        for (QAbstractButton* button : box->buttons())
-            if (!pressing.isEmpty() && button->text() == pressing)
-                press = button;
-        press->click();
-    }, show);
+    WhenModalOpens<QMessageBox>(
+        [&](QMessageBox& shown) {
+            QMessageBox* box = &shown;
+            seen.caption = box->windowTitle();
+            seen.text = box->text();
+            seen.details = box->detailedText();
+            seen.informative = box->informativeText();
+            seen.icon = box->icon();
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) != QMessageBox::ActionRole)
+                    seen.buttons << button->text();
+                else
+                    seen.actions << button->text();
+            seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+            seen.modality = box->windowModality();
+            seen.centre = box->frameGeometry().center();
+            QAbstractButton* press = box->defaultButton();
+            for (QAbstractButton* button : box->buttons())
+                if (!pressing.isEmpty() && button->text() == pressing)
+                    press = button;
+            press->click();
+        },
+        show);
     return seen;
 }
 
-} // namespace
+}  // namespace
 
 class TestMessageDialogs : public QObject {
     Q_OBJECT
@@ -92,7 +94,8 @@ void TestMessageDialogs::fullStopRule_data() {
     QTest::newRow("ends in '-', just before '.'") << QByteArray("a-") << QByteArray("a-");
     QTest::newRow("ends in '!'") << QByteArray("done!") << QByteArray("done!");
     QTest::newRow("ends in a blank") << QByteArray("x ") << QByteArray("x ");
-    QTest::newRow("Japanese") << QByteArray("ﾌｧｲﾙ a.jpg を作成できません") << QByteArray("ﾌｧｲﾙ a.jpg を作成できません.");
+    QTest::newRow("Japanese") << QByteArray("ﾌｧｲﾙ a.jpg を作成できません")
+                              << QByteArray("ﾌｧｲﾙ a.jpg を作成できません.");
     QTest::newRow("Japanese full stop") << QByteArray("終了しました。") << QByteArray("終了しました。.");
 }
 
@@ -111,9 +114,9 @@ void TestMessageDialogs::boxesShowAsTheirKindSays_data() {
                            << QStringList();
     QTest::newRow("information") << int(MessageKind::Information) << QStringLiteral("情報")
                                  << int(QMessageBox::Information) << QStringList();
-    QTest::newRow("information with details") << int(MessageKind::Information) << QStringLiteral("情報")
-                                              << int(QMessageBox::Information)
-                                              << QStringList{"/b/second.txt", "/a/first.jpg", "/b/second.txt"};
+    QTest::newRow("information with details")
+        << int(MessageKind::Information) << QStringLiteral("情報") << int(QMessageBox::Information)
+        << QStringList{"/b/second.txt", "/a/first.jpg", "/b/second.txt"};
     // The title comes from the test program's file name: up to its first '.', the letters after
     // the first one in lower case.
     QTest::newRow("error report") << int(MessageKind::ErrorReport) << QStringLiteral("Messagedialogstest")
@@ -159,8 +162,12 @@ void TestMessageDialogs::summaryOffersTheFolder() {
     QFETCH(bool, opens);
     MessageBoxDialogs dialogs;
     bool answer = !opens;
-    const ShownBox seen = WatchBox([&] { answer = dialogs.InformationOfferingFolder(QStringLiteral("処理は正常に終了しました。"), {"a"}, "変換 1 個"); },
-                                   press);
+    const ShownBox seen = WatchBox(
+        [&] {
+            answer =
+                dialogs.InformationOfferingFolder(QStringLiteral("処理は正常に終了しました。"), {"a"}, "変換 1 個");
+        },
+        press);
     QCOMPARE(answer, opens);
     QCOMPARE(seen.caption, QStringLiteral("情報"));
     QCOMPARE(seen.buttons, QStringList{"OK"});
@@ -211,7 +218,8 @@ void TestMessageDialogs::missingFolderQuestionCreatesByDefault() {
     QFETCH(bool, creates);
     MessageBoxDialogs dialogs;
     bool given = !creates;
-    const ShownBox seen = WatchBox([&] { given = dialogs.AskCreateFolder(QStringLiteral("/x がありません。")); }, press);
+    const ShownBox seen =
+        WatchBox([&] { given = dialogs.AskCreateFolder(QStringLiteral("/x がありません。")); }, press);
     QCOMPARE(given, creates);
     QCOMPARE(seen.caption, QStringLiteral("確認"));
     QCOMPARE(int(seen.icon), int(QMessageBox::Question));

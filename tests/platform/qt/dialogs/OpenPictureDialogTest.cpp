@@ -42,7 +42,7 @@ void TypeNameAndAccept(QFileDialog& dialog, const QString& name) {
     QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
 }
 
-} // namespace
+}  // namespace
 
 class TestOpenPictureDialog : public QObject {
     Q_OBJECT
@@ -132,7 +132,6 @@ void TestOpenPictureDialog::cancelKeepsTheLastName() {
     QVERIFY(!WithDialog(dialog, [](QFileDialog& fileDialog) { fileDialog.reject(); }));
     QCOMPARE(dialog.FileName(), first);
 }
-
 
 void TestOpenPictureDialog::severalFilesInTheOrderShown_data() {
     QTest::addColumn<QString>("how");
