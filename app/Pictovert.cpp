@@ -15,6 +15,7 @@
 
 int main(int argc, char** argv) {
     OpenNullOnClosedStandardDescriptors();
+    RaiseDescriptorLimit();
     RemoveTemporariesOnTermination();
 
     // The executable's path is taken now, while it still names this program: an update that replaces

@@ -6,7 +6,9 @@
 #include "batch/FolderCase.h"
 #include "batch/WorkerPool.h"
 #include "convert/ConvertMessages.h"
+#include "platform/files/Descriptors.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/InFlightTemporaries.h"
 #include "platform/files/Paths.h"
 
 #include <algorithm>
@@ -18,6 +20,17 @@
 #include <unistd.h>
 
 namespace {
+
+// What one file costs in descriptors while it is converted (its source, its temporary and the
+// temporary's lock, its folder, and a sweep's two), and once done while it waits for the files
+// before it (the lock and the folder).
+constexpr std::size_t kDescriptorsConverting = 6;
+constexpr std::size_t kDescriptorsWaiting = 2;
+// Left for everything else: the standard ones, a list being read, the folders entered lately, the
+// case probe, a window's own connections and files.
+constexpr std::size_t kDescriptorsKept = 64 + kRecentFolders;
+// Registrations left for the temporaries of others than the batch's files (settings, probes).
+constexpr std::size_t kTemporariesKept = 64;
 
 FileStatus StatusOf(ConversionOutcome outcome) {
     switch (outcome) {
@@ -41,7 +54,7 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
     if (!IsValidQuality(request_.quality))
         throw std::invalid_argument("quality out of range");
     if (!convert_)
-        convert_ = [](JpegConverter& converter, const std::string& source, const std::string& target,
+        convert_ = [](JpegConverter& converter, const std::string& source, const FolderEntry& target,
                       unsigned quality) { return converter.Write(source, target, quality); };
     if (!request_.ignoresCase)
         request_.ignoresCase = FolderIgnoresCase;
@@ -51,9 +64,19 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
     const unsigned wanted = request_.workers ? request_.workers : AvailableCores();
     // A list of unknown length may hold any number of files: as many workers as asked for.
     const std::size_t most = request_.moreSources ? std::size_t(wanted) : std::max<std::size_t>(count, 1);
-    workers_ = static_cast<unsigned>(std::clamp<std::size_t>(wanted, 1, most));
-    // Enough files ahead for every worker to take the next one while a slow one holds the queue.
-    inFlightLimit_ = std::size_t(workers_) * 4;
+    std::size_t workers = std::clamp<std::size_t>(wanted, 1, most);
+    // No file may fail for the batch's own use of descriptors: as many workers as the descriptors
+    // there are allow, and as many finished files waiting for a slow one as are left after them.
+    const std::size_t free = FreeDescriptors();
+    const std::size_t budget = free > kDescriptorsKept ? free - kDescriptorsKept : 0;
+    workers = std::clamp<std::size_t>(budget / kDescriptorsConverting, 1, workers);
+    const std::size_t waiting = budget > workers * kDescriptorsConverting
+                                    ? (budget - workers * kDescriptorsConverting) / kDescriptorsWaiting
+                                    : 0;
+    workers_ = static_cast<unsigned>(workers);
+    // Enough files ahead for every worker to take the next one while a slow one holds the queue,
+    // within the descriptors and within the table that removes temporaries on a termination signal.
+    inFlightLimit_ = std::min({workers * 4, workers + waiting, kTemporarySlots - kTemporariesKept});
     summary_.total = count;
 }
 
@@ -92,6 +115,7 @@ void ConversionBatch::Plan() {
     if (planned_)
         return;
     planned_ = true;
+    placement_.emplace(request_.destination);
     namer_.emplace(request_.ignoresCase(request_.destination));
     const std::size_t count = request_.sources.size();
     plan_.reserve(count);
@@ -105,8 +129,7 @@ void ConversionBatch::Plan() {
             continue;
         const std::string name = tentative.Candidate(file.ownName);
         tentative.Take(file.ownName, name);
-        struct stat there {};
-        if (::lstat((request_.destination + "/" + name).c_str(), &there) == 0)
+        if (placement_->Exists(name))
             ++existingTargets_;
     }
 }
@@ -167,7 +190,7 @@ BatchSummary ConversionBatch::Run() {
     std::lock_guard intake(intakeMutex_);
     std::lock_guard lock(deliveryMutex_);
     if (summary_.converted > 0)
-        SyncFolder(request_.destination, FolderSync::NamesAndNewFiles);  // replaced files were synced before
+        placement_->SyncAll();  // replaced files were synced before
     summary_.total = std::max(plan_.size(), nextToTake_);
     summary_.notStarted = summary_.total - nextToTake_;
     summary_.cancelled = cancelled_.load() && (summary_.notStarted > 0 || !listEnded_);
@@ -189,14 +212,12 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
         return finished;
     }
     finished.ownName = std::move(file.ownName);
-    const std::string folder = ExtractFilePath(finished.ownName);
-    if (!folder.empty() && !CreateDestination(request_.destination + "/" + folder.substr(0, folder.size() - 1))) {
+    FolderEntry target;
+    if (!placement_->Prepare(finished.ownName, target, result.message)) {
         result.status = FileStatus::Failed;
-        result.message = WithPath(kMessageDestinationNotCreated, request_.destination + "/" + folder);
         return finished;
     }
-    finished.written =
-        convert_(converter, result.source, request_.destination + "/" + finished.ownName, request_.quality);
+    finished.written = convert_(converter, result.source, target, request_.quality);
     result.status = StatusOf(finished.written.outcome);
     if (finished.written.outcome == ConversionOutcome::SourceMissing)
         result.message = kMessageFileMissing;  // gone between the check and the conversion
@@ -211,7 +232,6 @@ void ConversionBatch::GiveName(Finished& finished) {
     FileResult& result = finished.result;
     const std::string& ownName = finished.ownName;
     const std::string name = namer_->Candidate(ownName);
-    const std::string target = request_.destination + "/" + name;
     Placement placement = Placement::New;
     if (finished.written.output) {
         PlacementRules rules;
@@ -219,21 +239,18 @@ void ConversionBatch::GiveName(Finished& finished) {
         // No listed source is replaced, wherever it stands in the list: one still to be read
         // would be lost, and one already read is the user's picture all the same.
         rules.isProtected = [this](const FileIdentity& id) { return sourceIdentities_.count(id) != 0; };
-        const PlacementResult placed = finished.written.output->Place(target, rules);
+        const PlacementResult placed = placement_->Place(*finished.written.output, name, rules);
         placement = placed.placement;
         if (placement == Placement::Refused) {
             result.status = FileStatus::Failed;
             result.message = placed.message;
             return;
         }
+        if (request_.moreSources && placement != Placement::KeptExisting)
+            writtenIdentities_.insert(placed.placed);
     }
     namer_->Take(ownName, name);
-    if (request_.moreSources) {
-        struct stat info {};
-        if (::lstat(target.c_str(), &info) == 0)
-            writtenIdentities_.insert(FileIdentity{info.st_dev, info.st_ino});
-    }
-    result.target = target;
+    result.target = placement_->ShownPath(name);
     result.renamed = TargetNamer::IsNumbered(ownName, name);
     result.replaced = placement == Placement::Replaced;
     if (placement == Placement::KeptExisting)

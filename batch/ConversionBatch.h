@@ -4,6 +4,7 @@
 #pragma once
 
 #include "batch/FileResult.h"
+#include "batch/OutputPlacement.h"
 #include "batch/SourceCheck.h"
 #include "batch/TargetNamer.h"
 #include "convert/FileIdentity.h"
@@ -78,9 +79,9 @@ TargetPlace OwnTargetName(const std::string& source);
 class ConversionBatch {
 public:
     // One conversion by a worker's converter, up to the file's name; tests put themselves between
-    // the check and the engine through it. `target` is the file's own name in the destination.
+    // the check and the engine through it. `target` is the file's own name in its held folder.
     using ConvertStep = std::function<WrittenJpeg(JpegConverter& converter, const std::string& source,
-                                                  const std::string& target, unsigned quality)>;
+                                                  const FolderEntry& target, unsigned quality)>;
 
     // Raises std::invalid_argument for a quality outside 1 to 100: the front ends never offer one.
     ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert = {});
@@ -102,7 +103,9 @@ public:
 
     // Converts on the workers, the calling thread among them, and returns once every file that
     // was started has been handed to the observer. Holds no more than a few files per worker
-    // between reading a source and handing its result on, however long the list.
+    // between reading a source and handing its result on, however long the list, and never more
+    // than the descriptors the process may open and the termination cleanup's table allow: fewer
+    // workers run than asked for when those would not suffice.
     BatchSummary Run();
 
     // From any thread, also from inside FileDone: files not yet started are left untouched; files
@@ -153,6 +156,7 @@ private:
     std::unordered_set<FileIdentity, IdentityHash> writtenIdentities_;  // outputs, for a fed list
     std::size_t existingTargets_ = 0;
     std::optional<TargetNamer> namer_;
+    std::optional<OutputPlacement> placement_;  // the destination, held from Plan on
 
     // Taking the next file, in list order.
     std::mutex intakeMutex_;

@@ -75,6 +75,7 @@ int RunBatch(const CliOptions& options, FileList* list) {
 
 int main(int argc, char** argv) {
     OpenNullOnClosedStandardDescriptors();
+    RaiseDescriptorLimit();
     // A reader of the report that goes away (`| head -1`) must not end the batch: a failed
     // report write is ignored, and the conversions go on.
     std::signal(SIGPIPE, SIG_IGN);

@@ -30,7 +30,7 @@ struct JpegConverter::Buffers {
 };
 
 std::string JpegOutputPath(const std::string& sourcePath, const std::string& destination) {
-    return destination + "/" + JpegFileName(sourcePath);
+    return PathInFolder(destination, JpegFileName(sourcePath));
 }
 
 std::string JpegFileName(const std::string& sourcePath) {
@@ -48,7 +48,12 @@ void JpegConverter::Convert(const std::string& sourcePath, const std::string& de
     if (!IsValidQuality(quality))
         return;
     std::unique_ptr<OutputFile> output;
-    Encode(sourcePath, JpegOutputPath(sourcePath, destination), quality, OutputFile::TargetCheck::Now, output);
+    Encode(
+        sourcePath, quality,
+        [&](const FileIdentity& source) {
+            return std::make_unique<OutputFile>(destination, JpegFileName(sourcePath), source);
+        },
+        output);
 }
 
 namespace {
@@ -84,15 +89,24 @@ ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const s
                                           unsigned quality) noexcept {
     return Outcome(sourcePath, quality, [&] {
         std::unique_ptr<OutputFile> output;
-        return Encode(sourcePath, target, static_cast<std::uint8_t>(quality), OutputFile::TargetCheck::Now, output);
+        std::string folder = ExtractFilePath(target);
+        if (folder.size() > 1)
+            folder.pop_back();
+        return Encode(
+            sourcePath, static_cast<std::uint8_t>(quality),
+            [&](const FileIdentity& source) {
+                return std::make_unique<OutputFile>(folder, ExtractFileName(target), source);
+            },
+            output);
     });
 }
 
-WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const std::string& target, unsigned quality) noexcept {
+WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality) noexcept {
     WrittenJpeg written;
     ConversionResult result = Outcome(sourcePath, quality, [&] {
-        return Encode(sourcePath, target, static_cast<std::uint8_t>(quality), OutputFile::TargetCheck::Later,
-                      written.output);
+        return Encode(
+            sourcePath, static_cast<std::uint8_t>(quality),
+            [&](const FileIdentity& source) { return std::make_unique<OutputFile>(target, source); }, written.output);
     });
     written.outcome = result.outcome;
     written.message = std::move(result.message);
@@ -101,11 +115,11 @@ WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const std::strin
     return written;
 }
 
-bool JpegConverter::Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality,
-                           OutputFile::TargetCheck check, std::unique_ptr<OutputFile>& made) {
+bool JpegConverter::Encode(const std::string& sourcePath, std::uint8_t quality, const OutputMaker& make,
+                           std::unique_ptr<OutputFile>& made) {
     const SourceFile source(sourcePath);
     const BitmapLayout layout = ReadBitmapLayout(source);
-    made = std::make_unique<OutputFile>(target, source.identity(), check);
+    made = make(source.identity());
     OutputFile& output = *made;
     PixelRows rows(source, layout, buffers_->pixels);
 
@@ -122,17 +136,12 @@ bool JpegConverter::Encode(const std::string& sourcePath, const std::string& tar
 
     const JpegResult result = WriteJpeg(job);
     switch (result.outcome) {
-    case JpegOutcome::Written:
-        if (check == OutputFile::TargetCheck::Now)
-            output.Commit();
-        else
-            output.Close();
-        return !rows.Incomplete();
+    case JpegOutcome::Written: output.Finish(); return !rows.Incomplete();
     case JpegOutcome::EncoderError: throw EJPEG(result.messageCode);
     case JpegOutcome::RowsFailed: std::rethrow_exception(rows.Failure());
-    case JpegOutcome::WriteFailed: throw EWriteError(WithPath(kMessageCannotWrite, output.target()));
+    case JpegOutcome::WriteFailed: throw EWriteError(WithPath(kMessageCannotWrite, output.shownPath()));
     }
-    throw EWriteError(WithPath(kMessageCannotWrite, output.target()));
+    throw EWriteError(WithPath(kMessageCannotWrite, output.shownPath()));
 }
 
 void ConvertBmpToJpeg(const std::string& sourcePath, const std::string& destination, std::uint8_t quality) {

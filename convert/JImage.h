@@ -4,6 +4,7 @@
 #include "convert/OutputFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,7 +47,7 @@ struct ConversionResult {
 };
 
 // A conversion written under a temporary name in the target's folder, waiting to be given its
-// name (OutputFile::Place); the temporary file goes when this does, unless it was placed.
+// name by the batch; the temporary file goes when this does, unless it was placed.
 struct WrittenJpeg {
     ConversionOutcome outcome = ConversionOutcome::Failed;
     std::string message;                 // the program's message, for Failed only
@@ -73,16 +74,19 @@ public:
     // cannot be opened because it is gone by then counts as missing, not as a failure to open.
     ConversionResult ConvertTo(const std::string& sourcePath, const std::string& target, unsigned quality) noexcept;
 
-    // The same conversion up to the last step: the file is complete but keeps its temporary name,
-    // so that the caller can decide the name when it hands the result on. `target` names the
-    // folder and stands for the file in messages until then. Never throws.
-    WrittenJpeg Write(const std::string& sourcePath, const std::string& target, unsigned quality) noexcept;
+    // The same conversion up to the last step: the file is complete but keeps its temporary name
+    // in the held folder of `target`, so that the caller can decide the name when it hands the
+    // result on. `target` stands for the file in messages until then. Never throws.
+    WrittenJpeg Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality) noexcept;
 
 private:
-    // Writes the JPEG file into `output`, made here for `target`, and commits it (Now) or closes it
-    // for a later Place (Later); true when every pixel had data. Raises the program's errors.
-    bool Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality,
-                OutputFile::TargetCheck check, std::unique_ptr<OutputFile>& output);
+    // Makes the output once the source is known to be a bitmap.
+    using OutputMaker = std::function<std::unique_ptr<OutputFile>(const FileIdentity& source)>;
+
+    // Writes the JPEG file into the output `make` gives, kept in `output`, and finishes it; true
+    // when every pixel had data. Raises the program's errors.
+    bool Encode(const std::string& sourcePath, std::uint8_t quality, const OutputMaker& make,
+                std::unique_ptr<OutputFile>& output);
 
     struct Buffers;
     std::unique_ptr<Buffers> buffers_;

@@ -23,6 +23,8 @@ test_packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file parallel man-db
   clang-format
+  # The file systems the placement tests mount: exFAT through FUSE (on a loop device), bindfs views.
+  exfatprogs exfat-fuse bindfs fuse3
 )
 
 # A clean Debian root to try the packages in.

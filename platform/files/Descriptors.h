@@ -1,6 +1,8 @@
-// File descriptors: 0, 1 and 2 as every library assumes them (open), and whole writes.
+// File descriptors: 0, 1 and 2 as every library assumes them (open), whole writes, and how many
+// a process may have.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // Opens /dev/null on each of standard input, output and error that is closed, so that the next
@@ -13,3 +15,11 @@ void OpenNullOnClosedStandardDescriptors();
 // line shorter than its atomic size), retrying after interruptions. False when a write failed
 // (a closed or broken pipe, a full disk): what is left of the text is not written.
 bool WriteAll(int fd, std::string_view text);
+
+// Raises the soft limit on open descriptors to the hard one: the soft default (1024) is kept low
+// for old programs that use select(), which this one does not, and a batch on many cores keeps a
+// few files open per job. Both programs call it at start.
+void RaiseDescriptorLimit();
+
+// How many more descriptors this process may open now: the soft limit less those open.
+std::size_t FreeDescriptors();

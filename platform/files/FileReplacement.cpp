@@ -2,6 +2,7 @@
 #include "platform/files/FileReplacement.h"
 
 #include "platform/files/InFlightTemporaries.h"
+#include "platform/files/TemporaryLock.h"
 
 #include <atomic>
 #include <cerrno>
@@ -95,24 +96,37 @@ bool TemporaryNaming::Matches(std::string_view name) const {
     return fileName_.empty() ? IsHiddenName(name) : IsBesideName(name, fileName_);
 }
 
-void RemoveStaleTemporaries(const std::string& folder, const TemporaryNaming& naming) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr)
+void RemoveStaleTemporaries(int folderFd, const TemporaryNaming& naming) {
+    // A descriptor of its own: closedir closes the one it reads through.
+    const int readFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readFd < 0)
         return;
-    const int dirFd = ::dirfd(dir);
+    DIR* dir = ::fdopendir(readFd);
+    if (dir == nullptr) {
+        ::close(readFd);
+        return;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         if (naming.Matches(entry->d_name))
-            RemoveIfUnlocked(dirFd, entry->d_name);
+            RemoveIfStale(folderFd, entry->d_name);
     }
     ::closedir(dir);
 }
 
-void RemoveStaleTemporariesNowAndThen(const std::string& folder, const TemporaryNaming& naming) {
+void RemoveStaleTemporaries(const std::string& folder, const TemporaryNaming& naming) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    RemoveStaleTemporaries(fd, naming);
+    ::close(fd);
+}
+
+void RemoveStaleTemporariesNowAndThen(int folderFd, const TemporaryNaming& naming) {
     static std::mutex mutex;
     static std::vector<SweptFolder> swept;
 
     struct stat info {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
+    if (::fstat(folderFd, &info) != 0)
         return;
     const auto now = std::chrono::steady_clock::now();
     {
@@ -128,12 +142,16 @@ void RemoveStaleTemporariesNowAndThen(const std::string& folder, const Temporary
         else
             swept.push_back({info.st_dev, info.st_ino, naming.fileName(), now});
     }
-    RemoveStaleTemporaries(folder, naming);
+    RemoveStaleTemporaries(folderFd, naming);
+}
+
+bool MayBeReplaced(int folderFd, const std::string& name, const struct stat& existing) {
+    return S_ISREG(existing.st_mode) && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::faccessat(folderFd, name.c_str(), W_OK, 0) == 0;
 }
 
 bool MayBeReplaced(const std::string& path, const struct stat& existing) {
-    return S_ISREG(existing.st_mode) && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-           ::access(path.c_str(), W_OK) == 0;
+    return MayBeReplaced(AT_FDCWD, path, existing);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -141,14 +159,23 @@ ReplacementFile::~ReplacementFile() {
 }
 
 bool ReplacementFile::Create(const std::string& folder, const TemporaryNaming& naming) {
+    return Create(AT_FDCWD, folder, naming);
+}
+
+bool ReplacementFile::Create(int folderFd, const TemporaryNaming& naming) {
+    return Create(folderFd, "", naming);
+}
+
+bool ReplacementFile::Create(int folderFd, const std::string& folder, const TemporaryNaming& naming) {
     Discard();
     // Registered before any termination signal can end the program, or the file would stay behind.
     TemporaryCreation creation;
     if (!creation.permitted())
         return false;
+    folderFd_ = folderFd;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        path_ = naming.NewPath(folder);
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        name_ = naming.NewPath(folder);
+        fd_ = ::openat(folderFd_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;
         // Held until this object goes, after the rename: a sweep never takes a file in flight.
@@ -159,7 +186,7 @@ bool ReplacementFile::Create(const std::string& folder, const TemporaryNaming& n
     }
     if (fd_ < 0)
         return false;
-    creation.Remember(path_.c_str());
+    creation.Remember(folderFd_, name_.c_str());
     finished_ = false;
     return true;
 }
@@ -167,13 +194,13 @@ bool ReplacementFile::Create(const std::string& folder, const TemporaryNaming& n
 bool ReplacementFile::Reopen() {
     if (finished_ || fd_ >= 0)
         return false;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    fd_ = ::openat(folderFd_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     return fd_ >= 0;
 }
 
 bool ReplacementFile::TakeOverOwnerAndMode(const std::string& target) {
     struct stat replaced {};
-    if (::lstat(target.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode))
+    if (::fstatat(folderFd_, target.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(replaced.st_mode))
         return true;
     struct stat made {};
     if (::fstat(fd_, &made) != 0)
@@ -204,19 +231,19 @@ void ReplacementFile::Discard() {
         return;
     finished_ = true;
     // Removed before it is unregistered: a signal in between removes it again, which is harmless.
-    ::unlink(path_.c_str());
-    ForgetTemporary(path_.c_str());
+    ::unlinkat(folderFd_, name_.c_str(), 0);
+    ForgetTemporary(name_.c_str());
 }
 
 void ReplacementFile::Placed() {
     finished_ = true;
     // Only now: a termination signal before this still finds the name (already gone, which harms
     // nothing) rather than missing a file that is still there.
-    ForgetTemporary(path_.c_str());
+    ForgetTemporary(name_.c_str());
 }
 
 Renamed ReplacementFile::RenameOver(const std::string& target) {
-    if (finished_ || ::rename(path_.c_str(), target.c_str()) != 0) {
+    if (finished_ || ::renameat(folderFd_, name_.c_str(), folderFd_, target.c_str()) != 0) {
         Discard();
         return Renamed::Failed;
     }
@@ -229,28 +256,76 @@ Renamed ReplacementFile::RenameBeside(const std::string& target) {
         Discard();
         return Renamed::Failed;
     }
-    const char* from = path_.c_str();
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        // File systems without that kind of rename: a new link never replaces a name.
-        const bool unsupported = errno == EINVAL || errno == ENOSYS;
-        if (!unsupported || ::link(from, target.c_str()) != 0) {
-            const bool taken = errno == EEXIST;
-            Discard();
-            return taken ? Renamed::Taken : Renamed::Failed;
-        }
-        ::unlink(from);
+    const char* from = name_.c_str();
+    if (::renameat2(folderFd_, from, folderFd_, target.c_str(), RENAME_NOREPLACE) == 0) {
+        Placed();
+        return Renamed::Done;
     }
-    Placed();
-    return Renamed::Done;
+    // File systems without that kind of rename (EINVAL; ENOSYS on old kernels): a new link never
+    // replaces a name either.
+    bool unsupported = errno == EINVAL || errno == ENOSYS;
+    if (unsupported) {
+        if (::linkat(folderFd_, from, folderFd_, target.c_str(), 0) == 0) {
+            ::unlinkat(folderFd_, from, 0);
+            Placed();
+            return Renamed::Done;
+        }
+        // No hard links there either (EPERM from FAT and exFAT, EOPNOTSUPP, ENOSYS).
+        unsupported = errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS;
+        if (unsupported)
+            return RenameOverClaim(target);
+    }
+    const bool taken = errno == EEXIST;
+    Discard();
+    return taken ? Renamed::Taken : Renamed::Failed;
+}
+
+Renamed ReplacementFile::RenameOverClaim(const std::string& target) {
+    int claim = -1;
+    {
+        // The claim is registered like a temporary while it is empty: an interrupted program
+        // leaves no empty file under a picture's name.
+        TemporaryCreation creation;
+        if (creation.permitted())
+            claim = ::openat(folderFd_, target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                             0666);
+        if (claim >= 0)
+            creation.Remember(folderFd_, target.c_str());
+    }
+    if (claim < 0) {
+        const bool taken = errno == EEXIST;
+        Discard();
+        return taken ? Renamed::Taken : Renamed::Failed;
+    }
+    struct stat claimed {};
+    const bool known = ::fstat(claim, &claimed) == 0;
+    ::close(claim);
+    if (known && ::renameat(folderFd_, name_.c_str(), folderFd_, target.c_str()) == 0) {
+        ForgetTemporary(target.c_str());
+        Placed();
+        return Renamed::Done;
+    }
+    // The claim goes again, if the name still is the empty file made here.
+    struct stat there {};
+    if (known && ::fstatat(folderFd_, target.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_dev == claimed.st_dev && there.st_ino == claimed.st_ino && there.st_size == 0)
+        ::unlinkat(folderFd_, target.c_str(), 0);
+    ForgetTemporary(target.c_str());
+    Discard();
+    return Renamed::Failed;
+}
+
+void SyncFolder(int folderFd, FolderSync what) {
+    if (what == FolderSync::NamesAndNewFiles)
+        (void)::syncfs(folderFd);
+    else
+        (void)::fsync(folderFd);
 }
 
 void SyncFolder(const std::string& folder, FolderSync what) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (what == FolderSync::NamesAndNewFiles)
-        (void)::syncfs(fd);
-    else
-        (void)::fsync(fd);
+    SyncFolder(fd, what);
     ::close(fd);
 }

@@ -33,21 +33,26 @@ private:
     std::string fileName_;  // empty for Hidden
 };
 
-// Removes from `folder` (empty, or ending in '/') every temporary named by `naming` that no writer
-// holds (each writer keeps its temporary locked while it lives, see TemporaryLock): those of live
-// writers anywhere (this process, another pid namespace, another host sharing the folder) and every
-// other name are left alone.
+// Removes from `folder` (empty, or ending in '/') every temporary named by `naming` that is stale:
+// no writer holds it (each writer keeps its temporary locked while it lives, see TemporaryLock)
+// and it has not been written to for hours (see RemoveIfStale). Those of live writers anywhere
+// (this process, another pid namespace, another host sharing the folder, also one whose locks
+// this host never sees) and every other name are left alone.
 void RemoveStaleTemporaries(const std::string& folder, const TemporaryNaming& naming);
+// The same in the folder open at `folderFd`.
+void RemoveStaleTemporaries(int folderFd, const TemporaryNaming& naming);
 
 // The same, at most once in a while for each folder and naming in this process: a batch writing
 // many files into one large folder would otherwise read the whole folder for every file.
-void RemoveStaleTemporariesNowAndThen(const std::string& folder, const TemporaryNaming& naming);
+void RemoveStaleTemporariesNowAndThen(int folderFd, const TemporaryNaming& naming);
 
 // Whether the existing file `path` (`existing` its stat) may be replaced: a regular file the user
 // may write that is not read-only. A replacement is a rename, for which the folder's permission alone
 // would do, so a read-only file is refused here (also for the superuser, whom permissions never
 // stop). The file is only looked at, never opened, so nothing watching it sees a change.
 bool MayBeReplaced(const std::string& path, const struct stat& existing);
+// The same for the entry `name` of the folder open at `folderFd`.
+bool MayBeReplaced(int folderFd, const std::string& name, const struct stat& existing);
 
 // What a rename of a finished temporary came to.
 enum class Renamed {
@@ -56,7 +61,10 @@ enum class Renamed {
     Failed,  // the temporary is gone
 };
 
-// One temporary file on its way to a target's name.
+// One temporary file on its way to a target's name. It is made in a folder given by its path or
+// held by its descriptor; the targets it is renamed to and takes its owner and mode from are named
+// the same way: paths for the first, names in that very folder for the second, so that nothing
+// on the way is looked up again by path.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -70,9 +78,12 @@ public:
     // leaves a new file's permissions to the user's umask, as for any new file. False when none could
     // be made, or the program is already ending by a signal.
     bool Create(const std::string& folder, const TemporaryNaming& naming);
+    // The same in the folder open at `folderFd`, which must stay open while this object lives.
+    bool Create(int folderFd, const TemporaryNaming& naming);
 
     int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
+    // The temporary's path (made by path), or its name in its folder (made by descriptor).
+    const std::string& path() const { return name_; }
 
     // Opens the closed temporary again for writing (never through a link).
     bool Reopen();
@@ -95,6 +106,12 @@ public:
     // Renames the closed temporary to `target`, over whatever file is there (RenameOver) or never
     // over one, also one that appears meanwhile (RenameBeside). The temporary is unregistered once
     // renamed, and removed when the rename fails.
+    //
+    // RenameBeside holds on every file system: with the no-replace rename where there is one, else
+    // with a hard link; where neither exists (exFAT and FAT through FUSE) the name is first
+    // claimed by an exclusive create, which fails for any name taken, and the finished file is
+    // renamed over that empty claim. Only a writer that replaces files anyway could take the
+    // claimed name in that moment; no file that was there before is ever replaced.
     Renamed RenameOver(const std::string& target);
     Renamed RenameBeside(const std::string& target);
 
@@ -102,9 +119,12 @@ public:
     void Discard();
 
 private:
+    bool Create(int folderFd, const std::string& folder, const TemporaryNaming& naming);
     void Placed();
+    Renamed RenameOverClaim(const std::string& target);
 
-    std::string path_;
+    int folderFd_ = -1;  // AT_FDCWD for a temporary made by path
+    std::string name_;   // in that folder
     int fd_ = -1;
     bool finished_ = true;  // renamed or removed: nothing of it is ours any more
     TemporaryLock lock_;    // on the temporary, from its creation until after its rename or removal
@@ -121,3 +141,4 @@ enum class FolderSync {
 // file system puts them and their names on disk at once. Some file systems cannot sync a folder; the
 // files are in place all the same.
 void SyncFolder(const std::string& folder, FolderSync what);
+void SyncFolder(int folderFd, FolderSync what);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -16,15 +17,20 @@ namespace {
 // timer): each would otherwise end the program without a word and leave its temporaries.
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 
-// More files in flight than threads a batch may run; a file that finds no free slot is only left
-// to the next conversion's sweep of stale temporaries, as after SIGKILL.
-constexpr std::size_t kSlots = 2048;
+// A batch keeps its files in flight within the table (see kTemporarySlots); a file that finds no
+// free slot all the same is only left to a later sweep of stale temporaries, as after SIGKILL.
+constexpr std::size_t kSlots = kTemporarySlots;
 
-// A slot holds nothing, a registered path, or this mark once the handler has taken the path.
+// A slot holds nothing, a registered name, this mark while its folder is being filled in, or the
+// claimed mark once the handler has taken the name.
 const char kClaimedMark = 0;
 const char* const kClaimed = &kClaimedMark;
+const char kReservedMark = 0;
+const char* const kReserved = &kReservedMark;
 
 std::atomic<const char*> slots[kSlots];
+// The folder each slot's name is in (AT_FDCWD for a path), written before the name.
+std::atomic<int> folders[kSlots];
 std::atomic<bool> ending{false};
 // Where the polite signals are reported instead, while a program has asked for them; each report
 // is taken once, and a signal that comes again takes the hard way.
@@ -64,10 +70,10 @@ void RemoveAllAndEnd(int signalNumber) {
     // registers its file in a moment.
     while (creators.load() != 0) {
     }
-    for (std::atomic<const char*>& slot : slots) {
-        const char* path = slot.exchange(kClaimed);
-        if (path != nullptr && path != kClaimed)
-            ::unlink(path);
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        const char* name = slots[i].exchange(kClaimed);
+        if (name != nullptr && name != kClaimed && name != kReserved)
+            ::unlinkat(folders[i].load(), name, 0);
     }
     // End as the signal itself would: the caller's shell sees "killed by SIGINT", not an exit
     // status. The signal is blocked while this handler runs and is delivered as it returns.
@@ -132,12 +138,20 @@ TemporaryCreation::~TemporaryCreation() {
     ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-void TemporaryCreation::Remember(const char* path) {
-    for (std::atomic<const char*>& slot : slots) {
+void TemporaryCreation::Remember(int folderFd, const char* name) {
+    // The handler cannot sweep while this creation is counted, so the slot is filled in two steps.
+    for (std::size_t i = 0; i < kSlots; ++i) {
         const char* expected = nullptr;
-        if (slot.compare_exchange_strong(expected, path))
+        if (slots[i].compare_exchange_strong(expected, kReserved)) {
+            folders[i].store(folderFd);
+            slots[i].store(name);
             return;
+        }
     }
+}
+
+void TemporaryCreation::Remember(const char* path) {
+    Remember(AT_FDCWD, path);
 }
 
 void ReportTerminationSignals(int fd, std::initializer_list<int> signalNumbers) {

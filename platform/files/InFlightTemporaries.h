@@ -4,7 +4,13 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <initializer_list>
+
+// How many temporaries can be registered at once. A batch keeps no more files in flight than
+// this, less a few for the settings store and the folder probes, so every temporary it makes is
+// removed by a termination signal.
+inline constexpr std::size_t kTemporarySlots = 8192;
 
 // Installs handlers for the signals that end a program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 // SIGUSR2, SIGALRM) that remove every registered temporary file and then end the program by the
@@ -31,8 +37,10 @@ public:
     // False when the program is already ending by a signal: then create nothing.
     bool permitted() const { return permitted_; }
 
-    // Registers the file just created at `path`, which must stay valid and unchanged until
-    // ForgetTemporary returns.
+    // Registers the file just created as `name` in the folder open at `folderFd` (AT_FDCWD: a
+    // path); both must stay valid and unchanged until ForgetTemporary returns, so the removal
+    // reaches the very folder the file was made in, whatever its path leads to by then.
+    void Remember(int folderFd, const char* name);
     void Remember(const char* path);
 
 private:
@@ -40,6 +48,6 @@ private:
     bool permitted_ = false;
 };
 
-// Unregisters `path` once the file is renamed into place or removed. When a handler has claimed
+// Unregisters `path` (the very pointer given to Remember) once the file is renamed into place or removed. When a handler has claimed
 // it meanwhile, the program is ending: this never returns, so the handler can still read it.
 void ForgetTemporary(const char* path);

@@ -21,6 +21,13 @@ int TryLock(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
+// Whether the file was last written kStaleTemporaryAge ago or longer. A time in the future (a
+// clock ahead on the host that wrote it) counts as recent.
+bool IsOld(const struct stat& info) {
+    const auto written = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    return std::chrono::system_clock::now() - written >= kStaleTemporaryAge;
+}
+
 bool HeldByAnother(int error) {
     return error == EAGAIN || error == EACCES;
 }
@@ -66,7 +73,7 @@ TemporaryLock::~TemporaryLock() {
         ::close(held_);
 }
 
-bool RemoveIfUnlocked(int folderFd, const char* name) {
+bool RemoveIfStale(int folderFd, const char* name) {
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     short type = F_RDLCK;
     int fd = ::openat(folderFd, name, O_RDONLY | flags);
@@ -79,7 +86,8 @@ bool RemoveIfUnlocked(int folderFd, const char* name) {
         return false;
     struct stat opened {};
     bool removed = false;
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && TryLock(fd, type) == 0) {
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && TryLock(fd, type) == 0 && ::fstat(fd, &opened) == 0 &&
+        IsOld(opened)) {
         // Removed while locked, so a writer that locks after us finds it gone, and only if the
         // name still is the file that was locked.
         struct stat named {};

@@ -5,6 +5,7 @@
 // process id proves nothing there, so it is never asked.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 class TemporaryLock {
@@ -31,6 +32,13 @@ private:
     int held_ = -1;
 };
 
-// Removes the entry `name` of the folder open at `folderFd` when it is a regular file that no
-// process holds a lock on; true when it was removed. Links, folders and devices are never opened.
-bool RemoveIfUnlocked(int folderFd, const char* name);
+// A temporary nobody wrote to for this long is no live writer's. Locks alone cannot say it where
+// writers on different hosts do not see each other's (NFS with local locks, CIFS with nobrl, sshfs
+// from two hosts): a live writer's file is written to, and so touched, as the conversion goes.
+inline constexpr std::chrono::hours kStaleTemporaryAge{6};
+
+// Removes the entry `name` of the folder open at `folderFd` when it is stale: a regular file that
+// no process holds a lock on, last modified at least kStaleTemporaryAge ago (by its own clock's
+// reckoning against this host's). True when it was removed. Links, folders and devices are never
+// opened.
+bool RemoveIfStale(int folderFd, const char* name);

@@ -19,7 +19,7 @@ namespace {
 struct HeldConversions {
     std::atomic<bool> released{false};
     ConversionBatch::ConvertStep Step() {
-        return [this](JpegConverter&, const std::string&, const std::string&, unsigned) {
+        return [this](JpegConverter&, const std::string&, const FolderEntry&, unsigned) {
             while (!released)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return WrittenJpeg{ConversionOutcome::Converted, {}, nullptr};

@@ -122,7 +122,7 @@ TEST(ConversionBatch, ASourceThatVanishesAfterTheCheckIsAFailure) {
     Recorder recorder;
     ConversionBatch batch(
         {{dir.file("a.bmp"), dir.file("b.bmp")}, dir.str(), 80, 1}, recorder,
-        [&](JpegConverter& converter, const std::string& source, const std::string& target, unsigned quality) {
+        [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, unsigned quality) {
             if (source == dir.file("a.bmp"))
                 fs::remove(source);  // gone between the check and the conversion
             return converter.Write(source, target, quality);
@@ -156,7 +156,7 @@ TEST(ConversionBatch, CancelConvertsNothingAfterItAndLeavesNoPartialFile) {
         Recorder recorder;
         ConversionBatch batch(
             {sources, dir.file("out"), 80, workers}, recorder,
-            [&](JpegConverter& converter, const std::string& source, const std::string& target, unsigned quality) {
+            [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, unsigned quality) {
                 const std::size_t index = std::stoul(source.substr(source.rfind('/') + 2, 3)) - 100;
                 std::unique_lock lock(mutex);
                 if (index == 2) {
@@ -206,7 +206,7 @@ TEST(ConversionBatch, ResultsArriveInListOrderOneAtATime) {
     for (int i = 0; i < kFiles; i += 10)
         bmp::WritePatternBitmap(sources[i], 1, 1);
     ConversionBatch slow({sources, dir.str(), 80, 6}, recorder,
-                         [](JpegConverter&, const std::string&, const std::string&, unsigned) {
+                         [](JpegConverter&, const std::string&, const FolderEntry&, unsigned) {
                              usleep(2000);
                              return WrittenJpeg{ConversionOutcome::Converted, {}, nullptr};
                          });

@@ -278,7 +278,7 @@ TEST(FileAccount, KeptFilesAreKeptAtTheMomentOfWriting) {
         Recorder recorder;
         ConversionBatch batch(
             Request(dir, {"a/first.bmp", "a/zz_last.bmp"}, "out", workers, ExistingTargets::Skip, false), recorder,
-            [&](JpegConverter& converter, const std::string& source, const std::string& target, unsigned quality) {
+            [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, unsigned quality) {
                 WrittenJpeg written = converter.Write(source, target, quality);
                 if (source.find("zz_last") != std::string::npos)
                     std::ofstream(dir.file("out/zz_last.jpg")) << "saved meanwhile";

@@ -165,21 +165,29 @@ TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiv
     WaitForCli(pid);
     const std::vector<std::string> left = Temporaries(out);
     ASSERT_FALSE(left.empty()) << "SIGKILL leaves the files in flight; nothing to sweep";
-    for (const std::string& name : left)
+    for (const std::string& name : left) {
         EXPECT_TRUE(name.starts_with(".pictovert-" + std::to_string(pid) + "-")) << name;
+        MakeOld(out + "/" + name);  // as after a crash hours ago
+    }
 
     // Beside them: a temporary this (live) test process holds, as a writer does, and names that
     // only look similar.
     const std::string held = ".pictovert-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp";
+    // Nobody holds it, but it was written to lately: a writer on a host whose locks are not seen.
+    const std::string recent = ".pictovert-" + std::to_string(pid) + "-00000000000000aa.tmp";
     const std::set<std::string> others = {
         held,
         ".pictovert-0123456789abcdef.tmp",
         ".pictovert-" + std::to_string(pid) + "-notsixteenhexdigits.tmp",
         ".pictovert-" + std::to_string(pid) + "-0123456789abcdef.tmp.keep",
         "notes.tmp",
+        recent,
     };
-    for (const std::string& name : others)
+    for (const std::string& name : others) {
         bmp::WriteFile(out + "/" + name, kEarlier);
+        if (name != recent)
+            MakeOld(out + "/" + name);
+    }
     const int writer = ::open((out + "/" + held).c_str(), O_WRONLY | O_CLOEXEC);
     TemporaryLock lock;
     ASSERT_EQ(lock.Place(writer), TemporaryLock::Placed::Held);
@@ -369,3 +377,68 @@ TEST_F(CliFaults, OutputsAreOnDiskBeforeTheBatchEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slow picture first and `count` small ones behind it: the small ones are done long before the
+// first, and wait in flight for it.
+std::vector<std::string> SlowFirstBatch(const std::string& folder, int count, std::int32_t slowWidth) {
+    fs::create_directories(folder);
+    bmp::Fields slow;
+    slow.width = slowWidth;
+    slow.height = 20000;
+    slow.bitCount = 24;
+    slow.pixels = std::vector<std::uint8_t>(bmp::RowStride(std::uint32_t(slowWidth), 24) + 64, 0x80);
+    std::vector<std::string> files = {folder + "/0slow.bmp"};
+    bmp::WriteFile(files.front(), bmp::Build(slow));
+    const std::vector<std::uint8_t> small = bmp::Build(bmp::Bitmap24(bmp::Pattern(4, 3)));
+    for (int i = 0; i < count; ++i) {
+        files.push_back(folder + "/s" + std::to_string(i) + ".bmp");
+        bmp::WriteFile(files.back(), small);
+    }
+    return files;
+}
+
+}  // namespace
+
+// Thousands of finished files waiting behind a slow first one when the signal comes: every one of
+// them is removed, not only as many as a fixed table held.
+TEST_F(CliFaults, ASignalRemovesThousandsOfFinishedFilesWaitingInFlight) {
+    const std::vector<std::string> files = SlowFirstBatch(dir.file("in"), 3000, 30000);
+    const pid_t pid = StartCli(Args({"-j", "1024", "-o", out}, files));
+    if (!CatchInFlight(out, 2100, pid)) {
+        ::kill(pid, SIGKILL);
+        WaitForCli(pid);
+        return;
+    }
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGCONT);
+    const int status = WaitForCli(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "wait status " << status;
+    EXPECT_EQ(Temporaries(out).size(), 0u);
+}
+
+// Many jobs under the usual descriptor limit, with files piling up behind a slow one: the soft
+// limit is raised where the hard one allows, and where it does not, the batch keeps within it.
+// No file fails for the program's own use of descriptors.
+TEST_F(CliFaults, ManyJobsUnderADescriptorLimitWriteEveryFile) {
+    const std::vector<std::string> files = SlowFirstBatch(dir.file("in"), 1200, 6000);
+    rlimit current{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &current), 0);
+    for (rlim_t hard : {current.rlim_max, rlim_t(1024)}) {
+        if (hard < 1024)
+            continue;
+        SCOPED_TRACE("hard limit " + std::to_string(hard));
+        fs::remove_all(out);
+        fs::create_directory(out);
+        const CliResult run = RunCliPrepared(Args({"-j", "300", "-o", out}, files), [hard] {
+            const rlimit limit{1024, hard};
+            return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        });
+        EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
+        std::size_t written = 0;
+        for (const auto& entry : fs::directory_iterator(out))
+            written += entry.path().extension() == ".jpg";
+        EXPECT_EQ(written, files.size());
+    }
+}

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,36 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& standa
 
     CliResult result;
     result.exitCode = Spawn(args, actions, [] {});
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+CliResult RunCliPrepared(const std::vector<std::string>& args, const std::function<bool()>& prepare) {
+    TempDir capture;
+    ::chmod(capture.str().c_str(), 0777);  // a child of another user writes its output here too
+    const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
+    std::vector<char*> argv = ArgumentVector(args);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(96);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!prepare())
+            ::_exit(97);
+        ::execv(kCliPath, argv.data());
+        ::_exit(127);
+    }
+    const int status = WaitForCli(pid);
+    CliResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -29,6 +30,10 @@ CliResult RunCli(const std::vector<std::string>& args);
 
 // The same, with `standardInput` as the bytes the program reads on its standard input.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& standardInput);
+
+// The same, with `prepare` run in the child just before the program starts (limits, a user of its
+// own); a child whose `prepare` returns false ends with status 97 without starting the program.
+CliResult RunCliPrepared(const std::vector<std::string>& args, const std::function<bool()>& prepare);
 
 // The same, with standard error on a fresh pseudo-terminal, as in an interactive shell.
 CliResult RunCliOnTerminal(const std::vector<std::string>& args);

@@ -275,7 +275,7 @@ TEST_F(CliTest, KeepTreeSaysWhenAnOutputFolderCannotBeMade) {
     std::ofstream(out + "/2019") << "a file where the folder would go";
     CliResult run = RunCli({"-o", out, "--keep-tree", dir.file("arch"), source});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, source + ": 保存先のﾌｫﾙﾀﾞ " + out + "/2019/ を作成できません。\n");
+    EXPECT_EQ(run.err, source + ": 保存先のﾌｫﾙﾀﾞ " + out + "/2019 を作成できません。\n");
 }
 
 TEST_F(CliTest, NoClobberKeepsWhatIsThereAndSaysSo) {

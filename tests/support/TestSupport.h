@@ -1,6 +1,7 @@
 // Fixture code shared by the tests: temporary folders, files and their names.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,3 +32,7 @@ inline const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
 
 // The names of the entries of `folder`, sorted byte by byte.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
+// Sets the modification time of the entry at `path` (never through a link) to `age` ago: a
+// temporary left behind that long, as after a crash hours before.
+void MakeOld(const std::string& path, std::chrono::seconds age = std::chrono::hours(7));

@@ -42,6 +42,7 @@ TEST(FileReplacement, AreHiddenRandomAndCarryTheProcessId) {
         std::regex_match(TemporaryNaming::Hidden().NewPath(""), std::regex("\\.pictovert-[0-9]+-[0-9a-f]{16}\\.tmp")));
 }
 
+// Stale means unlocked and old: nobody holds it, and nobody wrote to it for hours.
 TEST(FileReplacement, OnlyTemporariesNoWriterHoldsAreSwept) {
     TempDir dir;
     const std::string dead = std::to_string(DeadProcess()), live = std::to_string(::getpid());
@@ -62,8 +63,16 @@ TEST(FileReplacement, OnlyTemporariesNoWriterHoldsAreSwept) {
         "picture.jpg",
     };
     for (const auto* names : {&swept, &kept})
-        for (const std::string& name : *names)
+        for (const std::string& name : *names) {
             bmp::WriteFile(dir.file(name), {'x'});
+            MakeOld(dir.file(name));
+        }
+    // Nobody holds it, but it was written to lately: a writer on another host, whose locks this
+    // host does not see, may be writing it still.
+    const std::string recent = ".pictovert-" + dead + "-00000000000000cc.tmp";
+    bmp::WriteFile(dir.file(recent), {'x'});
+    MakeOld(dir.file(recent), std::chrono::hours(5));
+    kept.push_back(recent);
     // A link of that form is not followed, nor is what it points at touched.
     TempDir elsewhere;
     bmp::WriteFile(elsewhere.file("precious"), {'p'});
@@ -142,6 +151,7 @@ TEST(FileReplacement, WriterInAnotherPidNamespaceKeepsItsTemporary) {
     std::vector<std::string> names = FolderEntries(dir.str());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names.front().starts_with(".pictovert-" + std::to_string(deadHere) + "-")) << names.front();
+    MakeOld(dir.file(names.front()));
     RemoveStaleTemporaries(folder, TemporaryNaming::Hidden());
     EXPECT_EQ(FolderEntries(dir.str()), names);
 

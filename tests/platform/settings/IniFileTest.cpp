@@ -465,6 +465,10 @@ TEST(IniAtomicWrite, NextSaveRemovesTemporariesNobodyHolds) {
         WriteFile(dir.file(name), "[S]\na=half");
     for (const std::string& name : kept)
         WriteFile(dir.file(name), "");
+    // Left hours ago; one written to lately could be a live save on a host whose locks are not seen.
+    for (const auto* names : {&swept, &kept})
+        for (const std::string& name : *names)
+            MakeOld(dir.file(name));
     const int writer = ::open(dir.file(held).c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     TemporaryLock lock;

@@ -1,0 +1,159 @@
+// Where pictovert-cli's files land, as a real child process on real file systems: a shared output
+// tree in which another user planted links, exFAT through FUSE (no no-replace rename, no hard
+// links), and one folder seen through two bindfs views whose locks do not meet.
+#include "tests/cli/CliProcess.h"
+
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/Mounts.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Unprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+bool IsWholeJpeg(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[bytes.size() - 2] == 0xFF &&
+           bytes.back() == 0xD9;
+}
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : FolderEntries(folder))
+        if (name.starts_with(".pictovert-"))
+            names.push_back(name);
+    return names;
+}
+
+// A picture that takes seconds to encode but is small on disk: a header claiming a large picture,
+// one row of pixel data, and black for the rest.
+void WriteSlowBitmap(const std::string& path, std::int32_t width = 30000, std::int32_t height = 20000) {
+    bmp::Fields f;
+    f.width = width;
+    f.height = height;
+    f.bitCount = 24;
+    f.pixels = std::vector<std::uint8_t>(bmp::RowStride(std::uint32_t(width), 24) + 64, 0x80);
+    bmp::WriteFile(path, bmp::Build(f));
+}
+
+class CliPlacement : public CliFolder {};
+
+// A shared, group-writable output tree in which another user planted links where root's
+// --keep-tree run makes its folders: one to a folder of a third user, one to a folder elsewhere.
+// Those files fail with the folder named, nothing is written through either link, the others land.
+TEST_F(CliPlacement, LinksPlantedInASharedTreeLeadNowhere) {
+    ::chmod(dir.str().c_str(), 0755);
+    const std::string archive = dir.file("archive"), victim = dir.file("alice"), elsewhere = dir.file("elsewhere");
+    for (const char* year : {"2019", "2020", "2021"}) {
+        fs::create_directories(archive + "/" + year);
+        bmp::WritePatternBitmap(archive + "/" + year + "/scan.bmp", 9, 7);
+    }
+    fs::create_directory(victim);
+    fs::create_directory(elsewhere);
+    bmp::WriteFile(victim + "/scan.jpg", kEarlier);
+    ::chmod((victim + "/scan.jpg").c_str(), 0600);
+    ::chmod(victim.c_str(), 0700);
+    ::chmod(out.c_str(), 0777);
+    const auto plant = [&] {
+        return ::symlink(victim.c_str(), (out + "/2019").c_str()) == 0 &&
+                       ::symlink(elsewhere.c_str(), (out + "/2020").c_str()) == 0
+                   ? 0
+                   : 1;
+    };
+    // Planted by another user where the test runs as root; by the test itself otherwise.
+    const int planted = RunInChild(plant, true);
+    if (planted == 77)
+        ASSERT_EQ(plant(), 0);
+    else
+        ASSERT_EQ(planted, 0);
+
+    const std::vector<std::string> sources = {archive + "/2019/scan.bmp", archive + "/2020/scan.bmp",
+                                              archive + "/2021/scan.bmp"};
+    const CliResult run = RunCli({"-o", out, "--keep-tree", archive, sources[0], sources[1], sources[2]});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, sources[0] + ": 保存先のﾌｫﾙﾀﾞ " + out + "/2019 を作成できません。\n" + sources[1] +
+                           ": 保存先のﾌｫﾙﾀﾞ " + out + "/2020 を作成できません。\n");
+    EXPECT_EQ(bmp::ReadFile(victim + "/scan.jpg"), kEarlier);
+    EXPECT_EQ(FolderEntries(victim), std::vector<std::string>{"scan.jpg"});
+    EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{});
+    EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(out + "/2021/scan.jpg")));
+    EXPECT_TRUE(fs::is_symlink(out + "/2019"));
+}
+
+// exFAT through FUSE has neither the no-replace rename nor hard links: with -n, a name that is
+// taken is still kept, and every free name is written.
+TEST_F(CliPlacement, KeepingHoldsOnExfatThroughFuse) {
+    TestMount card = TestMount::ExfatFuse(dir.str(), dir.file("card"));
+    if (!card.mounted())
+        GTEST_SKIP() << card.failure();
+    const std::string target = dir.file("card/out");
+    fs::create_directory(target);
+    std::vector<std::string> sources;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        sources.push_back(dir.file(std::string(name) + ".bmp"));
+        bmp::WritePatternBitmap(sources.back(), 10, 6);
+    }
+    bmp::WriteFile(target + "/b.jpg", kEarlier);
+    std::vector<std::string> args = {"-n", "-j", "3", "-o", target};
+    args.insert(args.end(), sources.begin(), sources.end());
+    const CliResult run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, sources[1] + ": 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n");
+    EXPECT_EQ(bmp::ReadFile(target + "/b.jpg"), kEarlier);
+    for (const char* name : {"a", "c", "d"})
+        EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(target + "/" + name + ".jpg"))) << name;
+    EXPECT_EQ(FolderEntries(target), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+
+    // A rerun writes the one name that was freed, and again replaces nothing.
+    fs::remove(target + "/a.jpg");
+    const CliResult again = RunCli(args);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(target + "/a.jpg")));
+    EXPECT_EQ(bmp::ReadFile(target + "/b.jpg"), kEarlier);
+    EXPECT_EQ(Temporaries(target), std::vector<std::string>{});
+}
+
+// Two views of one folder whose writers do not see each other's locks, as two hosts on a share
+// without shared locks: a run through one view sweeps while a slow conversion through the other
+// is still writing, and both outputs complete.
+TEST_F(CliPlacement, ASweepThroughAnotherViewLeavesALiveTemporary) {
+    const std::string shared = dir.file("shared");
+    fs::create_directory(shared);
+    TestMount first = TestMount::Bindfs(shared, dir.file("view1"));
+    if (!first.mounted())
+        GTEST_SKIP() << first.failure();
+    TestMount second = TestMount::Bindfs(shared, dir.file("view2"));
+    if (!second.mounted())
+        GTEST_SKIP() << second.failure();
+    const std::string slow = dir.file("slow.bmp"), quick = dir.file("quick.bmp");
+    WriteSlowBitmap(slow);
+    bmp::WritePatternBitmap(quick, 12, 9);
+
+    const pid_t writer = StartCli({"-o", dir.file("view1"), slow});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Temporaries(shared).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Temporaries(shared).size(), 1u) << "the slow conversion never started writing";
+    const CliResult sweeper = RunCli({"-o", dir.file("view2"), quick});
+    EXPECT_EQ(sweeper.exitCode, 0) << sweeper.err;
+    EXPECT_EQ(Temporaries(shared).size(), 1u) << "the live temporary was swept";
+    const int status = WaitForCli(writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(shared + "/slow.jpg")));
+    EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(shared + "/quick.jpg")));
+    EXPECT_EQ(Temporaries(shared), std::vector<std::string>{});
+}
+
+}  // namespace
