@@ -23,8 +23,8 @@ bool FileIdentities::Contains(const FileIdentity& id) const {
 bool FileIdentities::Insert(const FileIdentity& id) {
     if (Contains(id))
         return false;
-    auto device = std::find_if(devices_.begin(), devices_.end(),
-                               [&](const Device& known) { return known.device == id.device; });
+    auto device =
+        std::find_if(devices_.begin(), devices_.end(), [&](const Device& known) { return known.device == id.device; });
     if (device == devices_.end()) {
         devices_.push_back(Device{id.device, {}, {}});
         device = devices_.end() - 1;

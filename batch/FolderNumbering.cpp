@@ -20,9 +20,9 @@ FolderNumbering::Folder FolderNumbering::List(const std::string& folder) const {
     // The acceptance check reads the whole path as listed, so in a folder named like a bitmap
     // every file counts, and elsewhere those whose own names look like a bitmap's.
     const bool everyFile = HoldsBitmapExtension(folder);
-    std::vector<std::string> names =
-        FolderFiles(folder, [everyFile](std::string_view name) { return everyFile || HoldsBitmapExtension(name); })
-            .value_or(std::vector<std::string>{});
+    std::vector<std::string> names = FolderFiles(folder, [everyFile](std::string_view name) {
+                                         return everyFile || HoldsBitmapExtension(name);
+                                     }).value_or(std::vector<std::string>{});
     std::sort(names.begin(), names.end());  // bytes, whatever the locale
 
     std::unordered_map<std::string, unsigned> owners;  // own names (as keys): how many files have each

@@ -33,7 +33,7 @@ public:
 private:
     // What is kept of a folder once listed: only the files whose names meet another's.
     struct Folder {
-        std::string path;                                  // as the sources spell it
+        std::string path;                                     // as the sources spell it
         std::unordered_map<std::string, FolderName> meeting;  // by file name
         std::unordered_set<std::string> meetingKeys;          // own JPEG names (as keys) that meet
     };

@@ -23,6 +23,9 @@ test_packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file parallel man-db
   clang-format
+  # File systems the tests mount (memory cards through FUSE, FAT, sshfs to a local sftp server)
+  # and the tools that make and take them down again.
+  exfatprogs exfat-fuse fusefat dosfstools sshfs openssh-sftp-server procps
 )
 
 # A clean Debian root to try the packages in.

@@ -22,7 +22,7 @@ struct Expected {
 
 struct Case {
     const char* what;
-    std::string folder;               // the folder the files are in
+    std::string folder;                // the folder the files are in
     std::vector<std::string> entries;  // files of that folder; a name ending in '/' is a folder
     bool ignoresCase;
     std::vector<Expected> expected;
@@ -33,7 +33,8 @@ const Case kCases[] = {
      "archive/2019",
      {"scan.bmp", "scan.BMP", "other.bmp", "notes.txt"},
      false,
-     {{"scan.bmp", "scan (2).jpg", true, true}, {"scan.BMP", "scan.jpg", false, true},
+     {{"scan.bmp", "scan (2).jpg", true, true},
+      {"scan.BMP", "scan.jpg", false, true},
       {"other.bmp", "other.jpg", false, false}}},
     {"a name with and without the extension, in a folder named like a bitmap",
      "x.bmp.d",
@@ -44,7 +45,8 @@ const Case kCases[] = {
      "scans",
      {"scan.bmp", "scan.BMP", "scan (2).bmp"},
      false,
-     {{"scan (2).bmp", "scan (2).jpg", false, false}, {"scan.BMP", "scan.jpg", false, true},
+     {{"scan (2).bmp", "scan (2).jpg", false, false},
+      {"scan.BMP", "scan.jpg", false, true},
       {"scan.bmp", "scan (3).jpg", true, true}}},
     {"names that differ in case meet only where the destination ignores it",
      "cards",

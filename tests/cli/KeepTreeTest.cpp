@@ -49,23 +49,24 @@ TEST_F(KeepTreeTest, AnyChunkingOfTheParallelRecipeWritesWhatOneRunWrites) {
     const std::string archive = dir.file("archive");
     std::map<std::string, bmp::Picture> pictures;  // by path under the archive
     std::uint32_t width = 9;
-    for (const char* file : {"2019/scan.bmp", "2019/scan.BMP", "2019/other.bmp", "2020/scan.bmp", "x.bmp.d/noext",
-                             "x.bmp.d/noext.bmp"}) {
+    for (const char* file :
+         {"2019/scan.bmp", "2019/scan.BMP", "2019/other.bmp", "2020/scan.bmp", "x.bmp.d/noext", "x.bmp.d/noext.bmp"}) {
         fs::create_directories(fs::path(archive + "/" + file).parent_path());
         pictures[file] = bmp::WritePatternBitmap(archive + "/" + file, width++, 7);
     }
     // One run over the whole list, as find writes it.
     const std::string cli = std::string(PICTOVERT_BINARY_DIR) + "/cli/pictovert-cli";
     const std::string list = "find . -type f -print0 | sort -z";
+    fs::create_directory(dir.file("whole"));
     ASSERT_EQ(Bash(archive, list + " | " + cli + " --quiet -o ../whole --keep-tree . -0 --files-from - 2>../whole.err"),
               0)
         << ReadFile(dir.file("whole.err"));
     const auto whole = Tree(dir.file("whole"));
     // The names the folders give: byte order within each folder, whatever the list's order.
     const std::map<std::string, std::string> expected = {
-        {"2019/scan.BMP", "2019/scan.jpg"},         {"2019/scan.bmp", "2019/scan (2).jpg"},
-        {"2019/other.bmp", "2019/other.jpg"},       {"2020/scan.bmp", "2020/scan.jpg"},
-        {"x.bmp.d/noext", "x.bmp.d/noext.jpg"},     {"x.bmp.d/noext.bmp", "x.bmp.d/noext (2).jpg"}};
+        {"2019/scan.BMP", "2019/scan.jpg"},     {"2019/scan.bmp", "2019/scan (2).jpg"},
+        {"2019/other.bmp", "2019/other.jpg"},   {"2020/scan.bmp", "2020/scan.jpg"},
+        {"x.bmp.d/noext", "x.bmp.d/noext.jpg"}, {"x.bmp.d/noext.bmp", "x.bmp.d/noext (2).jpg"}};
     ASSERT_EQ(whole.size(), expected.size()) << testing::PrintToString(Names(whole));
     for (const auto& [source, output] : expected) {
         SCOPED_TRACE(source);
@@ -73,22 +74,19 @@ TEST_F(KeepTreeTest, AnyChunkingOfTheParallelRecipeWritesWhatOneRunWrites) {
         EXPECT_EQ(whole.at(output), jpeg::Reference(pictures[source], 80));
     }
 
-    // One name per chunk, two chunks at a time on this machine (":" as the host), the list in
-    // its order and reversed; then the same again into the folder the first wrote.
-    for (const char* order : {"sort -z", "sort -rz"}) {
-        SCOPED_TRACE(order);
-        const std::string chunked = dir.file(std::string("chunked-") + (order[7] == 'r' ? "reversed" : "sorted"));
-        fs::create_directory(chunked);
-        for (int run = 1; run <= 2; ++run) {
-            SCOPED_TRACE(run);
-            const int status = Bash(archive, "export PARALLEL_HOME=" + dir.file("parallel") +
-                                                 "; find . -type f -print0 | " + order +
-                                                 " | parallel --will-cite --pipe --recend \"\\0\" -N 1 -S 2/: " + cli +
-                                                 " --quiet -o " + chunked + " --keep-tree . -0 --files-from - 2>" +
-                                                 dir.file("chunks.err"));
-            EXPECT_EQ(status, 0) << ReadFile(dir.file("chunks.err"));
-            EXPECT_EQ(Tree(chunked), whole) << testing::PrintToString(Names(Tree(chunked)));
-        }
+    // One name per chunk, two chunks at a time on this machine (":" as the host); then again into
+    // the folder the first wrote; then with the list reversed, into a fresh folder.
+    const std::string chunked = dir.file("chunked"), reversed = dir.file("reversed");
+    for (const auto& [order, folder] :
+         {std::pair{"sort -z", chunked}, std::pair{"sort -z", chunked}, std::pair{"sort -rz", reversed}}) {
+        SCOPED_TRACE(std::string(order) + " into " + folder);
+        fs::create_directories(folder);
+        const int status =
+            Bash(archive, "export PARALLEL_HOME=" + dir.file("parallel") + "; find . -type f -print0 | " + order +
+                              " | parallel --will-cite --pipe --recend \"\\0\" -N 1 -S 2/: " + cli + " --quiet -o " +
+                              folder + " --keep-tree . -0 --files-from - 2>" + dir.file("chunks.err"));
+        EXPECT_EQ(status, 0) << ReadFile(dir.file("chunks.err"));
+        EXPECT_EQ(Tree(folder), whole) << testing::PrintToString(Names(Tree(folder)));
     }
 }
 

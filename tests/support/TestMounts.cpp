@@ -82,12 +82,14 @@ std::unique_ptr<TestMount> TestMount::Make(TestFileSystem kind, std::string& why
     case TestFileSystem::ExfatFuse:
         // As root, exfat-fuse takes only block devices: the image goes on a loop device first.
         needs = "mkfs.exfat mount.exfat-fuse losetup";
-        setup = "truncate -s 32M image && mkfs.exfat image >/dev/null && device=$(losetup -f --show image) && "
-                "echo \"$device\" >device && mount.exfat-fuse \"$device\" mnt >/dev/null";
+        setup =
+            "truncate -s 32M image && mkfs.exfat image >/dev/null && device=$(losetup -f --show image) && "
+            "echo \"$device\" >device && mount.exfat-fuse \"$device\" mnt >/dev/null";
         // The loop device goes once the file system's process has let it go (a detach before that
         // only marks it to go).
-        mount->cleanup_ = "umount mnt; for i in $(seq 100); do pgrep -f \"^mount.exfat-fuse $(cat device) \" >/dev/null || break; "
-                          "sleep 0.05; done; losetup -d \"$(cat device)\"";
+        mount->cleanup_ =
+            "umount mnt; for i in $(seq 100); do pgrep -f \"^mount.exfat-fuse $(cat device) \" >/dev/null || break; "
+            "sleep 0.05; done; losetup -d \"$(cat device)\"";
         break;
     case TestFileSystem::FatFuse:
         needs = "mkfs.vfat fusefat";
@@ -105,15 +107,20 @@ std::unique_ptr<TestMount> TestMount::Make(TestFileSystem kind, std::string& why
                 return nullptr;
             served = mount->under_->path();
         }
-        setup = "test -x /usr/lib/openssh/sftp-server || { echo 'openssh-sftp-server is not installed'; exit 1; }; "
-                "mkdir -p '" + served + "' && printf '#!/bin/sh\\nexec /usr/lib/openssh/sftp-server\\n' >server && "
-                "chmod +x server && sshfs -o ssh_command=\"$PWD/server\" 'localhost:" + served + "' mnt";
+        setup =
+            "test -x /usr/lib/openssh/sftp-server || { echo 'openssh-sftp-server is not installed'; exit 1; }; "
+            "mkdir -p '" +
+            served +
+            "' && printf '#!/bin/sh\\nexec /usr/lib/openssh/sftp-server\\n' >server && "
+            "chmod +x server && sshfs -o ssh_command=\"$PWD/server\" 'localhost:" +
+            served + "' mnt";
         mount->cleanup_ = "umount mnt";
         break;
     }
     }
     std::string output;
-    for (const char* tool : {"mkfs.ext4", "mkfs.vfat", "mkfs.exfat", "mount.exfat-fuse", "losetup", "fusefat", "sshfs"}) {
+    for (const char* tool :
+         {"mkfs.ext4", "mkfs.vfat", "mkfs.exfat", "mount.exfat-fuse", "losetup", "fusefat", "sshfs"}) {
         if (needs.find(tool) != std::string::npos && !HasTool(tool)) {
             whyNot = std::string(tool) + " is not installed (scripts/install-deps.sh --tests installs it)";
             Shell("rm -rf '" + pattern + "'", output);
@@ -122,7 +129,8 @@ std::unique_ptr<TestMount> TestMount::Make(TestFileSystem kind, std::string& why
     }
     if (Shell(work + setup, output) != 0 || Shell("mountpoint -q '" + mount->path_ + "'", output) != 0) {
         std::string ignored;
-        Shell("cd '" + pattern + "' && { " + mount->cleanup_ + "; } ; mountpoint -q mnt || { cd / && rm -rf '" + pattern + "'; }",
+        Shell("cd '" + pattern + "' && { " + mount->cleanup_ + "; } ; mountpoint -q mnt || { cd / && rm -rf '" +
+                  pattern + "'; }",
               ignored);
         whyNot = std::string("the machine refused the ") + TestFileSystemName(kind) + " mount: " + output;
         while (!whyNot.empty() && whyNot.back() == '\n')

@@ -33,8 +33,8 @@ public:
 
 private:
     TestMount() = default;
-    std::string work_;      // the folder holding the image and the mount point
-    std::string path_;      // the mount point
-    std::string cleanup_;   // the shell lines that take it all down again
+    std::string work_;                  // the folder holding the image and the mount point
+    std::string path_;                  // the mount point
+    std::string cleanup_;               // the shell lines that take it all down again
     std::unique_ptr<TestMount> under_;  // a mount this one stands on (sshfs over exFAT)
 };
