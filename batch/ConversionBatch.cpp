@@ -45,6 +45,16 @@ FileStatus StatusOf(ConversionOutcome outcome) {
 
 }  // namespace
 
+std::string ConversionBatch::Candidate(TargetNamer& namer, const Naming& naming) {
+    return naming.mayMeet ? namer.Candidate(naming.ownName) : naming.ownName;
+}
+
+void ConversionBatch::Take(TargetNamer& namer, const Naming& naming, const std::string& name) {
+    // A name that no other file can take need not be remembered.
+    if (naming.mayMeet)
+        namer.Take(naming.ownName, name);
+}
+
 TargetPlace OwnTargetName(const std::string& source) {
     return {JpegFileName(source), {}};
 }
@@ -95,13 +105,19 @@ ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
         file.refusal = std::move(place.refusal);
         return file;
     }
-    file.ownName = std::move(place.name);
+    file.naming.ownName = std::move(place.name);
+    if (folderNumbering_) {
+        const FolderName decided = folderNumbering_->NameOf(file.source);
+        file.naming.ownName = ExtractFilePath(file.naming.ownName) + decided.name;
+        file.naming.numberedByFolder = decided.numbered;
+        file.naming.mayMeet = decided.mayMeet;
+    }
     struct stat info {};
     if (::stat(file.source.c_str(), &info) == 0) {
         const FileIdentity identity{info.st_dev, info.st_ino};
-        if (!sourceIdentities_.insert(identity).second) {
+        if (!sourceIdentities_.Insert(identity)) {
             file.repeat = true;
-        } else if (writtenIdentities_.count(identity)) {
+        } else if (writtenIdentities_.Contains(identity)) {
             // A file of a fed list that an earlier file of the batch was written over: it holds
             // that output now, and converting it would only read a JPEG as a bitmap.
             file.check = SourceCheck::NotBitmap;
@@ -116,7 +132,10 @@ void ConversionBatch::Plan() {
         return;
     planned_ = true;
     placement_.emplace(request_.destination);
-    namer_.emplace(request_.ignoresCase(request_.destination));
+    const bool ignoresCase = request_.ignoresCase(request_.destination);
+    namer_.emplace(ignoresCase);
+    if (request_.numberBySourceFolder)
+        folderNumbering_.emplace(ignoresCase);
     const std::size_t count = request_.sources.size();
     plan_.reserve(count);
     // The names the batch would give if every accepted file were written: which of them are
@@ -127,8 +146,8 @@ void ConversionBatch::Plan() {
         const PlannedFile& file = plan_.back();
         if (!file.refusal.empty() || file.repeat)
             continue;
-        const std::string name = tentative.Candidate(file.ownName);
-        tentative.Take(file.ownName, name);
+        const std::string name = Candidate(tentative, file.naming);
+        Take(tentative, file.naming, name);
         if (placement_->Exists(name))
             ++existingTargets_;
     }
@@ -211,9 +230,9 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
         result.status = FileStatus::Repeat;
         return finished;
     }
-    finished.ownName = std::move(file.ownName);
+    finished.naming = std::move(file.naming);
     FolderEntry target;
-    if (!placement_->Prepare(finished.ownName, target, result.message)) {
+    if (!placement_->Prepare(finished.naming.ownName, target, result.message)) {
         result.status = FileStatus::Failed;
         return finished;
     }
@@ -230,15 +249,15 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
 // files before it, whatever order the workers finished in.
 void ConversionBatch::GiveName(Finished& finished) {
     FileResult& result = finished.result;
-    const std::string& ownName = finished.ownName;
-    const std::string name = namer_->Candidate(ownName);
+    const Naming& naming = finished.naming;
+    const std::string name = Candidate(*namer_, naming);
     Placement placement = Placement::New;
     if (finished.written.output) {
         PlacementRules rules;
         rules.keepExisting = request_.existing == ExistingTargets::Skip;
         // No listed source is replaced, wherever it stands in the list: one still to be read
         // would be lost, and one already read is the user's picture all the same.
-        rules.isProtected = [this](const FileIdentity& id) { return sourceIdentities_.count(id) != 0; };
+        rules.isProtected = [this](const FileIdentity& id) { return sourceIdentities_.Contains(id); };
         const PlacementResult placed = placement_->Place(*finished.written.output, name, rules);
         placement = placed.placement;
         if (placement == Placement::Refused) {
@@ -246,12 +265,14 @@ void ConversionBatch::GiveName(Finished& finished) {
             result.message = placed.message;
             return;
         }
-        if (request_.moreSources && placement != Placement::KeptExisting)
-            writtenIdentities_.insert(placed.placed);
+        // Only a name that holds ".bmp" can be read from the list as this output (links aside).
+        if (request_.moreSources && placement != Placement::KeptExisting &&
+            HoldsBitmapExtension(placement_->ShownPath(name)))
+            writtenIdentities_.Insert(placed.placed);
     }
-    namer_->Take(ownName, name);
+    Take(*namer_, naming, name);
     result.target = placement_->ShownPath(name);
-    result.renamed = TargetNamer::IsNumbered(ownName, name);
+    result.renamed = naming.numberedByFolder || TargetNamer::IsNumbered(naming.ownName, name);
     result.replaced = placement == Placement::Replaced;
     if (placement == Placement::KeptExisting)
         result.status = FileStatus::Skipped;

@@ -3,7 +3,9 @@
 // without leaving anything half-done behind.
 #pragma once
 
+#include "batch/FileIdentities.h"
 #include "batch/FileResult.h"
+#include "batch/FolderNumbering.h"
 #include "batch/OutputPlacement.h"
 #include "batch/SourceCheck.h"
 #include "batch/TargetNamer.h"
@@ -18,7 +20,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 // What becomes of a file of the name a converted file is to take.
@@ -46,6 +47,11 @@ struct BatchRequest {
     // Where each accepted source's JPEG goes; when not given, the destination itself under the
     // source's own name with ".jpg" (OwnTargetName).
     std::function<TargetPlace(const std::string& source)> place = {};
+    // Files of one source folder whose JPEG names meet are numbered by that folder (see
+    // FolderNumbering) rather than in list order: for places that keep the sources' folders,
+    // where no file of another folder can meet them, so that any part of a list run on its own
+    // gives each file the name the whole list gives it.
+    bool numberBySourceFolder = false;
 };
 
 // Receives the results. FileDone is called once for every file that was started, in list order
@@ -116,11 +122,13 @@ public:
     unsigned workers() const { return workers_; }
 
 private:
-    struct IdentityHash {
-        std::size_t operator()(const FileIdentity& id) const noexcept {
-            return std::hash<unsigned long long>()(static_cast<unsigned long long>(id.inode) * 1000003u ^
-                                                   static_cast<unsigned long long>(id.device));
-        }
+    // How a file's name is settled once it is written.
+    struct Naming {
+        std::string ownName;  // "NAME.jpg", with the folders under the destination it goes into
+        // Numbered by its source folder already; and whether that name may still meet another
+        // file's in this batch (otherwise the batch need not remember it).
+        bool numberedByFolder = false;
+        bool mayMeet = true;
     };
     // What the plan found of one listed file.
     struct PlannedFile {
@@ -128,16 +136,18 @@ private:
         SourceCheck check = SourceCheck::Accepted;
         std::string refusal;  // the message of a refused file
         bool repeat = false;  // the same file as an earlier entry
-        std::string ownName;  // "NAME.jpg", with the folders under the destination it goes into
+        Naming naming;
     };
 
     // A file done by its worker, waiting for the files before it.
     struct Finished {
         FileResult result;
-        std::string ownName;
+        Naming naming;
         WrittenJpeg written;  // for a conversion: the file under its temporary name
     };
 
+    static std::string Candidate(TargetNamer& namer, const Naming& naming);
+    static void Take(TargetNamer& namer, const Naming& naming, const std::string& name);
     PlannedFile Look(std::string source);
     std::optional<std::pair<std::size_t, PlannedFile>> Take();
     Finished ConvertOne(std::size_t index, PlannedFile file, JpegConverter& converter);
@@ -151,11 +161,17 @@ private:
     std::atomic<bool> cancelled_{false};
 
     bool planned_ = false;
-    std::vector<PlannedFile> plan_;                                     // the listed sources, looked at ahead
-    std::unordered_set<FileIdentity, IdentityHash> sourceIdentities_;   // accepted sources so far
-    std::unordered_set<FileIdentity, IdentityHash> writtenIdentities_;  // outputs, for a fed list
+    std::vector<PlannedFile> plan_;  // the listed sources, looked at ahead
+    // What is remembered of every file: for a fed list of any length this is what grows, so it is
+    // kept to what a later file may need. The identity of each accepted source (any of them may be
+    // listed again, and none may be replaced by an output); the outputs of a fed list only where a
+    // later name can be read as that output's (its path holds ".bmp"); names given only where
+    // another file may take the same one.
+    FileIdentities sourceIdentities_;
+    FileIdentities writtenIdentities_;
     std::size_t existingTargets_ = 0;
     std::optional<TargetNamer> namer_;
+    std::optional<FolderNumbering> folderNumbering_;
     std::optional<OutputPlacement> placement_;  // the destination, held from Plan on
 
     // Taking the next file, in list order.

@@ -19,9 +19,12 @@ std::string TargetNamer::Numbered(const std::string& ownName, unsigned number) {
 }
 
 std::string TargetNamer::Candidate(const std::string& ownName) {
-    unsigned& number = next_.try_emplace(Key(ownName), 1).first->second;
+    const auto own = taken_.find(Key(ownName));
+    if (own == taken_.end())
+        return ownName;  // nobody has it
     // A number is passed over only for a name some file has taken for good, so each own name's
     // counter moves past each taken name at most once.
+    unsigned& number = own->second;
     std::string name = Numbered(ownName, number);
     while (taken_.count(Key(name))) {
         ++number;
@@ -31,7 +34,8 @@ std::string TargetNamer::Candidate(const std::string& ownName) {
 }
 
 void TargetNamer::Take(const std::string& ownName, const std::string& name) {
-    taken_.insert(Key(name));
-    unsigned& number = next_.try_emplace(Key(ownName), 1).first->second;
-    ++number;
+    // A numbered name taken now is, as an own name of a later file, taken already: its files start at 2.
+    taken_.try_emplace(Key(name), 1);
+    // The own name is here now: it is either `name` itself or taken before (Candidate numbers only then).
+    ++taken_[Key(ownName)];
 }

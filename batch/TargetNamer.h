@@ -7,7 +7,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 class TargetNamer {
 public:
@@ -17,7 +16,7 @@ public:
 
     // The name the next file whose own name is `ownName` ("NAME.jpg") would be written under:
     // its own, or the first numbered one that no file of this batch has taken. Costs a constant
-    // time on average however many files share one name: each base name keeps its next number.
+    // time on average however many files share one name: each own name keeps its next number.
     std::string Candidate(const std::string& ownName);
 
     // Gives `name`, the last Candidate of `ownName`, to a file.
@@ -26,11 +25,15 @@ public:
     // Whether Candidate(ownName) is a numbered name.
     static bool IsNumbered(const std::string& ownName, const std::string& name) { return name != ownName; }
 
-private:
+    // What tells `name` apart from other names in the destination: the name itself, or with its
+    // ASCII letters lowered where case is ignored.
     std::string Key(const std::string& name) const;
+
     static std::string Numbered(const std::string& ownName, unsigned number);
 
+private:
     bool ignoresCase_;
-    std::unordered_set<std::string> taken_;           // names given out (folded where case is ignored)
-    std::unordered_map<std::string, unsigned> next_;  // per own name (as a key): the number to try next
+    // One entry per name given out (as a key): a name is taken when it is here. Its number is the
+    // one to try next for files of that own name, so a long run of one name is not walked again.
+    std::unordered_map<std::string, unsigned> taken_;
 };

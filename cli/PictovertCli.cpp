@@ -48,8 +48,11 @@ int RunBatch(const CliOptions& options, FileList* list) {
             report.SetTotal(given + list->NamesRead());
             return name;
         };
-    if (!options.keepTree.empty())
+    if (!options.keepTree.empty()) {
         request.place = KeepTree(options.keepTree);
+        // Chunks of one list, run apart, must give each file the name one run gives it.
+        request.numberBySourceFolder = true;
+    }
     ConversionBatch batch(std::move(request), report);
     const BatchSummary summary = batch.Run();
     report.Finish();

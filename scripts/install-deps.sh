@@ -23,8 +23,9 @@ test_packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file parallel man-db
   clang-format
-  # The file systems the placement tests mount: exFAT through FUSE (on a loop device), bindfs views.
-  exfatprogs exfat-fuse bindfs fuse3
+  # File systems the tests mount (memory cards through FUSE, FAT, sshfs to a local sftp server)
+  # and the tools that make and take them down again.
+  exfatprogs exfat-fuse fusefat dosfstools sshfs openssh-sftp-server procps bindfs fuse3
 )
 
 # A clean Debian root to try the packages in.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -402,3 +403,45 @@ TEST(FileAccount, AFedListKeepsTheRulesOfAListGivenWhole) {
 }
 
 }  // namespace
+
+// Sources numbered by their own folder, as --keep-tree does: the whole list, the list reversed and
+// every file on its own give each file the same name, and a numbered one is said to be renamed.
+TEST(FileAccount, NamesNumberedByTheSourceFolderDoNotDependOnTheRestOfTheList) {
+    TempDir dir;
+    const std::vector<std::string> files = {"arch/2019/scan.bmp", "arch/2019/scan.BMP", "arch/x.bmp.d/noext",
+                                            "arch/x.bmp.d/noext.bmp", "arch/2020/scan.bmp"};
+    MakeFiles(dir, files);
+    const auto run = [&](const std::vector<std::string>& sources, const std::string& destination) {
+        fs::create_directories(dir.file(destination));
+        BatchRequest request = Request(dir, sources, destination, 2, ExistingTargets::Replace, false);
+        request.place = [root = dir.file("arch/")](const std::string& source) {
+            return TargetPlace{fs::path(source.substr(root.size())).replace_extension(".jpg").string(), {}};
+        };
+        request.numberBySourceFolder = true;
+        Recorder recorder;
+        ConversionBatch(std::move(request), recorder).Run();
+        return recorder.results;
+    };
+    const auto tree = [&](const std::string& destination) {
+        std::map<std::string, std::string> written;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.file(destination)))
+            if (entry.is_regular_file())
+                written[fs::relative(entry.path(), dir.file(destination)).string()] = Head(entry.path(), 1 << 20);
+        return written;
+    };
+    std::vector<std::string> seen;
+    for (const FileResult& result : run(files, "whole"))
+        seen.push_back(Describe(result, dir.str()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"arch/2019/scan.bmp -> scan (2).jpg: converted renamed",
+                                              "arch/2019/scan.BMP -> scan.jpg: converted",
+                                              "arch/x.bmp.d/noext -> noext.jpg: converted",
+                                              "arch/x.bmp.d/noext.bmp -> noext (2).jpg: converted renamed",
+                                              "arch/2020/scan.bmp -> scan.jpg: converted"}));
+    const auto whole = tree("whole");
+    EXPECT_EQ(whole.size(), files.size());
+    run(std::vector<std::string>(files.rbegin(), files.rend()), "reversed");
+    EXPECT_EQ(tree("reversed"), whole);
+    for (const std::string& file : files)
+        run({file}, "one-by-one");
+    EXPECT_EQ(tree("one-by-one"), whole);
+}

@@ -3,6 +3,7 @@
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
+#include "tests/support/TestMounts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,24 @@ TEST_F(CliTest, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
         EXPECT_EQ(bmp::ReadFile(folder.file("a (7).jpg")), jpeg::Reference(pictures[6], 80));
         EXPECT_EQ(bmp::ReadFile(folder.file("A.jpg")), jpeg::Reference(other, 80));
     }
+}
+
+// A memory card through FUSE, as many desktops mount exFAT: "a.bmp" and "A.bmp" would be one
+// file there, so the second is numbered and neither JPEG replaces the other.
+TEST_F(CliTest, NamesThatDifferOnlyInCaseBothLandOnAnExfatCard) {
+    std::string whyNot;
+    const auto card = TestMount::Make(TestFileSystem::ExfatFuse, whyNot);
+    if (!card)
+        GTEST_SKIP() << whyNot;
+    const std::string a = dir.file("a.bmp"), upperA = dir.file("A.bmp");
+    const bmp::Picture pictureA = bmp::WritePatternBitmap(a, 12, 8);
+    const bmp::Picture pictureUpperA = bmp::WritePatternBitmap(upperA, 8, 12);
+    CliResult run = RunCli({"-o", card->path(), a, upperA});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, upperA + ": 同じ名前のﾌｧｲﾙが先にあるため、A (2).jpg に保存しました。\n");
+    EXPECT_EQ(FolderEntries(card->path()), (std::vector<std::string>{"A (2).jpg", "a.jpg"}));
+    EXPECT_EQ(bmp::ReadFile(card->path() + "/a.jpg"), jpeg::Reference(pictureA, 80));
+    EXPECT_EQ(bmp::ReadFile(card->path() + "/A (2).jpg"), jpeg::Reference(pictureUpperA, 80));
 }
 
 TEST_F(CliTest, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoot) {

@@ -1,0 +1,40 @@
+// File systems mounted for a test, where the machine lets a test mount them: memory-card file
+// systems through FUSE, a kernel loop mount, tmpfs, sshfs. Each is made in a folder of its own and
+// unmounted, with its image and loop device, when the object goes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+enum class TestFileSystem {
+    Tmpfs,        // the kernel's tmpfs
+    Ext4,         // an ext4 image on a loop device, mounted by the kernel
+    ExfatFuse,    // an exFAT image through mount.exfat-fuse (exfat-fuse)
+    FatFuse,      // a FAT image through fusefat
+    VfatKernel,   // a FAT image on a loop device, mounted by the kernel's vfat
+    SshfsOnExt4,  // sshfs to a local sftp server serving a folder of the test's own disk
+    SshfsOnExfat  // sshfs to a local sftp server serving an exFAT FUSE mount
+};
+
+const char* TestFileSystemName(TestFileSystem kind);
+
+class TestMount {
+public:
+    // Mounts a fresh, empty file system of `kind`. Nothing, with the reason in `whyNot`, when the
+    // tools are missing or the machine refuses the mount (no root, no /dev/fuse, no loop device,
+    // a kernel without that file system).
+    static std::unique_ptr<TestMount> Make(TestFileSystem kind, std::string& whyNot);
+    ~TestMount();
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
+
+    // The mounted folder.
+    const std::string& path() const { return path_; }
+
+private:
+    TestMount() = default;
+    std::string work_;                  // the folder holding the image and the mount point
+    std::string path_;                  // the mount point
+    std::string cleanup_;               // the shell lines that take it all down again
+    std::unique_ptr<TestMount> under_;  // a mount this one stands on (sshfs over exFAT)
+};
