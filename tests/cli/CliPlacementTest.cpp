@@ -4,7 +4,7 @@
 #include "tests/cli/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
-#include "tests/support/Mounts.h"
+#include "tests/support/TestMounts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
 
@@ -95,10 +95,11 @@ TEST_F(CliPlacement, LinksPlantedInASharedTreeLeadNowhere) {
 // exFAT through FUSE has neither the no-replace rename nor hard links: with -n, a name that is
 // taken is still kept, and every free name is written.
 TEST_F(CliPlacement, KeepingHoldsOnExfatThroughFuse) {
-    TestMount card = TestMount::ExfatFuse(dir.str(), dir.file("card"));
-    if (!card.mounted())
-        GTEST_SKIP() << card.failure();
-    const std::string target = dir.file("card/out");
+    std::string whyNot;
+    const auto card = TestMount::Make(TestFileSystem::ExfatFuse, whyNot);
+    if (!card)
+        GTEST_SKIP() << whyNot;
+    const std::string target = card->path() + "/out";
     fs::create_directory(target);
     std::vector<std::string> sources;
     for (const char* name : {"a", "b", "c", "d"}) {
@@ -131,22 +132,23 @@ TEST_F(CliPlacement, KeepingHoldsOnExfatThroughFuse) {
 TEST_F(CliPlacement, ASweepThroughAnotherViewLeavesALiveTemporary) {
     const std::string shared = dir.file("shared");
     fs::create_directory(shared);
-    TestMount first = TestMount::Bindfs(shared, dir.file("view1"));
-    if (!first.mounted())
-        GTEST_SKIP() << first.failure();
-    TestMount second = TestMount::Bindfs(shared, dir.file("view2"));
-    if (!second.mounted())
-        GTEST_SKIP() << second.failure();
+    std::string whyNot;
+    const auto first = TestMount::BindfsView(shared, whyNot);
+    if (!first)
+        GTEST_SKIP() << whyNot;
+    const auto second = TestMount::BindfsView(shared, whyNot);
+    if (!second)
+        GTEST_SKIP() << whyNot;
     const std::string slow = dir.file("slow.bmp"), quick = dir.file("quick.bmp");
     WriteSlowBitmap(slow);
     bmp::WritePatternBitmap(quick, 12, 9);
 
-    const pid_t writer = StartCli({"-o", dir.file("view1"), slow});
+    const pid_t writer = StartCli({"-o", first->path(), slow});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Temporaries(shared).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(Temporaries(shared).size(), 1u) << "the slow conversion never started writing";
-    const CliResult sweeper = RunCli({"-o", dir.file("view2"), quick});
+    const CliResult sweeper = RunCli({"-o", second->path(), quick});
     EXPECT_EQ(sweeper.exitCode, 0) << sweeper.err;
     EXPECT_EQ(Temporaries(shared).size(), 1u) << "the live temporary was swept";
     const int status = WaitForCli(writer);

@@ -49,35 +49,24 @@ const char* TestFileSystemName(TestFileSystem kind) {
 }
 
 std::unique_ptr<TestMount> TestMount::Make(TestFileSystem kind, std::string& whyNot) {
-    if (::geteuid() != 0) {
-        whyNot = "mounting needs root";
-        return nullptr;
-    }
-    std::unique_ptr<TestMount> mount(new TestMount);
-    std::string pattern = (std::filesystem::temp_directory_path() / "pictovert-mount-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        whyNot = "no temporary folder";
-        return nullptr;
-    }
-    mount->work_ = pattern;
-    mount->path_ = pattern + "/mnt";
-    const std::string work = "cd '" + pattern + "' && mkdir mnt && ";
     std::string setup;
     std::string needs;
+    std::string cleanup;
+    std::unique_ptr<TestMount> under;
     switch (kind) {
     case TestFileSystem::Tmpfs:
         setup = "mount -t tmpfs -o size=16m pictovert-test mnt";
-        mount->cleanup_ = "umount mnt";
+        cleanup = "umount mnt";
         break;
     case TestFileSystem::Ext4:
         needs = "mkfs.ext4";
         setup = "truncate -s 32M image && mkfs.ext4 -q image && mount -o loop image mnt";
-        mount->cleanup_ = "umount mnt";
+        cleanup = "umount mnt";
         break;
     case TestFileSystem::VfatKernel:
         needs = "mkfs.vfat";
         setup = "truncate -s 32M image && mkfs.vfat image >/dev/null && mount -t vfat -o loop image mnt";
-        mount->cleanup_ = "umount mnt";
+        cleanup = "umount mnt";
         break;
     case TestFileSystem::ExfatFuse:
         // As root, exfat-fuse takes only block devices: the image goes on a loop device first.
@@ -87,52 +76,80 @@ std::unique_ptr<TestMount> TestMount::Make(TestFileSystem kind, std::string& why
             "echo \"$device\" >device && mount.exfat-fuse \"$device\" mnt >/dev/null";
         // The loop device goes once the file system's process has let it go (a detach before that
         // only marks it to go).
-        mount->cleanup_ =
+        cleanup =
             "umount mnt; for i in $(seq 100); do pgrep -f \"^mount.exfat-fuse $(cat device) \" >/dev/null || break; "
             "sleep 0.05; done; losetup -d \"$(cat device)\"";
         break;
     case TestFileSystem::FatFuse:
         needs = "mkfs.vfat fusefat";
         setup = "truncate -s 32M image && mkfs.vfat image >/dev/null && fusefat -o rw+ image mnt >/dev/null";
-        mount->cleanup_ = "umount mnt";
+        cleanup = "umount mnt";
         break;
     case TestFileSystem::SshfsOnExt4:
     case TestFileSystem::SshfsOnExfat: {
         needs = "sshfs";
         // The sftp server run in place of ssh: the mount needs no network and no keys.
-        std::string served = pattern + "/served";
+        std::string served = "$PWD/served";
         if (kind == TestFileSystem::SshfsOnExfat) {
-            mount->under_ = Make(TestFileSystem::ExfatFuse, whyNot);
-            if (!mount->under_)
+            under = Make(TestFileSystem::ExfatFuse, whyNot);
+            if (!under)
                 return nullptr;
-            served = mount->under_->path();
+            served = under->path();
         }
         setup =
             "test -x /usr/lib/openssh/sftp-server || { echo 'openssh-sftp-server is not installed'; exit 1; }; "
-            "mkdir -p '" +
+            "mkdir -p \"" +
             served +
-            "' && printf '#!/bin/sh\\nexec /usr/lib/openssh/sftp-server\\n' >server && "
-            "chmod +x server && sshfs -o ssh_command=\"$PWD/server\" 'localhost:" +
-            served + "' mnt";
-        mount->cleanup_ = "umount mnt";
+            "\" && printf '#!/bin/sh\\nexec /usr/lib/openssh/sftp-server\\n' >server && "
+            "chmod +x server && sshfs -o ssh_command=\"$PWD/server\" \"localhost:" +
+            served + "\" mnt";
+        cleanup = "umount mnt";
         break;
     }
     }
+    auto mount = Mount(TestFileSystemName(kind), needs, setup, cleanup, whyNot);
+    if (mount)
+        mount->under_ = std::move(under);
+    return mount;
+}
+
+std::unique_ptr<TestMount> TestMount::BindfsView(const std::string& folder, std::string& whyNot) {
+    std::string quoted;
+    for (char c : folder)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return Mount("bindfs", "bindfs", "bindfs '" + quoted + "' mnt", "umount mnt", whyNot);
+}
+
+std::unique_ptr<TestMount> TestMount::Mount(const char* what, const std::string& needs, const std::string& setup,
+                                            const std::string& cleanup, std::string& whyNot) {
+    if (::geteuid() != 0) {
+        whyNot = "mounting needs root";
+        return nullptr;
+    }
     std::string output;
     for (const char* tool :
-         {"mkfs.ext4", "mkfs.vfat", "mkfs.exfat", "mount.exfat-fuse", "losetup", "fusefat", "sshfs"}) {
+         {"mkfs.ext4", "mkfs.vfat", "mkfs.exfat", "mount.exfat-fuse", "losetup", "fusefat", "sshfs", "bindfs"}) {
         if (needs.find(tool) != std::string::npos && !HasTool(tool)) {
             whyNot = std::string(tool) + " is not installed (scripts/install-deps.sh --tests installs it)";
-            Shell("rm -rf '" + pattern + "'", output);
             return nullptr;
         }
     }
-    if (Shell(work + setup, output) != 0 || Shell("mountpoint -q '" + mount->path_ + "'", output) != 0) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pictovert-mount-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        whyNot = "no temporary folder";
+        return nullptr;
+    }
+    std::unique_ptr<TestMount> mount(new TestMount);
+    mount->work_ = pattern;
+    mount->path_ = pattern + "/mnt";
+    mount->cleanup_ = cleanup;
+    if (Shell("cd '" + pattern + "' && mkdir mnt && " + setup, output) != 0 ||
+        Shell("mountpoint -q '" + mount->path_ + "'", output) != 0) {
         std::string ignored;
-        Shell("cd '" + pattern + "' && { " + mount->cleanup_ + "; } ; mountpoint -q mnt || { cd / && rm -rf '" +
-                  pattern + "'; }",
-              ignored);
-        whyNot = std::string("the machine refused the ") + TestFileSystemName(kind) + " mount: " + output;
+        Shell(
+            "cd '" + pattern + "' && { " + cleanup + "; } ; mountpoint -q mnt || { cd / && rm -rf '" + pattern + "'; }",
+            ignored);
+        whyNot = std::string("the machine refused the ") + what + " mount: " + output;
         while (!whyNot.empty() && whyNot.back() == '\n')
             whyNot.pop_back();
         mount->cleanup_.clear();

@@ -1,6 +1,6 @@
 // File systems mounted for a test, where the machine lets a test mount them: memory-card file
-// systems through FUSE, a kernel loop mount, tmpfs, sshfs. Each is made in a folder of its own and
-// unmounted, with its image and loop device, when the object goes.
+// systems through FUSE, a kernel loop mount, tmpfs, sshfs, bindfs views of a folder. Each is made in a folder of its
+// own and unmounted, with its image and loop device, when the object goes.
 #pragma once
 
 #include <memory>
@@ -24,6 +24,9 @@ public:
     // tools are missing or the machine refuses the mount (no root, no /dev/fuse, no loop device,
     // a kernel without that file system).
     static std::unique_ptr<TestMount> Make(TestFileSystem kind, std::string& whyNot);
+    // A bindfs view of the existing `folder`: two views of one folder are two writers whose locks
+    // do not meet, as two hosts on a share without shared locks.
+    static std::unique_ptr<TestMount> BindfsView(const std::string& folder, std::string& whyNot);
     ~TestMount();
     TestMount(const TestMount&) = delete;
     TestMount& operator=(const TestMount&) = delete;
@@ -33,6 +36,9 @@ public:
 
 private:
     TestMount() = default;
+    // Makes the mount's folder and runs `setup` there (`needs`: the tools it calls).
+    static std::unique_ptr<TestMount> Mount(const char* what, const std::string& needs, const std::string& setup,
+                                            const std::string& cleanup, std::string& whyNot);
     std::string work_;                  // the folder holding the image and the mount point
     std::string path_;                  // the mount point
     std::string cleanup_;               // the shell lines that take it all down again
