@@ -175,7 +175,7 @@ void TestWindowBoxes::progressWindowIsTransientForTheWindow() {
 }
 
 // A refused command-line file is said before the window shows: there is nothing to stand over
-// yet, and the box must still come up (on its own) and belong to the window.
+// yet, and the box comes up on its own.
 void TestWindowBoxes::boxBeforeTheWindowStandsAlone() {
     TempDir dir;
     const std::string notes = dir.file("notes.txt");
@@ -189,7 +189,7 @@ void TestWindowBoxes::boxBeforeTheWindowStandsAlone() {
     });
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.front().caption, QStringLiteral("ｴﾗｰ"));
-    QCOMPARE(seen.front().parent, static_cast<QWidget*>(form.get()));
+    QCOMPARE(seen.front().parent, nullptr);
     QCOMPARE(seen.front().transientParent, nullptr);
 }
 

@@ -71,7 +71,8 @@ e2e_launch "$work" second.log "${E2E_COPY_ENV[@]}" XDG_ACTIVATION_TOKEN=e2e-laun
 second=$E2E_STARTED
 e2e_ends_within 20 "$second" || e2e_fail "the second copy stays: $(cat "$E2E_TMP/second.log")"
 [ "$E2E_STATUS" -eq 0 ] || e2e_fail "the second copy ended with status $E2E_STATUS: $(cat "$E2E_TMP/second.log")"
-refused=$(e2e_wayland_toplevel "ｴﾗｰ")
+client=${main% *}
+refused=$(e2e_wayland_toplevel "ｴﾗｰ" "$client")
 [ "$(e2e_wayland_parent_of "$refused")" = "$main" ] ||
     e2e_fail "the refused file's box ($refused) names \"$(e2e_wayland_parent_of "$refused")\" as its parent, not $main"
 [ "$(list_count)" = 2 ] || e2e_fail "the list holds $(list_count) entries after the hand-over, not 2"
@@ -84,13 +85,13 @@ wait_gone "ｴﾗｰ"
 
 # 2. "変換": the question about a.jpg, then the summary, each over the window.
 atspi press pictovert "$MAIN_CAPTION" "変換"
-question=$(e2e_wayland_toplevel "確認")
+question=$(e2e_wayland_toplevel "確認" "$client")
 [ "$(e2e_wayland_parent_of "$question")" = "$main" ] || e2e_fail "the question names no main window as its parent"
 sleep 0.5
 e2e_wayland_screenshot question
 atspi press pictovert "確認" "上書き"
 wait_gone "確認"
-summary=$(e2e_wayland_toplevel "情報")
+summary=$(e2e_wayland_toplevel "情報" "$client")
 [ "$(e2e_wayland_parent_of "$summary")" = "$main" ] || e2e_fail "the summary names no main window as its parent"
 sleep 0.5
 e2e_wayland_screenshot summary

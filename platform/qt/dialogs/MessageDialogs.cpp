@@ -40,11 +40,12 @@ void Show(const MessageDialogs& dialogs, MessageKind kind, const QString& text, 
 }  // namespace
 
 void MessageDialogs::AdoptBox(QDialog& box) const {
-    if (!owner_)
+    // A box shown before the window (a refused command-line file) has nothing to stand over yet: it
+    // stands alone, as a box of a window that is not there would point the window manager at a
+    // window that is not mapped.
+    if (!owner_ || !owner_->window()->isVisible())
         return;
-    // Qt makes a child window's native window transient for its parent's window when it creates
-    // it, which it does only when that parent's native window exists: a box shown before the
-    // window (a refused command-line file) stands alone, as there is nothing to stand over yet.
+    // Qt makes a child window's native window transient for its parent's when it creates it.
     box.setParent(owner_->window(), box.windowFlags() | Qt::Dialog);
 }
 

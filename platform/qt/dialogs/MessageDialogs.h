@@ -28,10 +28,10 @@ class MessageDialogs {
 public:
     virtual ~MessageDialogs() = default;
 
-    // The window the boxes belong to, told once by that window when it is made. Every box is its
-    // child, so its window is the box's transient parent: a Wayland compositor places a window
-    // only by that, and keeps the box over it. Until it is told (or once that window is gone),
-    // boxes stand alone.
+    // The window the boxes belong to, told once by that window when it is made. Every box shown
+    // while that window is shown is its child, so that window is the box's transient parent: a
+    // Wayland compositor places a window only by that, and keeps the box over it. Before it shows
+    // (and once it is gone), boxes stand alone.
     void SetOwnerWindow(QWidget& window) { owner_ = &window; }
     QWidget* OwnerWindow() const { return owner_; }
     // Makes `box` (a dialog not yet shown) a box of the owner window as above; every box the

@@ -49,15 +49,16 @@ e2e_start_weston() {
     sleep 1
 }
 
-# Prints the protocol id ("xdg_toplevel@N", as the client numbers it) of the latest toplevel
-# window whose title is exactly $1, waiting up to 20 s for it.
+# Prints "CLIENT xdg_toplevel@N", the compositor's name of the client and the client's protocol id
+# of the first toplevel window titled exactly $1 (of client $2 only, when given), waiting up to 20 s
+# for it. Protocol ids are the client's own: two clients may both have an xdg_toplevel@14.
 e2e_wayland_toplevel() {
-    local id
+    local found
     for _ in $(seq 200); do
-        id=$(grep -F ".set_title(\"$1\")" "$E2E_WESTON_LOG" | grep -v -- '->' | tail -n1 |
-            grep -o 'xdg_toplevel@[0-9]*' | head -n1 || true)
-        if [ -n "$id" ]; then
-            echo "$id"
+        found=$(grep -a -F ".set_title(\"$1\")" "$E2E_WESTON_LOG" | grep -a -F " client ${2:+$2 }" |
+            sed -n 's/.* client \([^ ]*\) rq \(xdg_toplevel@[0-9]*\)\.set_title.*/\1 \2/p' | head -n1 || true)
+        if [ -n "$found" ]; then
+            echo "$found"
             return 0
         fi
         sleep 0.1
@@ -65,9 +66,12 @@ e2e_wayland_toplevel() {
     e2e_fail "no Wayland window \"$1\" appeared"
 }
 
-# Prints the toplevel that window $1 (a protocol id) named as its parent, or nothing.
+# Prints "CLIENT xdg_toplevel@M" for the toplevel that window $1 ("CLIENT xdg_toplevel@N") named as
+# its parent, or nothing when it named none.
 e2e_wayland_parent_of() {
-    grep -F "$1.set_parent(" "$E2E_WESTON_LOG" | grep -v -- '->' | tail -n1 | sed -n 's/.*set_parent(\([^)]*\)).*/\1/p'
+    local client=${1% *} toplevel=${1#* }
+    grep -a -F " client $client rq $toplevel.set_parent(" "$E2E_WESTON_LOG" | tail -n1 |
+        sed -n "s/.*set_parent(\([^)]*\)).*/$client \1/p"
 }
 
 # A screenshot of the whole compositor output, named $1, in the run's screenshot folder.
