@@ -3,11 +3,12 @@
 // only a window that shows such a token may come forward, so the copy whose window stays must
 // have the later copy's.
 //
-// A hand-over is one message: "PVF3", the token as its length and its bytes (length 0: none), the
-// number of names, then each name as its length and its bytes (numbers 4 bytes, big-endian). The holder answers one
-// byte: kHandOverTaken when it takes the names into its list, kHandOverRefused when it will not (it is closing). The
-// holder takes the names only once its answer has reached the caller's socket, and the caller ends only once it has
-// read that answer, so the names are never in neither copy.
+// A hand-over is one message: "PVF3", the token as its length and its bytes (length 0: none),
+// the number of names, then each name as its length and its bytes (numbers 4 bytes, big-endian).
+// The holder answers one byte: kHandOverTaken when it takes the names into its list,
+// kHandOverRefused when it will not (it is closing). The holder takes the names only once its
+// answer has reached the caller's socket, and the caller ends only once it has read that answer,
+// so the names are never in neither copy.
 #pragma once
 
 #include <chrono>

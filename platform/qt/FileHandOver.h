@@ -26,8 +26,8 @@ public:
     using Taking = std::function<bool()>;
 
     // Serves `listeningSocket` (non-blocking, kept open: it is the claim, which outlives this
-    // object). Each message's names and token reach `receive` from the event loop, one message after the
-    // other, once the caller has the answer that they are taken.
+    // object). Each message's names and token reach `receive` from the event loop, one message
+    // after the other, once the caller has the answer that they are taken.
     FileHandOverServer(int listeningSocket, Receiver receive, Taking taking, QObject* parent = nullptr);
     ~FileHandOverServer() override;
 

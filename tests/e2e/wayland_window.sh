@@ -12,8 +12,6 @@ source "$here/lib/x11.sh"
 source "$here/lib/main_window.sh"
 source "$here/lib/wayland.sh"
 
-e2e_setup wayland_window
-
 command -v dbus-run-session >/dev/null || e2e_skip "dbus-run-session is not installed (Debian package dbus)"
 [ -x /usr/libexec/at-spi-bus-launcher ] || e2e_skip "the accessibility bus is not installed (Debian package at-spi2-core)"
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || e2e_skip "python3-dbus is not installed"
@@ -22,6 +20,18 @@ command -v dbus-run-session >/dev/null || e2e_skip "dbus-run-session is not inst
 if [ -z "${E2E_IN_SESSION:-}" ]; then
     E2E_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
+e2e_setup wayland_window
+# A check that fails while the first copy shows a box leaves it waiting for the box on the first
+# SIGTERM; the second ends it at once. So the run's end never waits on a box nobody will close.
+stop_first_copy() {
+    local _
+    for _ in 1 2; do
+        e2e_running "${E2E_PROGRAM:-0}" || return 0
+        kill -TERM "$E2E_PROGRAM" 2>/dev/null || true
+        sleep 1
+    done
+}
+trap 'stop_first_copy; e2e_cleanup' EXIT
 
 e2e_start_weston
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -70,7 +70,7 @@ e2e_wayland_toplevel() {
 # its parent, or nothing when it named none.
 e2e_wayland_parent_of() {
     local client=${1% *} toplevel=${1#* }
-    grep -a -F " client $client rq $toplevel.set_parent(" "$E2E_WESTON_LOG" | tail -n1 |
+    { grep -a -F " client $client rq $toplevel.set_parent(" "$E2E_WESTON_LOG" || true; } | tail -n1 |
         sed -n "s/.*set_parent(\([^)]*\)).*/$client \1/p"
 }
 
