@@ -58,6 +58,8 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
                      std::vector<std::string> commandLine, QWidget* parent)
     : QWidget(parent), messages_(messages), settingsPath_(std::move(settingsPath)),
       commandLine_(std::move(commandLine)) {
+    // Every box of the program belongs to this window from the start.
+    messages_.SetOwnerWindow(*this);
     UseWindowFont(*this);
     setupUi(this);
     // A fixed single border: title, system menu, minimise and close, never maximise.
@@ -160,20 +162,21 @@ void TMainForm::FormCreate(QObject*) {
 // A copy that found another one running hands its files over and keeps none; should the other
 // copy not take them (it does not answer, or it is closing), this copy says so, stays, and takes
 // them as any first copy does. Names of nothing are passed over without a word; a refused file's
-// message shows before the window does.
+// message shows before the window does. A copy with no files still hands over (none), so that
+// the other copy gets its activation token and comes forward on Wayland.
 void TMainForm::AddCommandLineFiles() {
-    if (commandLine_.empty())
-        return;
     if (SingleInstance1->IsDuplicate()) {
         std::vector<std::string> longNames;
         for (const std::string& argument : commandLine_)
             if (FileExists(argument) || DirectoryExists(argument))
                 longNames.push_back(GetLongFileName(argument));
-        if (longNames.empty() || SingleInstance1->HandOver(longNames))
+        if (SingleInstance1->HandOver(longNames) || longNames.empty())
             return;
         SingleInstance1->RunOnAlone();
         messages_.Error(kNotHandedOverMessage);
     }
+    if (commandLine_.empty())
+        return;
     AddCommandLineNames(commandLine_);
     TakeWaitingHandOvers();
 }

@@ -115,8 +115,9 @@ void InsertGridRow(QGridLayout* grid, int row, QWidget* widget) {
 // would return: the folder picked in the list, else the folder whose contents are shown.
 class FolderBrowser : public QFileDialog {
 public:
-    FolderBrowser(TBrowseDialog& owner, const QString& root, quint32 flags)
-        : FOwner(owner), FRoot(root.isEmpty() ? QString() : Canonical(root)) {
+    // `window` (may be none) is the window the browser is shown over, its transient parent.
+    FolderBrowser(TBrowseDialog& owner, QWidget* window, const QString& root, quint32 flags)
+        : QFileDialog(window), FOwner(owner), FRoot(root.isEmpty() ? QString() : Canonical(root)) {
         setOption(QFileDialog::DontUseNativeDialog);
         // The classic folder browser offers no way to create, rename or delete folders.
         setOption(QFileDialog::ReadOnly);
@@ -370,7 +371,10 @@ bool TBrowseDialog::Execute() {
     const QString root = rootUsable ? shownRoot : QString();
     QPointer<QWidget> previouslyActive = QApplication::activeWindow();
 
-    FolderBrowser browser(*this, root, BrowseFlags(FOptions));
+    // The browser belongs to the window of the component's owner, as the shell's browser belongs to
+    // its owner window: it is shown over that window, wherever a compositor puts windows.
+    auto* ownerWidget = qobject_cast<QWidget*>(parent());
+    FolderBrowser browser(*this, ownerWidget ? ownerWidget->window() : nullptr, root, BrowseFlags(FOptions));
     bool confirmed = false;
     {
         ApplicationHook hook(*this, browser);

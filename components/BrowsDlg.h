@@ -90,8 +90,9 @@ class TBrowseDialog : public QObject {
 public:
     explicit TBrowseDialog(QObject* owner = nullptr);
 
-    // Shows the folder browser, modal to the whole program, and returns when it closes. True: the
-    // user confirmed a choice, now in Directory and DisplayName. False: cancelled; both unchanged.
+    // Shows the folder browser, modal to the whole program and over the window of its owner (when
+    // the owner is a widget), and returns when it closes. True: the user confirmed a choice, now in
+    // Directory and DisplayName. False: cancelled; both unchanged.
     // An exception raised by a handler or by MainWindowHook closes the dialog and leaves here.
     virtual bool Execute();
 

@@ -8,6 +8,7 @@
 #include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/FileHandOver.h"
 #include "platform/qt/ProgramEnd.h"
+#include "platform/qt/WindowActivation.h"
 #include "platform/settings/SettingsPath.h"
 
 #include <chrono>
@@ -52,16 +53,19 @@ public:
     void Terminate() override { RequestProgramEnd(); }
     void KeepRunning() override { CancelProgramEnd(); }
 
-    std::unique_ptr<QObject> ListenForHandOvers(const std::string&,
-                                                std::function<void(const std::vector<std::string>&)> receive,
+    std::unique_ptr<QObject> ListenForHandOvers(const std::string&, HandOverReceiver receive,
                                                 std::function<bool()> taking) override {
         if (FListening < 0)
             return nullptr;
         return std::make_unique<FileHandOverServer>(FListening, std::move(receive), std::move(taking));
     }
     bool HandOver(const std::string& name, const std::vector<std::string>& names) override {
-        return HandFilesOver(DisplayScopedName(name), names, kHandOverTimeout) == HandOverAnswer::Taken;
+        const std::string token = LauncherActivationToken();
+        if (names.empty() && token.empty())
+            return true;
+        return HandFilesOver(DisplayScopedName(name), names, token, kHandOverTimeout) == HandOverAnswer::Taken;
     }
+    void BringForward(const std::string& activationToken) override { BringForwardWithToken(activationToken); }
 
 private:
     X11TopLevelWindows FWindows;
@@ -160,8 +164,11 @@ void TSingleInstance::Loaded() {
         FMutex = true;
         FHandOvers = FSystem.ListenForHandOvers(
             FUniqueName.toStdString(),
-            [this](const std::vector<std::string>& names) {
-                if (FOnHandOver)
+            [this](const std::vector<std::string>& names, const std::string& activationToken) {
+                // Forward first, so that the messages the names may bring come up over the window.
+                if (!activationToken.empty())
+                    FSystem.BringForward(activationToken);
+                if (FOnHandOver && !names.empty())
                     FOnHandOver(this, names);
             },
             [this] { return FTakingHandOvers; });

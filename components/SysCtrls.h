@@ -65,25 +65,34 @@ public:
     // request.
     virtual void Terminate() = 0;
 
+    // What a later copy hands over: its file names and its launcher's activation token (empty
+    // when it had none).
+    using HandOverReceiver =
+        std::function<void(const std::vector<std::string>& names, const std::string& activationToken)>;
     // In the copy that holds `name`: takes what later copies hand over, each hand-over passed to
     // `receive` from the event loop, for as long as the returned object lives (none: nothing can
     // be handed to this copy). `taking` is asked before a hand-over is answered: while it says
     // false the later copy is told its files are not taken, and keeps them.
-    virtual std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
-                                                        std::function<void(const std::vector<std::string>&)> receive,
+    virtual std::unique_ptr<QObject> ListenForHandOvers(const std::string& name, HandOverReceiver receive,
                                                         std::function<bool()> taking) {
         (void)name;
         (void)receive;
         (void)taking;
         return nullptr;
     }
-    // In a copy that found `name` held: hands `names` to the holder. True once the holder has
-    // them; false when it cannot be reached within a short time or does not take them.
+    // In a copy that found `name` held: hands `names` (maybe none) to the holder, with the
+    // activation token this copy's launcher gave it. True once the holder has them, or when there
+    // was nothing to hand over (no name, no token); false when it cannot be reached within a short
+    // time or does not take them.
     virtual bool HandOver(const std::string& name, const std::vector<std::string>& names) {
         (void)name;
         (void)names;
         return false;
     }
+    // In the copy that holds the name: brings this copy's window forward with the activation token
+    // a later copy handed over, where the display takes one (Wayland); elsewhere the later copy
+    // brings it forward itself.
+    virtual void BringForward(const std::string& activationToken) { (void)activationToken; }
     // Takes back an earlier Terminate: the program runs on.
     virtual void KeepRunning() {}
 };
@@ -152,9 +161,10 @@ public:
     // True once Loaded has found the name held by another copy.
     bool IsDuplicate() const { return FDuplicate; }
 
-    // In a duplicate: hands `names` to the first copy, whose OnHandOver gets them. True when the
-    // first copy has them; false in a first copy, or when the first copy cannot be reached or is
-    // closing.
+    // In a duplicate: hands `names` to the first copy, whose OnHandOver gets them, with this copy's
+    // activation token, with which the first copy comes forward. True when the first copy has them
+    // (or there was nothing to hand over); false in a first copy, or when the first copy cannot be
+    // reached or is closing.
     bool HandOver(const std::vector<std::string>& names);
     // In a duplicate whose files the first copy did not take: the end it asked for is taken back
     // and nothing is brought forward; this copy runs on as a window of its own.
@@ -177,8 +187,9 @@ public:
     // Called in a duplicate, before its action.
     const TNotifyEvent& OnDuplicate() const { return FOnDuplicate; }
     void SetOnDuplicate(TNotifyEvent handler) { FOnDuplicate = std::move(handler); }
-    // Called in the first copy, from the event loop, with the names a later copy handed over;
-    // set it before Loaded. Hand-overs are taken from Loaded until the guard is destroyed.
+    // Called in the first copy, from the event loop, with the names a later copy handed over (not
+    // for a hand-over of none), after the window came forward; set it before Loaded. Hand-overs
+    // are taken from Loaded until the guard is destroyed.
     const THandOverEvent& OnHandOver() const { return FOnHandOver; }
     void SetOnHandOver(THandOverEvent handler) { FOnHandOver = std::move(handler); }
 

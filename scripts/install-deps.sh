@@ -10,6 +10,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-translations-l10n
   qt6-qpa-plugins
+  # Qt's Wayland plugin, for the window in a Wayland session (QT_QPA_PLATFORM=wayland).
+  qt6-wayland
   libjpeg62-turbo-dev libxcb1-dev
   librsvg2-bin
   fonts-ipafont-gothic
@@ -26,6 +28,9 @@ test_packages=(
   # File systems the tests mount (memory cards through FUSE, FAT, sshfs to a local sftp server)
   # and the tools that make and take them down again.
   exfatprogs exfat-fuse fusefat dosfstools sshfs openssh-sftp-server procps bindfs fuse3
+  # A headless Wayland compositor (with its screenshot tool) for the window's Wayland run, and the
+  # accessibility bus and its Python client that run reads and drives the window through.
+  weston dbus-daemon at-spi2-core python3-dbus
 )
 
 # A clean Debian root to try the packages in.

@@ -4,13 +4,14 @@
 #include "platform/desktop/SessionClaim.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::string_view kMagic = "PVF2";
+constexpr std::string_view kMagic = "PVF3";
 
 void AppendNumber(std::string& bytes, std::uint32_t number) {
     const char big[4] = {char(number >> 24), char(number >> 16), char(number >> 8), char(number)};
@@ -35,10 +36,12 @@ bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
 
 }  // namespace
 
-std::string EncodeHandOver(const std::vector<std::string>& names) {
-    if (names.size() > kMaxHandOverNames)
+std::string EncodeHandOver(const std::vector<std::string>& names, const std::string& activationToken) {
+    if (names.size() > kMaxHandOverNames || activationToken.size() > kMaxActivationTokenBytes)
         return {};
     std::string message(kMagic);
+    AppendNumber(message, std::uint32_t(activationToken.size()));
+    message += activationToken;
     AppendNumber(message, std::uint32_t(names.size()));
     for (const std::string& name : names) {
         if (name.size() > kMaxHandOverNameBytes)
@@ -80,9 +83,25 @@ HandOverDecoder::State HandOverDecoder::Feed(std::string_view bytes) {
             bytes.remove_prefix(1);
             if (++got_ == kMagic.size()) {
                 got_ = 0;
-                stage_ = Stage::Count;
+                stage_ = Stage::TokenLength;
             }
             break;
+        case Stage::TokenLength:
+            if (!ReadNumber(bytes))
+                break;
+            if (number_ > kMaxActivationTokenBytes)
+                return state_ = State::Refused;
+            length_ = number_;
+            stage_ = length_ == 0 ? Stage::Count : Stage::Token;
+            break;
+        case Stage::Token: {
+            const std::size_t take = std::min<std::size_t>(length_ - token_.size(), bytes.size());
+            token_.append(bytes.data(), take);
+            bytes.remove_prefix(take);
+            if (token_.size() == length_)
+                stage_ = Stage::Count;
+            break;
+        }
         case Stage::Count:
             if (!ReadNumber(bytes))
                 break;
@@ -122,10 +141,17 @@ HandOverDecoder::State HandOverDecoder::Feed(std::string_view bytes) {
     return state_;
 }
 
+std::string LauncherActivationToken() {
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (!token || std::string_view(token).size() > kMaxActivationTokenBytes)
+        return {};
+    return token;
+}
+
 HandOverAnswer HandFilesOver(std::string_view claimName, const std::vector<std::string>& names,
-                             std::chrono::milliseconds timeout) {
+                             const std::string& activationToken, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const std::string message = EncodeHandOver(names);
+    const std::string message = EncodeHandOver(names, activationToken);
     if (message.empty())
         return HandOverAnswer::Unreachable;
     const int fd = ConnectToClaimHolder(claimName);

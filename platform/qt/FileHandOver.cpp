@@ -109,9 +109,10 @@ void FileHandOverServer::Read(Caller* caller) {
     // its end, and then keeps its names itself.
     const bool delivered = ::send(caller->fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
     std::vector<std::string> names = caller->decoder.TakeNames();
+    const std::string token = caller->decoder.ActivationToken();
     Drop(caller);
     if (taking && delivered && receive_)
-        receive_(names);
+        receive_(names, token);
 }
 
 void FileHandOverServer::Drop(Caller* caller) {

@@ -1,5 +1,6 @@
 // The holder's side of the hand-over (platform/desktop/HandOver.h): it takes the callers of the claim's
-// listening socket from the event loop, one message each, and passes each message's names on.
+// listening socket from the event loop, one message each, and passes each message's names and
+// activation token on.
 //
 // It never stops listening on its own: a failed accept (no descriptors left) pauses it a moment,
 // a caller of another user is turned away, and a caller that breaks off, sends something else or
@@ -19,13 +20,14 @@ class QTimer;
 
 class FileHandOverServer : public QObject {
 public:
-    using Receiver = std::function<void(const std::vector<std::string>& names)>;
+    // `activationToken` is empty when the caller had none.
+    using Receiver = std::function<void(const std::vector<std::string>& names, const std::string& activationToken)>;
     // Asked when a message is complete: true when its names will be shown (the copy is not closing).
     using Taking = std::function<bool()>;
 
     // Serves `listeningSocket` (non-blocking, kept open: it is the claim, which outlives this
-    // object). Each message's names reach `receive` from the event loop, one message after the
-    // other, once the caller has the answer that they are taken.
+    // object). Each message's names and token reach `receive` from the event loop, one message
+    // after the other, once the caller has the answer that they are taken.
     FileHandOverServer(int listeningSocket, Receiver receive, Taking taking, QObject* parent = nullptr);
     ~FileHandOverServer() override;
 

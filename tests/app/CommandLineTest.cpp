@@ -181,10 +181,18 @@ void tst_CommandLine::duplicateHandsItsFilesToTheFirstCopy() {
         QVERIFY(!std::filesystem::exists(window.settingsFile));
     }
 
-    // Without arguments nothing is handed over.
-    MainWindowSession alone(MainWindowSession::Role::Duplicate);
-    alone.Start({});
-    QVERIFY(alone.services.instances.handedOver.empty());
+    // Without arguments (or with names of nothing) the hand-over carries no names, only what brings
+    // the first copy forward; this copy still ends, whatever the first copy answers.
+    for (bool answers : {true, false}) {
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"gone.bmp"}}) {
+            MainWindowSession alone(MainWindowSession::Role::Duplicate);
+            alone.services.instances.firstCopyAnswers = answers;
+            alone.Start(arguments);
+            QCOMPARE(alone.services.instances.handedOver, std::vector<std::vector<std::string>>{{}});
+            QCOMPARE(alone.services.instances.keptRunning, 0);
+            QVERIFY(alone.messages.messages().empty());
+        }
+    }
 }
 
 // The first copy takes what a later copy handed over exactly as its own command line: the check's

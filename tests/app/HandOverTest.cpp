@@ -58,7 +58,7 @@ bool WaitForHolder(int milliseconds) {
 // Hands `names` over from a thread, so that this process's event loop can serve as the holder.
 HandOverAnswer HandOverFromThread(const std::vector<std::string>& names) {
     std::future<HandOverAnswer> answer = std::async(std::launch::async, [names] {
-        return HandFilesOver(DisplayScopedName("Ident9775"), names, std::chrono::milliseconds(10000));
+        return HandFilesOver(DisplayScopedName("Ident9775"), names, "", std::chrono::milliseconds(10000));
     });
     while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         QTest::qWait(20);
@@ -291,12 +291,18 @@ void tst_HandOver::malformedHandOversAreRefused() {
     SessionClaim claim = SessionClaim::Claim(name);
     QCOMPARE(claim.outcome(), SessionClaim::Outcome::Claimed);
     std::vector<std::vector<std::string>> received;
+    std::vector<std::string> tokens;
     FileHandOverServer server(
-        claim.listeningSocket(), [&](const std::vector<std::string>& names) { received.push_back(names); },
+        claim.listeningSocket(),
+        [&](const std::vector<std::string>& names, const std::string& token) {
+            received.push_back(names);
+            tokens.push_back(token);
+        },
         [] { return true; });
 
-    const QByteArray bad[] = {QByteArrayLiteral("HELLO"), QByteArrayLiteral("PVF2\x00\x00\x00\x01\xff\xff\xff\xff"),
-                              QByteArrayLiteral("PVF2\x00\x00\x00\x00trailing"), QByteArrayLiteral("PVF2\x00\x00")};
+    const QByteArray bad[] = {
+        QByteArrayLiteral("HELLO"), QByteArrayLiteral("PVF3\x00\x00\x00\x00\x00\x00\x00\x01\xff\xff\xff\xff"),
+        QByteArrayLiteral("PVF3\x00\x00\x00\x00\x00\x00\x00\x00trailing"), QByteArrayLiteral("PVF3\x00\x00")};
     for (const QByteArray& message : bad) {
         const int fd = ConnectToClaimHolder(name);
         QVERIFY(fd >= 0);
@@ -313,12 +319,13 @@ void tst_HandOver::malformedHandOversAreRefused() {
     QVERIFY(received.empty());
 
     const std::vector<std::string> names = {"/a b/c.bmp", "/x/\x83\x65.bmp", ""};
-    std::future<HandOverAnswer> handedOver =
-        std::async(std::launch::async, [&] { return HandFilesOver(name, names, std::chrono::milliseconds(10000)); });
+    std::future<HandOverAnswer> handedOver = std::async(
+        std::launch::async, [&] { return HandFilesOver(name, names, "token-1", std::chrono::milliseconds(10000)); });
     QTRY_VERIFY(handedOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
     QCOMPARE(handedOver.get(), HandOverAnswer::Taken);
     QCOMPARE(received.size(), std::size_t(1));
     QCOMPARE(Printable(received.front()), Printable(names));
+    QCOMPARE(tokens, std::vector<std::string>{"token-1"});
 }
 
 QTEST_MAIN(tst_HandOver)

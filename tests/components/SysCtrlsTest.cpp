@@ -87,15 +87,17 @@ public:
     TopLevelWindows& Windows() override { return Screen; }
     void Terminate() override { Calls << "terminate"; }
     void KeepRunning() override { Calls << "keep running"; }
+    void BringForward(const std::string& token) override {
+        Calls << QStringLiteral("bring forward with ") + QString::fromStdString(token);
+    }
 
     // The hand-over: what a listening first copy is given, and whether a duplicate's first copy answers.
-    std::function<void(const std::vector<std::string>&)> LaterCopy;
+    HandOverReceiver LaterCopy;
     std::function<bool()> Taking;  // whether the first copy would take a hand-over now
     std::string Listened;          // the name a first copy listens under
     QPointer<QObject> Listener;
     bool FirstCopyAnswers = true;
-    std::unique_ptr<QObject> ListenForHandOvers(const std::string& name,
-                                                std::function<void(const std::vector<std::string>&)> receive,
+    std::unique_ptr<QObject> ListenForHandOvers(const std::string& name, HandOverReceiver receive,
                                                 std::function<bool()> taking) override {
         Listened = name;
         LaterCopy = std::move(receive);
@@ -386,6 +388,7 @@ private slots:
             guard->SetOnHandOver([&](QObject* sender, const std::vector<std::string>& names) {
                 QCOMPARE(sender, guard.get());
                 received.push_back(names);
+                first.Calls << "OnHandOver";
             });
             QVERIFY(!first.LaterCopy);
             guard->Loaded();
@@ -393,8 +396,16 @@ private slots:
             QCOMPARE(first.Listened, std::string("Ident9775"));
             QVERIFY(first.LaterCopy);
             QVERIFY(first.Taking && first.Taking());
-            first.LaterCopy({"/a b/c.bmp", "/d"});
+            first.LaterCopy({"/a b/c.bmp", "/d"}, "");
             QCOMPARE(received, (std::vector<std::vector<std::string>>{{"/a b/c.bmp", "/d"}}));
+            // With the later copy's token this copy comes forward, before its files are taken; a
+            // hand-over of the token alone brings it forward and takes nothing.
+            first.Calls.clear();
+            first.LaterCopy({"/e.bmp"}, "token-1");
+            first.LaterCopy({}, "token-2");
+            first.LaterCopy({}, "");
+            QCOMPARE(first.Calls, (Log{"bring forward with token-1", "OnHandOver", "bring forward with token-2"}));
+            QCOMPARE(received.size(), std::size_t(2));
             // A closing first copy takes nothing more.
             guard->RefuseHandOvers();
             QVERIFY(!first.Taking());

@@ -1,4 +1,5 @@
-// Message boxes on QMessageBox: modal, centred on the screen, one "OK" button.
+// Message boxes on QMessageBox: modal, children of the owner window, centred on the screen, one "OK"
+// button.
 #include "platform/qt/dialogs/MessageDialogs.h"
 
 #include "platform/qt/ApplicationWindow.h"
@@ -31,12 +32,22 @@ protected:
     }
 };
 
-void Show(MessageKind kind, const QString& text, const QStringList& details) {
-    std::unique_ptr<QMessageBox> box = BuildMessageBox(kind, text, details);
+void Show(const MessageDialogs& dialogs, MessageKind kind, const QString& text, const QStringList& details) {
+    std::unique_ptr<QMessageBox> box = BuildMessageBox(dialogs, kind, text, details);
     box->exec();
 }
 
 }  // namespace
+
+void MessageDialogs::AdoptBox(QDialog& box) const {
+    // A box shown before the window (a refused command-line file) has nothing to stand over yet: it
+    // stands alone, as a box of a window that is not there would point the window manager at a
+    // window that is not mapped.
+    if (!owner_ || !owner_->window()->isVisible())
+        return;
+    // Qt makes a child window's native window transient for its parent's when it creates it.
+    box.setParent(owner_->window(), box.windowFlags() | Qt::Dialog);
+}
 
 QString MessageCaption(MessageKind kind) {
     switch (kind) {
@@ -48,8 +59,10 @@ QString MessageCaption(MessageKind kind) {
     return ApplicationTitle();
 }
 
-std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& text, const QStringList& details) {
+std::unique_ptr<QMessageBox> BuildMessageBox(const MessageDialogs& dialogs, MessageKind kind, const QString& text,
+                                             const QStringList& details) {
     auto box = std::make_unique<ScreenCentredMessageBox>();
+    dialogs.AdoptBox(*box);
     box->setWindowTitle(MessageCaption(kind));
     box->setIcon(kind == MessageKind::Information ? QMessageBox::Information
                  : kind == MessageKind::Question  ? QMessageBox::Question
@@ -66,15 +79,15 @@ std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& te
 }
 
 void MessageBoxDialogs::Error(const QString& text) {
-    Show(MessageKind::Error, text, {});
+    Show(*this, MessageKind::Error, text, {});
 }
 
 void MessageBoxDialogs::Information(const QString& text, const QStringList& details) {
-    Show(MessageKind::Information, text, details);
+    Show(*this, MessageKind::Information, text, details);
 }
 
 void MessageBoxDialogs::ErrorReport(const QString& text) {
-    Show(MessageKind::ErrorReport, text, {});
+    Show(*this, MessageKind::ErrorReport, text, {});
 }
 
 QString OpenFolderButtonText() {
@@ -83,7 +96,7 @@ QString OpenFolderButtonText() {
 
 bool MessageBoxDialogs::InformationOfferingFolder(const QString& text, const QStringList& details,
                                                   const QString& counts) {
-    std::unique_ptr<QMessageBox> box = BuildMessageBox(MessageKind::Information, text, details);
+    std::unique_ptr<QMessageBox> box = BuildMessageBox(*this, MessageKind::Information, text, details);
     box->setInformativeText(counts);
     // "OK" stays the default and the answer to Escape: the folder opens only when asked for.
     QPushButton* open = box->addButton(OpenFolderButtonText(), QMessageBox::ActionRole);
@@ -113,8 +126,9 @@ QString CreateFolderButtonText(bool create) {
 
 namespace {
 // A question of the program's own, before its answers are added.
-std::unique_ptr<QMessageBox> NewQuestionBox(const QString& text) {
+std::unique_ptr<QMessageBox> NewQuestionBox(const MessageDialogs& dialogs, const QString& text) {
     auto box = std::make_unique<ScreenCentredMessageBox>();
+    dialogs.AdoptBox(*box);
     box->setWindowTitle(MessageCaption(MessageKind::Question));
     box->setIcon(QMessageBox::Question);
     box->setText(text);
@@ -125,7 +139,7 @@ std::unique_ptr<QMessageBox> NewQuestionBox(const QString& text) {
 }  // namespace
 
 bool MessageBoxDialogs::AskCreateFolder(const QString& text) {
-    const std::unique_ptr<QMessageBox> box = NewQuestionBox(text);
+    const std::unique_ptr<QMessageBox> box = NewQuestionBox(*this, text);
     QPushButton* create = box->addButton(CreateFolderButtonText(true), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(CreateFolderButtonText(false), QMessageBox::RejectRole);
     box->setDefaultButton(create);
@@ -135,7 +149,7 @@ bool MessageBoxDialogs::AskCreateFolder(const QString& text) {
 }
 
 ExistingFilesAnswer MessageBoxDialogs::AskExistingFiles(const QString& text) {
-    const std::unique_ptr<QMessageBox> box = NewQuestionBox(text);
+    const std::unique_ptr<QMessageBox> box = NewQuestionBox(*this, text);
     QPushButton* replace =
         box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Replace), QMessageBox::AcceptRole);
     QPushButton* skip = box->addButton(ExistingFilesButtonText(ExistingFilesAnswer::Skip), QMessageBox::AcceptRole);

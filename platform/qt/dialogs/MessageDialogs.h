@@ -3,12 +3,15 @@
 // can record the messages instead of opening boxes.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 #include <string>
 
+class QDialog;
 class QMessageBox;
 
 enum class MessageKind {
@@ -24,6 +27,16 @@ enum class ExistingFilesAnswer { Replace, Skip, Cancel };
 class MessageDialogs {
 public:
     virtual ~MessageDialogs() = default;
+
+    // The window the boxes belong to, told once by that window when it is made. Every box shown
+    // while that window is shown is its child, so that window is the box's transient parent: a
+    // Wayland compositor places a window only by that, and keeps the box over it. Before it shows
+    // (and once it is gone), boxes stand alone.
+    void SetOwnerWindow(QWidget& window) { owner_ = &window; }
+    QWidget* OwnerWindow() const { return owner_; }
+    // Makes `box` (a dialog not yet shown) a box of the owner window as above; every box the
+    // program opens, whatever its class, goes through here.
+    void AdoptBox(QDialog& box) const;
 
     virtual void Error(const QString& text) = 0;
     // `details` go into the box's detailed text, one per line, in the order given.
@@ -53,13 +66,17 @@ public:
     // Asks whether to make a destination folder that is not there: "作成" (the default) or
     // "ｷｬﾝｾﾙ" (the answer to Escape and the close box). True for "作成".
     virtual bool AskCreateFolder(const QString& text) = 0;
+
+private:
+    QPointer<QWidget> owner_;
 };
 
 // The caption a box of that kind carries.
 QString MessageCaption(MessageKind kind);
 
-// Shows every message in a modal QMessageBox centred on the screen, with the one button "OK";
-// each call returns when the user has closed the box.
+// Shows every message in a modal QMessageBox of the owner window, centred on the screen where the
+// program may place its windows (X11), with the one button "OK"; each call returns when the user has
+// closed the box.
 class MessageBoxDialogs : public MessageDialogs {
 public:
     void Error(const QString& text) override;
@@ -81,5 +98,6 @@ QString CreateFolderButtonText(bool create);
 // The caption of the button of a batch's summary that opens the destination folder.
 QString OpenFolderButtonText();
 
-// The box MessageBoxDialogs opens for a message, built but not shown.
-std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& text, const QStringList& details = {});
+// The box MessageBoxDialogs opens for a message, built but not shown, a box of `dialogs`' owner window.
+std::unique_ptr<QMessageBox> BuildMessageBox(const MessageDialogs& dialogs, MessageKind kind, const QString& text,
+                                             const QStringList& details = {});

@@ -222,19 +222,26 @@ TEST(DisplayScope, EachDisplayHasAKeyOfItsOwn) {
 
 TEST(HandOverDecoder, ReadsAMessageInPiecesOfAnySize) {
     const std::vector<std::string> names = {"/a b/c.bmp", "/x/\x83\x65.bmp", "", std::string(5000, 'n')};
-    const std::string message = EncodeHandOver(names);
-    for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(7), message.size()}) {
-        HandOverDecoder decoder;
-        HandOverDecoder::State state = HandOverDecoder::State::Incomplete;
-        for (std::size_t at = 0; at < message.size(); at += piece) {
-            EXPECT_EQ(state, HandOverDecoder::State::Incomplete) << piece;
-            state = decoder.Feed(std::string_view(message).substr(at, piece));
+    for (const std::string& token :
+         std::vector<std::string>{"", "kwin-1d8e0c7a_TIME12345", std::string(kMaxActivationTokenBytes, 't')}) {
+        const std::string message = EncodeHandOver(names, token);
+        for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(7), message.size()}) {
+            HandOverDecoder decoder;
+            HandOverDecoder::State state = HandOverDecoder::State::Incomplete;
+            for (std::size_t at = 0; at < message.size(); at += piece) {
+                EXPECT_EQ(state, HandOverDecoder::State::Incomplete) << piece;
+                state = decoder.Feed(std::string_view(message).substr(at, piece));
+            }
+            ASSERT_EQ(state, HandOverDecoder::State::Complete) << piece;
+            EXPECT_EQ(decoder.ActivationToken(), token) << piece;
+            EXPECT_EQ(decoder.TakeNames(), names);
         }
-        ASSERT_EQ(state, HandOverDecoder::State::Complete) << piece;
-        EXPECT_EQ(decoder.TakeNames(), names);
     }
+    // No names: the message may still carry the token.
     HandOverDecoder none;
-    EXPECT_EQ(none.Feed(EncodeHandOver({})), HandOverDecoder::State::Complete);
+    EXPECT_EQ(none.Feed(EncodeHandOver({}, "token")), HandOverDecoder::State::Complete);
+    EXPECT_EQ(none.ActivationToken(), "token");
+    EXPECT_TRUE(none.TakeNames().empty());
 }
 
 TEST(HandOverDecoder, RefusesWhatIsNoMessageOrBreaksTheBounds) {
@@ -244,10 +251,12 @@ TEST(HandOverDecoder, RefusesWhatIsNoMessageOrBreaksTheBounds) {
         std::string bytes;
     } cases[] = {
         {"another magic", "HELLO"},
-        {"the old form", "PVF1" + number(0)},
-        {"too many names", "PVF2" + number(kMaxHandOverNames + 1)},
-        {"a name too long", "PVF2" + number(1) + number(kMaxHandOverNameBytes + 1)},
-        {"bytes after the last name", "PVF2" + number(1) + number(1) + "ab"},
+        {"an older form", "PVF1" + number(0)},
+        {"the form without a token", "PVF2" + number(0)},
+        {"a token too long", "PVF3" + number(kMaxActivationTokenBytes + 1)},
+        {"too many names", "PVF3" + number(0) + number(kMaxHandOverNames + 1)},
+        {"a name too long", "PVF3" + number(0) + number(1) + number(kMaxHandOverNameBytes + 1)},
+        {"bytes after the last name", "PVF3" + number(1) + "t" + number(1) + number(1) + "ab"},
     };
     for (const auto& c : cases) {
         HandOverDecoder decoder;
@@ -255,7 +264,7 @@ TEST(HandOverDecoder, RefusesWhatIsNoMessageOrBreaksTheBounds) {
     }
     // A stream that never ends is cut off at the bound, however it is cut into pieces.
     HandOverDecoder endless;
-    EXPECT_EQ(endless.Feed("PVF2" + number(kMaxHandOverNames)), HandOverDecoder::State::Incomplete);
+    EXPECT_EQ(endless.Feed("PVF3" + number(0) + number(kMaxHandOverNames)), HandOverDecoder::State::Incomplete);
     const std::string chunk = number(kMaxHandOverNameBytes) + std::string(kMaxHandOverNameBytes, 'x');
     HandOverDecoder::State state = HandOverDecoder::State::Incomplete;
     std::size_t fed = 0;
@@ -267,6 +276,22 @@ TEST(HandOverDecoder, RefusesWhatIsNoMessageOrBreaksTheBounds) {
     EXPECT_LE(fed, kMaxHandOverBytes + chunk.size());
 
     EXPECT_TRUE(EncodeHandOver({std::string(kMaxHandOverNameBytes + 1, 'x')}).empty());
+    EXPECT_TRUE(EncodeHandOver({"/a.bmp"}, std::string(kMaxActivationTokenBytes + 1, 't')).empty());
+}
+
+// The launcher's token is passed on as it stands; one beyond the bound is not passed at all.
+TEST(HandOver, TakesTheLaunchersActivationToken) {
+    {
+        ScopedEnv token("XDG_ACTIVATION_TOKEN", "launcher-token_1");
+        EXPECT_EQ(LauncherActivationToken(), "launcher-token_1");
+    }
+    {
+        ScopedEnv none("XDG_ACTIVATION_TOKEN", nullptr);
+        EXPECT_EQ(LauncherActivationToken(), "");
+    }
+    const std::string tooLong(kMaxActivationTokenBytes + 1, 't');
+    ScopedEnv huge("XDG_ACTIVATION_TOKEN", tooLong.c_str());
+    EXPECT_EQ(LauncherActivationToken(), "");
 }
 
 // A holder run on a thread: it reads one caller's message whole, then does `answer` with it.
@@ -287,14 +312,25 @@ public:
                     break;
                 decoder.Feed(std::string_view(buffer, std::size_t(got)));
             }
+            token_ = decoder.ActivationToken();
             answer(fd, decoder.TakeNames());
             ::close(fd);
         });
     }
-    ~TestHolder() { thread_.join(); }
+    ~TestHolder() {
+        if (thread_.joinable())
+            thread_.join();
+    }
     const std::string& name() const { return name_; }
+    // The token of the message read; read it once the holder is done.
+    std::string token() {
+        thread_.join();
+        thread_ = {};
+        return token_;
+    }
 
 private:
+    std::string token_;
     std::string name_ = Unique("holder");
     SessionClaim claim_;
     std::thread thread_;
@@ -308,17 +344,18 @@ TEST(HandFilesOver, TheHoldersAnswerDecides) {
             received = got;
             ::send(fd, &kHandOverTaken, 1, MSG_NOSIGNAL);
         });
-        EXPECT_EQ(HandFilesOver(holder.name(), names, 5s), HandOverAnswer::Taken);
+        EXPECT_EQ(HandFilesOver(holder.name(), names, "the-token", 5s), HandOverAnswer::Taken);
+        EXPECT_EQ(holder.token(), "the-token");
     }
     EXPECT_EQ(received, names);
     {
         TestHolder closing(
             [](int fd, const std::vector<std::string>&) { ::send(fd, &kHandOverRefused, 1, MSG_NOSIGNAL); });
-        EXPECT_EQ(HandFilesOver(closing.name(), names, 5s), HandOverAnswer::Refused);
+        EXPECT_EQ(HandFilesOver(closing.name(), names, "", 5s), HandOverAnswer::Refused);
     }
     {
         TestHolder brokenOff([](int, const std::vector<std::string>&) {});
-        EXPECT_EQ(HandFilesOver(brokenOff.name(), names, 5s), HandOverAnswer::Unreachable);
+        EXPECT_EQ(HandFilesOver(brokenOff.name(), names, "", 5s), HandOverAnswer::Unreachable);
     }
     {
         // A holder that takes too long: the caller gives up at its deadline and keeps the names;
@@ -329,12 +366,12 @@ TEST(HandFilesOver, TheHoldersAnswerDecides) {
             lateAnswerArrived = ::send(fd, &kHandOverTaken, 1, MSG_NOSIGNAL) == 1;
         });
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(HandFilesOver(slow.name(), names, 500ms), HandOverAnswer::Unreachable);
+        EXPECT_EQ(HandFilesOver(slow.name(), names, "", 500ms), HandOverAnswer::Unreachable);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1400ms);
         std::this_thread::sleep_for(1500ms);
         EXPECT_FALSE(lateAnswerArrived);
     }
-    EXPECT_EQ(HandFilesOver(Unique("nobody"), names, 2s), HandOverAnswer::Unreachable);
+    EXPECT_EQ(HandFilesOver(Unique("nobody"), names, "", 2s), HandOverAnswer::Unreachable);
 }
 
 }  // namespace

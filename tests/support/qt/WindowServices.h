@@ -40,19 +40,24 @@ public:
     std::vector<std::vector<std::string>> handedOver;
     // In a first copy: hands `names` to it as a later copy would (empty until it listens).
     std::function<void(const std::vector<std::string>&)> laterCopy;
+    // The same with the later copy's activation token.
+    HandOverReceiver laterCopyWithToken;
+    // The tokens this first copy was brought forward with, in order.
+    std::vector<std::string> broughtForward;
 
     // In a first copy: whether it would take a hand-over now.
     std::function<bool()> taking;
     int keptRunning = 0;
 
-    std::unique_ptr<QObject> ListenForHandOvers(const std::string&,
-                                                std::function<void(const std::vector<std::string>&)> receive,
+    std::unique_ptr<QObject> ListenForHandOvers(const std::string&, HandOverReceiver receive,
                                                 std::function<bool()> takingNow) override {
-        laterCopy = std::move(receive);
+        laterCopyWithToken = std::move(receive);
+        laterCopy = [this](const std::vector<std::string>& names) { laterCopyWithToken(names, {}); };
         taking = std::move(takingNow);
         return std::make_unique<QObject>();
     }
     void KeepRunning() override { ++keptRunning; }
+    void BringForward(const std::string& activationToken) override { broughtForward.push_back(activationToken); }
     bool HandOver(const std::string&, const std::vector<std::string>& names) override {
         handedOver.push_back(names);
         return firstCopyAnswers;
