@@ -23,6 +23,8 @@ test_packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file parallel man-db
   clang-format
+  # e2e/single_instance_other_user.sh: another user's socket on the address the claim once had
+  python3-minimal
 )
 
 # A clean Debian root to try the packages in.

@@ -34,13 +34,13 @@ run_and_exit() {
     e2e_ends_within 30 "$E2E_PROGRAM" || e2e_fail "the program did not end"
 }
 
-temporaries() { find "$E2E_TMP/bin" -name 'pictovert.ini.tmp*' | sort; }
-
 e2e_setup settings_kill
 e2e_start_display
+folder=$(dirname "$E2E_SETTINGS")
+temporaries() { find "$folder" -name 'pictovert.ini.tmp*' | sort; }
 
 # The new settings: what a save that is not killed writes.
-mkdir -p "$E2E_TMP/bin"
+mkdir -p "$folder"
 printf '%s\n' "$OLD" >"$E2E_TMP/old.ini"
 printf '%s\n' "${OLD/ACTIVE=\/old\/destination/ACTIVE=/new/destination}" >"$E2E_TMP/new.ini"
 cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"
@@ -60,7 +60,7 @@ kill_at() {
     grep -q '+++ killed by SIGKILL' "$log" || e2e_fail "$inject: the program was not killed: $(tail -3 "$log")"
     last=$(grep -v '+++\|---\|resumed>' "$log" | tail -1)
     # The settings file, its temporary, or (for the sync after the rename) their folder.
-    [[ "$last" =~ ^[0-9]+\ +($syscall)\( && ("$last" == *pictovert.ini* || "$last" == *"<$E2E_TMP/bin>"*) ]] ||
+    [[ "$last" =~ ^[0-9]+\ +($syscall)\( && ("$last" == *pictovert.ini* || "$last" == *"<$folder>"*) ]] ||
         e2e_fail "$inject: killed elsewhere than in the save: $last"
     if cmp -s "$E2E_SETTINGS" "$E2E_TMP/old.ini"; then
         held=old
