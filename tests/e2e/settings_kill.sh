@@ -51,11 +51,13 @@ e2e_note "a save that is not killed writes the new settings in one replacement"
 
 # Kills at the chosen call; $1 the strace injection, $2 the syscall names that must be the last one
 # seen (with the settings file or its folder among its arguments), $3 the settings the file must then
-# hold.
+# hold; $4, if given, a path the call must be made on (other calls of that name, such as the
+# single-instance claim's at start, are let through).
 kill_at() {
-    local inject=$1 syscall=$2 want=$3 log="$E2E_TMP/strace.log" last held
+    local inject=$1 syscall=$2 want=$3 log="$E2E_TMP/strace.log" last held on=()
+    [ -z "${4:-}" ] || on=(-P "$4")
     cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"
-    run_and_exit strace -f -qq -y -o "$log" -e trace=fchmod,fsync,rename,renameat,renameat2,unlinkat \
+    run_and_exit strace -f -qq -y -o "$log" -e trace=fchmod,fsync,rename,renameat,renameat2,unlinkat "${on[@]}" \
         -e inject="$inject"
     grep -q '+++ killed by SIGKILL' "$log" || e2e_fail "$inject: the program was not killed: $(tail -3 "$log")"
     last=$(grep -v '+++\|---\|resumed>' "$log" | tail -1)
@@ -82,7 +84,7 @@ kill_at rename,renameat,renameat2:signal=KILL:when=1 'rename|renameat|renameat2'
 [ "$(temporaries | wc -l)" -eq 1 ] || e2e_fail "expected the one temporary of the save killed before its rename: $(temporaries)"
 e2e_note "the save killed before its rename left $(basename "$(temporaries)")"
 # The next save starts by removing that temporary, and is killed right there.
-kill_at unlinkat:signal=KILL:when=1 unlinkat old
+kill_at unlinkat:signal=KILL:when=1 unlinkat old "$folder"
 
 # A save that runs to its end removes what the killed ones left.
 cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"

@@ -32,9 +32,11 @@ uid=$(id -u "$user")
 gid=$(id -g "$user")
 claims=/tmp/pictovert-$uid
 # The run's processes end before their user goes; the user's claims folder goes with it.
-trap 'e2e_cleanup; userdel "$user" 2>/dev/null || true; rm -rf "$claims"' EXIT
-as_user() { setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"; }
-as_mallory() { setpriv --reuid=$MALLORY --regid=$MALLORY --clear-groups "$@"; }
+trap 'e2e_cleanup; userdel "$user" || echo "the run could not remove user $user" >&2; rm -rf "$claims"' EXIT
+# Commands run as the user or as the other user; started in the background, their number is the
+# program's own (setpriv executes it), so the run stops exactly them at its end.
+as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups)
+as_mallory=(setpriv --reuid=$MALLORY --regid=$MALLORY --clear-groups)
 
 e2e_start_display
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -54,18 +56,26 @@ start_copy() {
     local log=$1
     shift
     e2e_launch "$home" "$log" env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run" \
-        LSAN_OPTIONS="$E2E_LSAN_OPTIONS" setpriv --reuid="$uid" --regid="$gid" --clear-groups \
-        "$E2E_TMP/bin/pictovert" "$@"
+        LSAN_OPTIONS="$E2E_LSAN_OPTIONS" "${as_user[@]}" "$E2E_TMP/bin/pictovert" "$@"
 }
 
 # convert_list MAIN FOLDER: converts what window MAIN lists into FOLDER (the user's), closes the summary.
 convert_list() {
-    as_user mkdir -p "$2"
+    "${as_user[@]}" mkdir -p "$2"
     start_conversion "$1" "$2"
     local box
     box=$(e2e_wait_window "情報")
     sleep 0.3
     e2e_close_with "$box" Return
+}
+
+# wait_window LOG: the id of the main window of the copy just started (its output in $E2E_TMP/LOG);
+# the run fails with that output when none shows.
+wait_window() {
+    local main
+    main=$(wait_main_window)
+    [ -n "$main" ] || e2e_fail "the copy shows no window: $(cat "$E2E_TMP/$1")"
+    echo "$main"
 }
 
 # close_window MAIN: closes the window with its exit button and waits for its copy to end well.
@@ -75,7 +85,7 @@ close_window() {
 }
 
 # 1. The abstract address, taken by the other user, who answers whoever calls.
-as_mallory /usr/bin/python3 -c '
+"${as_mallory[@]}" /usr/bin/python3 -c '
 import socket, sys
 s = socket.socket(socket.AF_UNIX)
 s.bind("\0" + sys.argv[1])
@@ -95,7 +105,7 @@ grep -q bound "$E2E_TMP/squat.out" || e2e_fail "the other user could not bind th
 start_copy first.log
 E2E_PROGRAM=$E2E_STARTED
 first=$E2E_PROGRAM
-main=$(wait_main_window)
+main=$(wait_window first.log)
 e2e_screenshot old-address-taken
 start_copy later.log in/a.bmp
 later=$E2E_STARTED
@@ -112,16 +122,16 @@ e2e_note "the old address taken by another user: first copy with its window, the
 
 # 2. The claims folder in /tmp made by the other user before the user's first copy.
 rm -rf "$claims"
-as_mallory mkdir -m 700 "$claims"
+"${as_mallory[@]}" mkdir -m 700 "$claims"
 start_copy bare.log
 E2E_PROGRAM=$E2E_STARTED
-main=$(wait_main_window)
+main=$(wait_window bare.log)
 e2e_screenshot folder-taken
 close_window "$main"
 [ "$(grep -c "$NO_CLAIM" "$E2E_TMP/bare.log")" -eq 1 ] || e2e_fail "no one-line warning: $(cat "$E2E_TMP/bare.log")"
 start_copy with-file.log in/a.bmp
 E2E_PROGRAM=$E2E_STARTED
-main=$(wait_main_window)
+main=$(wait_window with-file.log)
 e2e_screenshot folder-taken-with-file
 convert_list "$main" "$home/out2"
 [ -f "$home/out2/a.jpg" ] || e2e_fail "the copy did not open its own file"
@@ -129,21 +139,24 @@ close_window "$main"
 grep -q "$NO_CLAIM" "$E2E_TMP/with-file.log" || e2e_fail "no warning: $(cat "$E2E_TMP/with-file.log")"
 [ "$(stat -c %u "$claims")" -eq $MALLORY ] || e2e_fail "the other user's folder was taken over"
 e2e_note "the claims folder taken by another user: a window and one line, the file opened by the copy itself"
+e2e_note "it said: $(grep "$NO_CLAIM" "$E2E_TMP/bare.log")"
 
 # 3. A process of the user holds the claim and never listens.
 rm -rf "$claims"
-as_user mkdir -m 700 "$claims"
+"${as_user[@]}" mkdir -m 700 "$claims"
 lock="$claims/Ident9775@x11-$DISPLAY.lock"
-as_user flock "$lock" sleep 600 &
+# One process that takes the lock and keeps it: stopped by its number at the end, nothing left.
+"${as_user[@]}" bash -c 'exec 9>"$1" && flock 9 && exec sleep 600' lock-holder "$lock" &
 E2E_PIDS+=($!)
 for _ in $(seq 50); do
-    [ -e "$lock" ] && ! as_user flock -n "$lock" true && break
+    [ -e "$lock" ] && ! "${as_user[@]}" flock -n "$lock" true && break
     sleep 0.1
 done
 start_copy silent.log
 E2E_PROGRAM=$E2E_STARTED
-main=$(wait_main_window)
+main=$(wait_window silent.log)
 e2e_screenshot holder-silent
 close_window "$main"
 [ "$(grep -c "$NO_ANSWER" "$E2E_TMP/silent.log")" -eq 1 ] || e2e_fail "no one-line warning: $(cat "$E2E_TMP/silent.log")"
 e2e_note "a holder that never answers: a window and one line"
+e2e_note "it said: $(grep "$NO_ANSWER" "$E2E_TMP/silent.log")"

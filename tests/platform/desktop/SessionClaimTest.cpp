@@ -355,6 +355,7 @@ TEST(SessionClaim, AnotherUserCanNeitherTakeTheNameNorListenIn) {
     const std::string otherFolder = "/tmp/pictovert-" + std::to_string(kUnprivilegedId) + "/";
     unlink((otherFolder + SessionClaim::FileStem(name) + ".lock").c_str());
     unlink((otherFolder + SessionClaim::FileStem(name) + ".socket").c_str());
+    rmdir(otherFolder.c_str());  // unless that user's claims are there
 }
 
 TEST(DisplayScope, EachDisplayHasAKeyOfItsOwn) {
