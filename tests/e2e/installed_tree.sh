@@ -90,6 +90,8 @@ run_as=()
 if [ "$(id -u)" -eq 0 ]; then
     chown -R 65534:65534 "$home"
     run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    # That user's claim for the run's display is left in that user's claims folder: it goes too.
+    trap 'chmod -R u+w "$E2E_TMP" 2>/dev/null || true; e2e_cleanup; rm -f /tmp/pictovert-65534/Ident9775@x11-"$DISPLAY".{lock,socket}' EXIT
 fi
 e2e_lsan_options_for_others "$home"
 e2e_launch "$home" program.log env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
