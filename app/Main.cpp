@@ -151,7 +151,7 @@ void TMainForm::FormCreate(QObject*) {
     const std::string settingsPath = settingsPath_();
     QHistoryCombo->setIniFileName(QByteArray::fromStdString(settingsPath));
     // The file is read once; the history and the window's own values come from that one reading.
-    const IniFile settings(settingsPath);
+    const IniFile settings = ReadSettingsFile(settingsPath);
     QHistoryCombo->LoadHistory(settings);
     LoadSettings(settings);
     // Setting the track bar from code raises no change of its own; the label is brought in line here.
@@ -276,7 +276,7 @@ void TMainForm::FormDestroy(QObject*) {
     const std::string path = settingsPath_();
     // A first save into the user's configuration folder needs that folder first.
     CreateSettingsFolder(path);
-    IniFile settings(path);
+    IniFile settings = ReadSettingsFile(path);
     bool everyValueHeld = QHistoryCombo->SaveHistory(settings);
     everyValueHeld = SaveSettings(settings) && everyValueHeld;
     settings.UpdateFile();

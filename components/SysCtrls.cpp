@@ -25,8 +25,16 @@ const char* const kOnlyOneGuard = "Only single component allowed";
 // with the later copy, which then runs as a window of its own.
 constexpr std::chrono::milliseconds kHandOverTimeout{5000};
 
+// How long a copy that finds the name held gives the holder to answer before running on its own:
+// a holder that has just taken the name needs a moment before it listens.
+constexpr std::chrono::milliseconds kHolderPatience{2000};
+
+// What a copy that runs without the claim says on its standard error, one line each: no claim could
+// be made at all, or the name's holder does not answer.
 const char* const kNoClaimMessage =
     "pictovert: 多重起動を見張る印を置けません。このｳｨﾝﾄﾞｳはほかのｳｨﾝﾄﾞｳと関わりなく動きます。";
+const char* const kHolderUnreachableMessage =
+    "pictovert: 起動中のPictovertから応答がありません。このｳｨﾝﾄﾞｳはほかのｳｨﾝﾄﾞｳと関わりなく動きます。";
 
 class RunningProgram final : public TSingleInstanceSystem {
 public:
@@ -42,7 +50,11 @@ public:
         SessionClaim claim = SessionClaim::Claim(DisplayScopedName(name));
         switch (claim.outcome()) {
         case SessionClaim::Outcome::Claimed: FListening = claim.KeepUntilExit(); return TNameClaim::Claimed;
-        case SessionClaim::Outcome::HeldElsewhere: return TNameClaim::HeldElsewhere;
+        case SessionClaim::Outcome::HeldElsewhere:
+            // A holder that cannot be reached would take no files and bring no window forward:
+            // this copy is then the user's window.
+            return ClaimHolderAnswers(DisplayScopedName(name), kHolderPatience) ? TNameClaim::HeldElsewhere
+                                                                                : TNameClaim::Unreachable;
         case SessionClaim::Outcome::Unavailable: break;
         }
         return TNameClaim::Failed;
@@ -177,6 +189,10 @@ void TSingleInstance::Loaded() {
         // This copy runs on without a claim, as the first copy would; the user hears of it once,
         // since later copies will run beside it.
         qWarning("%s", kNoClaimMessage);
+        return;
+    case TNameClaim::Unreachable:
+        // The same: a copy never ends without a window of its own or one it brings forward.
+        qWarning("%s", kHolderUnreachableMessage);
         return;
     case TNameClaim::HeldElsewhere: FDuplicate = true; break;
     }

@@ -44,6 +44,7 @@ class EMultiAppInstance : public Exception {
 enum class TNameClaim {
     Claimed,        // this copy holds the name now
     HeldElsewhere,  // another copy holds it
+    Unreachable,    // another copy holds it but does not answer: this copy runs as a first copy
     Failed,         // nothing could be claimed
 };
 
@@ -97,10 +98,10 @@ public:
     virtual void KeepRunning() {}
 };
 
-// The running program's system: named locks of the user's session, scoped to the display the
-// program shows on, the X11 display, the program's event loop, a local socket beside the lock for
-// the hand-over. Made on first use, which also puts up this copy's application window so that
-// later copies can find this one.
+// The running program's system: claims in a folder of the user's own (SessionClaim), scoped to the
+// display the program shows on, the X11 display, the program's event loop, the claim's socket for
+// the hand-over; a claim whose holder does not answer leaves this copy a first copy. Made on first use, which also puts
+// up this copy's application window so that later copies can find this one.
 TSingleInstanceSystem& RunningProgramSystem();
 
 // The number of guards in existence in this program.

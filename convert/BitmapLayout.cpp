@@ -241,5 +241,11 @@ BitmapLayout ReadBitmapLayout(const SourceFile& file) {
             layout.rowStride > UINT64_MAX / layout.height ? UINT64_MAX : layout.rowStride * layout.height;
         layout.dataLength = MinOf(MinOf(h.imageSize != 0 ? h.imageSize : whole, whole), inFile);
     }
+    // A header alone is no picture: a few bytes claiming 65500 x 65500 pixels would become a JPEG of
+    // tens of megabytes, black throughout, after seconds of work. Data that ends early is still a
+    // picture (the rest is black), and a run-length stream of any length is one (its end-of-bitmap
+    // code may leave every pixel to the background).
+    if (layout.dataLength == 0)
+        Invalid();
     return layout;
 }

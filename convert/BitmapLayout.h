@@ -43,5 +43,6 @@ struct BitmapLayout {
 
 // Reads and checks everything before the pixel data. Raises EReadError ("ｽﾄﾘｰﾑからの読み込みｴﾗｰ")
 // for a file that ends inside the headers, masks or colour table (an empty file included), and
-// EInvalidGraphic ("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です") for anything that cannot be made into a picture.
+// EInvalidGraphic ("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です") for anything that cannot be made into a picture, a
+// file that holds no pixel data at all included.
 BitmapLayout ReadBitmapLayout(const SourceFile& file);

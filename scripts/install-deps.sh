@@ -31,6 +31,8 @@ test_packages=(
   # A headless Wayland compositor (with its screenshot tool) for the window's Wayland run, and the
   # accessibility bus and its Python client that run reads and drives the window through.
   weston dbus-daemon at-spi2-core python3-dbus
+  # e2e/single_instance_other_user.sh: another user's socket on the address the claim once had
+  python3-minimal
 )
 
 # A clean Debian root to try the packages in.

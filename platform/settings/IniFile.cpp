@@ -182,8 +182,10 @@ enum class ReadOutcome { Read, Missing, Unreadable };
 
 // At most `limit` bytes of a regular file. The open never waits (a FIFO without a writer would block
 // a plain open forever), and nothing but a regular file is read: a device such as /dev/zero never ends.
-ReadOutcome ReadBoundedFile(const std::string& path, std::size_t limit, std::string& content) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// A link that is refused fails the open itself (ELOOP), so nothing it names is ever opened.
+ReadOutcome ReadBoundedFile(const std::string& path, IniFile::Links links, std::size_t limit, std::string& content) {
+    const int noFollow = links == IniFile::Links::Refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
     if (fd < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? ReadOutcome::Missing : ReadOutcome::Unreadable;
     struct stat info {};
@@ -220,10 +222,11 @@ ReadOutcome ReadBoundedFile(const std::string& path, std::size_t limit, std::str
     return outcome;
 }
 
-// A settings file kept as a link (to a dotfiles folder, say) stays a link: the file it points to is replaced.
-std::string ReplacementTarget(const std::string& path) {
+// A settings file kept as a link (to a dotfiles folder, say) stays a link where links are followed:
+// the file it points to is replaced. Otherwise the path itself is the target.
+std::string ReplacementTarget(const std::string& path, IniFile::Links links) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (links == IniFile::Links::Follow && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             std::string target = resolved;
             std::free(resolved);
@@ -235,12 +238,19 @@ std::string ReplacementTarget(const std::string& path) {
 
 // The new content goes to a fresh file beside the old one and is renamed over it only once it is
 // complete on disk, so that a crash leaves either the old file or the new one, never half of one.
-void ReplaceFile(const std::string& path, const std::string& content) {
+// Whether something is at `path`, and what: under Links::Refuse the entry itself, a link included.
+bool LookAt(const std::string& path, IniFile::Links links, struct stat& info) {
+    return (links == IniFile::Links::Follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0;
+}
+
+// A refused link is looked at as itself (lstat), which is no regular file and so is never replaced;
+// the temporary is created anew (O_EXCL, never through a link) and renamed over the name itself.
+void ReplaceFile(const std::string& path, IniFile::Links links, const std::string& content) {
     if (path.empty())
         RaiseWriteError(path);
-    const std::string target = ReplacementTarget(path);
+    const std::string target = ReplacementTarget(path, links);
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = LookAt(target, links, old);
     if (exists && !MayBeReplaced(target, old))
         RaiseWriteError(path);
 
@@ -273,13 +283,13 @@ const std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
+IniFile::IniFile(std::string fileName, Links links) : fileName_(std::move(fileName)), links_(links) {
     Read();
 }
 
 void IniFile::Read() {
     std::string content;
-    switch (ReadBoundedFile(fileName_, kMaxFileSize, content)) {
+    switch (ReadBoundedFile(fileName_, links_, kMaxFileSize, content)) {
     case ReadOutcome::Missing: state_ = State::Missing; return;
     case ReadOutcome::Unreadable: state_ = State::Unreadable; return;
     case ReadOutcome::Read: break;
@@ -444,15 +454,15 @@ void IniFile::UpdateFile() {
     // Whatever is there and could not be read is not the program's to overwrite.
     if (state_ == State::Unreadable)
         RaiseWriteError(fileName_);
-    ReplaceFile(fileName_, Content());
+    ReplaceFile(fileName_, links_, Content());
 }
 
-bool IniFileReplaceable(const std::string& path) {
+bool IniFileReplaceable(const std::string& path, IniFile::Links links) {
     if (path.empty())
         return false;
-    const std::string target = ReplacementTarget(path);
+    const std::string target = ReplacementTarget(path, links);
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 && (!MayBeReplaced(target, info) || ::access(target.c_str(), R_OK) != 0))
+    if (LookAt(target, links, info) && (!MayBeReplaced(target, info) || ::access(target.c_str(), R_OK) != 0))
         return false;
     // The temporary is created in the folder and renamed there.
     const std::string folder = ExtractFilePath(target);

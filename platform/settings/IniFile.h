@@ -35,8 +35,18 @@ public:
     static constexpr std::size_t kMaxValueLength = PATH_MAX;
     static constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
+    // What a symbolic link at the file's path is.
+    enum class Links {
+        // Something that exists there and is not the file: unreadable, never replaced. Where anyone
+        // else may have put the link, the file it names is not the user's settings.
+        Refuse,
+        // The way to the file: it is read through the link, and the file it names is replaced (a
+        // settings file the user keeps in a folder of dotfiles stays there).
+        Follow,
+    };
+
     // Reads `fileName`, once.
-    explicit IniFile(std::string fileName);
+    explicit IniFile(std::string fileName, Links links = Links::Refuse);
 
     const std::string& FileName() const { return fileName_; }
 
@@ -73,8 +83,9 @@ public:
     // Replaces the file with the profile as it now stands, in one step: the new content goes to a
     // temporary file beside it (named with this process's id), is synced, and renamed over the file;
     // then the folder is synced. Temporaries that killed processes left beside the file are removed
-    // first; those of live processes, which hold a lock on them, are never touched. A file kept as a
-    // link stays a link (the file it names is replaced), and the replaced file's permissions (less
+    // first; those of live processes, which hold a lock on them, are never touched. Under
+    // Links::Follow a file kept as a link stays a link (the file it names is replaced); under
+    // Links::Refuse the new file is always made in the path's own folder. The replaced file's permissions (less
     // set-id and sticky bits) and owner (where the process may set it) are kept. Raises EWriteError when the file was
     // unreadable, is read-only (for root too), or cannot be replaced; the old file is then left as it was.
     void UpdateFile();
@@ -97,6 +108,7 @@ private:
     std::string Content() const;
 
     std::string fileName_;
+    Links links_;
     State state_ = State::Missing;
     Encoding encoding_ = Encoding::Utf8;
     std::string lineEnd_ = "\n";
@@ -106,9 +118,9 @@ private:
 
 // Whether UpdateFile can write a settings file at `path` now: a file that exists is a regular file
 // that this user may read and write (for root too, the mode must allow writing), and the folder that
-// holds it (the linked file's folder, for a link) lets this user create and rename files in it. Asks,
-// and changes nothing.
-bool IniFileReplaceable(const std::string& path);
+// holds it (the linked file's folder, for a link under Links::Follow) lets this user create and
+// rename files in it. A link under Links::Refuse cannot be written. Asks, and changes nothing.
+bool IniFileReplaceable(const std::string& path, IniFile::Links links = IniFile::Links::Refuse);
 
 // The refusal of a settings file that could not be written whole: "<path> に書き込めません", the one
 // text for the store and for its owners that find a value it could not hold.

@@ -79,27 +79,52 @@ std::string InstalledProgramFolder() {
 #endif
 }
 
+bool IsUsersOwnFolder(const std::string& folder, uid_t user) {
+    if (folder.empty())
+        return false;
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    std::string level = resolved;
+    std::free(resolved);
+    struct stat info {};
+    if (::lstat(level.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    // Whoever may rename an entry of a folder above could put another folder in this one's place.
+    while (level.size() > 1) {
+        level = ExtractFilePath(level);
+        if (level.size() > 1)
+            level.pop_back();  // the trailing '/', except for the root itself
+        if (::lstat(level.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_uid != user && info.st_uid != 0))
+            return false;
+        const bool othersMayWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (othersMayWrite && (info.st_mode & S_ISVTX) == 0)
+            return false;
+    }
+    return true;
+}
+
 bool IsOwnProgramFolder(const std::string& folder, const SettingsEnvironment& environment) {
+    if (environment.user == 0)
+        return false;
     struct stat info {};
     if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
-    // Root may write into /usr/bin; what it leaves there would be read by every other user and belong
-    // to no package. The folder's identity on disk decides, so /bin on a merged /usr is /usr/bin too.
+    // What a user leaves in the folder programs are installed into would be read by every other
+    // user and belong to no package. The folder's identity on disk decides, so /bin on a merged
+    // /usr is /usr/bin too.
     struct stat installed {};
     if (!environment.installedProgramFolder.empty() &&
         ::stat(environment.installedProgramFolder.c_str(), &installed) == 0 && installed.st_dev == info.st_dev &&
         installed.st_ino == info.st_ino)
         return false;
-    // A folder someone else owns (a system folder, another user's tree) is shared, not the program's.
-    return info.st_uid == environment.user;
+    // A folder someone else owns or may write (a system folder, a folder a group shares) is not the
+    // program's: anybody who may write there could prepare the file or link it elsewhere.
+    return IsUsersOwnFolder(folder, environment.user);
 }
 
-std::string SettingsFilePath(const std::string& executablePath, const SettingsEnvironment& environment) {
-    if (!executablePath.empty()) {
-        const std::string besideExecutable = ChangeFileExt(executablePath, kSettingsExtension);
-        if (IsOwnProgramFolder(ExtractFilePath(executablePath), environment) && IniFileReplaceable(besideExecutable))
-            return besideExecutable;
-    }
+std::string ConfigurationSettingsPath(const SettingsEnvironment& environment) {
     // The base directory rules: a relative $XDG_CONFIG_HOME is invalid and is ignored.
     std::string configHome = environment.configHome;
     if (configHome.empty() || configHome.front() != '/')
@@ -107,11 +132,35 @@ std::string SettingsFilePath(const std::string& executablePath, const SettingsEn
     return configHome + "/" + kConfigFolderName + "/" + kConfigFileName;
 }
 
-std::string SettingsFilePath() {
+std::string SettingsFilePath(const std::string& executablePath, const SettingsEnvironment& environment) {
+    if (!executablePath.empty()) {
+        const std::string besideExecutable = ChangeFileExt(executablePath, kSettingsExtension);
+        if (IsOwnProgramFolder(ExtractFilePath(executablePath), environment) &&
+            IniFileReplaceable(besideExecutable, IniFile::Links::Refuse))
+            return besideExecutable;
+    }
+    return ConfigurationSettingsPath(environment);
+}
+
+SettingsEnvironment RunningSettingsEnvironment() {
     SettingsEnvironment environment;
     environment.configHome = Environment("XDG_CONFIG_HOME");
     environment.home = HomeFolder();
-    return SettingsFilePath(RunningExecutablePath(), environment);
+    return environment;
+}
+
+std::string SettingsFilePath() {
+    return SettingsFilePath(RunningExecutablePath(), RunningSettingsEnvironment());
+}
+
+IniFile::Links SettingsFileLinks(const std::string& path, const SettingsEnvironment& environment) {
+    if (path != ConfigurationSettingsPath(environment) || !IsUsersOwnFolder(ExtractFilePath(path), environment.user))
+        return IniFile::Links::Refuse;
+    return IniFile::Links::Follow;
+}
+
+IniFile ReadSettingsFile(const std::string& path) {
+    return IniFile(path, SettingsFileLinks(path, RunningSettingsEnvironment()));
 }
 
 void CreateSettingsFolder(const std::string& settingsPath) {

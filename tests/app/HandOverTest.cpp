@@ -148,8 +148,9 @@ void tst_HandOver::secondCopyHandsItsFilesOver() {
     QVERIFY(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     QTRY_COMPARE(window_->form->FileListBoxScroll->count(), 3);
     QVERIFY(!fs::exists(work.path() / "pictovert.ini"));
-    // The copies that only handed over wrote no settings.
+    // The copies that only handed over wrote no settings, beside them or in the configuration folder.
     QVERIFY(!fs::exists(home_->path() / "bin/pictovert.ini"));
+    QVERIFY(!fs::exists(home_->path() / "config/pictovert/pictovert.ini"));
 }
 
 void tst_HandOver::secondCopyOnAnotherDisplayRunsAsAFirstCopy() {

@@ -34,7 +34,12 @@ void tst_ProgramSignals::logoutClosesTheWindowAndSavesItsSettings() {
     fs::create_directories(home.path() / "bin");
     const std::string program = home.file("bin/pictovert");
     fs::copy_file(PICTOVERT_BINARY_DIR "/app/pictovert", program);
-    const std::string settings = home.file("bin/pictovert.ini");
+    // Root keeps its settings in its configuration folder (the test's own), anyone else beside the
+    // program's copy.
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.file("config")));
+    const std::string settings =
+        ::geteuid() == 0 ? home.file("config/pictovert/pictovert.ini") : home.file("bin/pictovert.ini");
+    fs::create_directories(fs::path(settings).parent_path());
     std::ofstream(settings) << "[HISTORY]\nACTIVE=/somewhere\nTRACKBAR=40\n";
     struct stat before {};
     QCOMPARE(::stat(settings.c_str(), &before), 0);

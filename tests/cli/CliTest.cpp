@@ -139,6 +139,24 @@ TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     EXPECT_EQ(bmp::ReadFile(out + "/\x83\x5c\x83\x89.jpg"), jpeg::Reference(pictureSjis, 80));
 }
 
+// A 54-byte file, headers only, claiming 65500 x 65500 pixels: refused as no picture, before any
+// output exists, while a picture of the same kind with its data beside it still converts.
+TEST_F(CliTest, AHeaderWithoutPixelDataIsRefusedAndWritesNothing) {
+    bmp::Fields hollowFields;
+    hollowFields.width = 65500;
+    hollowFields.height = 65500;
+    const std::vector<std::uint8_t> hollowBytes = bmp::Build(hollowFields);
+    ASSERT_EQ(hollowBytes.size(), 54u);
+    const std::string hollow = dir.file("hollow.bmp"), whole = dir.file("whole.bmp");
+    bmp::WriteFile(hollow, hollowBytes);
+    bmp::WritePatternBitmap(whole, 5, 3);
+
+    CliResult run = RunCli({"-o", out, hollow, whole});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, hollow + ": " + kInvalidBitmap + "\n");
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"whole.jpg"});
+}
+
 TEST_F(CliTest, ADestinationThatCannotTakeTheFilesIsOneMessageAndNothingIsWritten) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp");
     bmp::WritePatternBitmap(a, 8, 8);

@@ -3,6 +3,8 @@
 // every call; and the running program's claim and end request.
 #include "components/SysCtrls.h"
 
+#include "platform/desktop/DisplayScope.h"
+#include "platform/desktop/SessionClaim.h"
 #include "platform/qt/ProgramEnd.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,6 +19,10 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -439,16 +445,57 @@ private slots:
             QCOMPARE(duplicate.Calls.count(QStringLiteral("hand over 2 names to Ident9775")), 1);
         }
 
-        // A copy whose claim failed runs on alone: it neither listens nor hands over.
-        FakeSystem alone;
-        alone.Answer = TNameClaim::Failed;
-        auto guard = MainWindowGuard(alone);
-        // Said once, where a terminal or the session's log shows it.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^pictovert: .*")));
-        guard->Loaded();
-        QVERIFY(!guard->HandOver({"/x.bmp"}));
-        QCOMPARE(alone.Calls, Log{"claim Ident9775"});
-        QVERIFY(alone.Listened.empty());
+        // A copy whose claim failed, or whose name's holder does not answer, runs on alone as a
+        // first copy with its window: it neither listens, nor hands over, nor ends.
+        const std::pair<TNameClaim, const char*> alones[] = {{TNameClaim::Failed, "印を置けません"},
+                                                             {TNameClaim::Unreachable, "応答がありません"}};
+        for (const auto& [answer, says] : alones) {
+            FakeSystem alone;
+            alone.Answer = answer;
+            auto guard = MainWindowGuard(alone);
+            // Said once, on one line, where a terminal or the session's log shows it.
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^pictovert: [^\\n]*") + QString::fromUtf8(says) +
+                                                    QStringLiteral("[^\\n]*$")));
+            guard->Loaded();
+            QVERIFY(!guard->IsDuplicate());
+            QVERIFY(!guard->EndsAsDuplicate());
+            QVERIFY(!guard->HandOver({"/x.bmp"}));
+            QCOMPARE(alone.Calls, Log{"claim Ident9775"});
+            QVERIFY(alone.Listened.empty());
+        }
+    }
+
+    // A process of this user holds the name's lock but never listens (a copy hung before it could,
+    // or anything else that took the lock): the running program finds the holder unreachable, and
+    // runs as a first copy instead of ending without a window.
+    void runningProgramFindsAHolderThatDoesNotAnswer() {
+        const std::string name = "IdentSilent" + std::to_string(::getpid());
+        const std::string scoped = DisplayScopedName(name);
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            const int folder = SessionClaim::OpenFolder();
+            const int lock = ::openat(folder, (SessionClaim::FileStem(scoped) + ".lock").c_str(),
+                                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const char taken = lock >= 0 && ::flock(lock, LOCK_EX) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &taken, 1) != 1)
+                ::_exit(2);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char taken = 0;
+        QCOMPARE(::read(ready[0], &taken, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(taken, 'y');
+        QCOMPARE(SessionClaim::Claim(scoped).outcome(), SessionClaim::Outcome::HeldElsewhere);
+        QCOMPARE(RunningProgramSystem().ClaimName(name), TNameClaim::Unreachable);
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        // Once that process is gone, the name is free again.
+        QCOMPARE(RunningProgramSystem().ClaimName(name), TNameClaim::Claimed);
     }
 
     // The claim outlives the guard, and it is one per user and name whatever the environment says

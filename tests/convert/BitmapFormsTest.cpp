@@ -357,9 +357,13 @@ std::vector<FormCase> CutShortCases() {
         cases.push_back(Ready("Info24ImageSizeLarger", f, p));
     }
     {
-        Fields f = bmp::Bitmap24(bmp::Pattern(5, 4), false);
-        f.pixels.clear();
-        cases.push_back(Ready("Info24NoPixelData", f, Picture(5, 4)));
+        // Data for one pixel is still a picture (a header alone is none, see BitmapErrorsTest).
+        const Picture p = bmp::Pattern(5, 4);
+        Fields f = bmp::Bitmap24(p, false);
+        f.pixels.resize(3);
+        Picture expected(5, 4);
+        expected.at(0, 3) = p.at(0, 3);
+        cases.push_back(Ready("Info24OnePixelOfData", f, expected));
     }
     return cases;
 }

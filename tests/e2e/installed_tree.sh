@@ -2,7 +2,7 @@
 # Pictovert installed into a fresh prefix as `cmake --install` lays it out: both programs run from
 # there, the desktop entry, the metainfo and the manual pages pass their checkers, the icon is there
 # at every size, and an installed copy that may not write beside itself keeps its settings in the
-# user's configuration folder.
+# user's configuration folder, as root's does in a prefix root may write.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
@@ -90,16 +90,12 @@ run_as=()
 if [ "$(id -u)" -eq 0 ]; then
     chown -R 65534:65534 "$home"
     run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    # That user's claim for the run's display is left in that user's claims folder: it goes too.
+    trap 'chmod -R u+w "$E2E_TMP" 2>/dev/null || true; e2e_cleanup; rm -f /tmp/pictovert-65534/Ident9775@x11-"$DISPLAY".{lock,socket}' EXIT
 fi
-# Under the sanitizers, the other user must be able to read the leak suppressions.
-lsan_options=${LSAN_OPTIONS:-}
-if [[ $lsan_options =~ suppressions=([^:]+) ]]; then
-    cp "${BASH_REMATCH[1]}" "$home/lsan.supp"
-    chmod 644 "$home/lsan.supp"
-    lsan_options=${lsan_options/"${BASH_REMATCH[1]}"/"$home/lsan.supp"}
-fi
+e2e_lsan_options_for_others "$home"
 e2e_launch "$home" program.log env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
-    LSAN_OPTIONS="$lsan_options" "${run_as[@]}" "$prefix/bin/pictovert"
+    LSAN_OPTIONS="$E2E_LSAN_OPTIONS" "${run_as[@]}" "$prefix/bin/pictovert"
 E2E_PROGRAM=$E2E_STARTED
 main=$(wait_main_window)
 e2e_screenshot started
@@ -110,3 +106,25 @@ e2e_wait_program_end
 [ ! -e "$prefix/bin/pictovert.ini" ] || e2e_fail "the settings were written beside the installed program"
 chmod 755 "$prefix/bin"
 e2e_note "the installed window started and kept its settings in \$XDG_CONFIG_HOME/pictovert"
+
+# 6. Root runs the installed window from a prefix of its own, whose programs' folder root may write
+#    and is not the folder the build was configured to install into: root's settings still go to
+#    root's configuration folder (a private home here), never beside the program.
+if [ "$(id -u)" -eq 0 ]; then
+    roothome=$E2E_TMP/roothome
+    mkdir -m 700 "$roothome" "$roothome/run"
+    [ -w "$prefix/bin" ] || e2e_fail "root cannot write the programs' folder; the case would prove nothing"
+    e2e_launch "$roothome" root-program.log env -u XDG_CONFIG_HOME HOME="$roothome" \
+        XDG_RUNTIME_DIR="$roothome/run" "$prefix/bin/pictovert"
+    E2E_PROGRAM=$E2E_STARTED
+    main=$(wait_main_window)
+    e2e_screenshot root-started
+    e2e_click "$main" $EXIT_BUTTON
+    e2e_wait_program_end
+    [ ! -e "$prefix/bin/pictovert.ini" ] || e2e_fail "root's settings were written beside the installed program"
+    grep -qx "TRACKBAR=80" "$roothome/.config/pictovert/pictovert.ini" ||
+        e2e_fail "no settings in root's configuration folder; its home holds: $(find "$roothome" | sort)"
+    e2e_note "root's installed window kept its settings in ~/.config/pictovert, nothing beside the program"
+else
+    e2e_note "root's own run left out: the test does not run as root"
+fi

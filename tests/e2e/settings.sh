@@ -72,7 +72,8 @@ e2e_wait_closed "$box"
 [ "$(identify -format '%m %wx%h %Q' "$out/typed/green.jpg")" = "JPEG 32x24 90" ] ||
     e2e_fail "green.jpg: $(identify -format '%m %wx%h %Q' "$out/typed/green.jpg" 2>&1)"
 # An update replaces the executable while the program runs (a new file renamed over the old one),
-# and the settings file is gone: the exit still saves beside the name the program started as.
+# and the settings file is gone: the exit still saves where it did (for a user's own copy, beside
+# the name the program started as; for root, in root's configuration folder).
 cp "$E2E_TMP/bin/pictovert" "$E2E_TMP/bin/pictovert.new"
 mv "$E2E_TMP/bin/pictovert.new" "$E2E_TMP/bin/pictovert"
 rm "$E2E_SETTINGS"
@@ -81,10 +82,11 @@ e2e_wait_program_end
 grep -qx "ACTIVE=$out/typed" "$E2E_SETTINGS" && grep -qx "TRACKBAR=90" "$E2E_SETTINGS" ||
     e2e_fail "settings after the second exit: $(cat "$E2E_SETTINGS" 2>&1; ls "$E2E_TMP/bin")"
 [ -z "$(find "$E2E_TMP/bin" -name '*deleted*')" ] || e2e_fail "a save went elsewhere: $(ls "$E2E_TMP/bin")"
-e2e_note "destination and quality restored: the conversion used them; saved beside the replaced executable"
+e2e_note "destination and quality restored: the conversion used them; saved to $E2E_SETTINGS after the replacement"
 
 # 3. A settings file that cannot be written: a folder stands in its place beside the program, so the
-#    configuration folder's file is taken instead, and a folder stands there too. The exit shows the
+#    configuration folder's file is taken instead, and a folder stands there too (root's settings
+#    are there anyway). The exit shows the
 #    default error report with the file's path, and the program ends well once it is closed.
 rm "$E2E_SETTINGS"
 mkdir "$E2E_SETTINGS"

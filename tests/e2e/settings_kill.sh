@@ -34,13 +34,13 @@ run_and_exit() {
     e2e_ends_within 30 "$E2E_PROGRAM" || e2e_fail "the program did not end"
 }
 
-temporaries() { find "$E2E_TMP/bin" -name 'pictovert.ini.tmp*' | sort; }
-
 e2e_setup settings_kill
 e2e_start_display
+folder=$(dirname "$E2E_SETTINGS")
+temporaries() { find "$folder" -name 'pictovert.ini.tmp*' | sort; }
 
 # The new settings: what a save that is not killed writes.
-mkdir -p "$E2E_TMP/bin"
+mkdir -p "$folder"
 printf '%s\n' "$OLD" >"$E2E_TMP/old.ini"
 printf '%s\n' "${OLD/ACTIVE=\/old\/destination/ACTIVE=/new/destination}" >"$E2E_TMP/new.ini"
 cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"
@@ -51,16 +51,18 @@ e2e_note "a save that is not killed writes the new settings in one replacement"
 
 # Kills at the chosen call; $1 the strace injection, $2 the syscall names that must be the last one
 # seen (with the settings file or its folder among its arguments), $3 the settings the file must then
-# hold.
+# hold; $4, if given, a path the call must be made on (other calls of that name, such as the
+# single-instance claim's at start, are let through).
 kill_at() {
-    local inject=$1 syscall=$2 want=$3 log="$E2E_TMP/strace.log" last held
+    local inject=$1 syscall=$2 want=$3 log="$E2E_TMP/strace.log" last held on=()
+    [ -z "${4:-}" ] || on=(-P "$4")
     cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"
-    run_and_exit strace -f -qq -y -o "$log" -e trace=fchmod,fsync,rename,renameat,renameat2,unlinkat \
+    run_and_exit strace -f -qq -y -o "$log" -e trace=fchmod,fsync,rename,renameat,renameat2,unlinkat "${on[@]}" \
         -e inject="$inject"
     grep -q '+++ killed by SIGKILL' "$log" || e2e_fail "$inject: the program was not killed: $(tail -3 "$log")"
     last=$(grep -v '+++\|---\|resumed>' "$log" | tail -1)
     # The settings file, its temporary, or (for the sync after the rename) their folder.
-    [[ "$last" =~ ^[0-9]+\ +($syscall)\( && ("$last" == *pictovert.ini* || "$last" == *"<$E2E_TMP/bin>"*) ]] ||
+    [[ "$last" =~ ^[0-9]+\ +($syscall)\( && ("$last" == *pictovert.ini* || "$last" == *"<$folder>"*) ]] ||
         e2e_fail "$inject: killed elsewhere than in the save: $last"
     if cmp -s "$E2E_SETTINGS" "$E2E_TMP/old.ini"; then
         held=old
@@ -82,7 +84,7 @@ kill_at rename,renameat,renameat2:signal=KILL:when=1 'rename|renameat|renameat2'
 [ "$(temporaries | wc -l)" -eq 1 ] || e2e_fail "expected the one temporary of the save killed before its rename: $(temporaries)"
 e2e_note "the save killed before its rename left $(basename "$(temporaries)")"
 # The next save starts by removing that temporary, and is killed right there.
-kill_at unlinkat:signal=KILL:when=1 unlinkat old
+kill_at unlinkat:signal=KILL:when=1 unlinkat old "$folder"
 
 # A save that runs to its end removes what the killed ones left.
 cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"

@@ -22,8 +22,13 @@ e2e_setup() {
     # The environment of the run's copies of the program: the run's runtime folder (their lock)
     # and configuration folder.
     E2E_COPY_ENV=(env XDG_RUNTIME_DIR="$E2E_TMP/run" XDG_CONFIG_HOME="$E2E_TMP/config")
-    # The settings file beside the run's copy.
-    E2E_SETTINGS=$E2E_TMP/bin/pictovert.ini
+    # The settings file of the run's copy: beside it, in a folder of the user's alone; root's are
+    # always in root's configuration folder (the run's).
+    if [ "$(id -u)" -eq 0 ]; then
+        E2E_SETTINGS=$E2E_TMP/config/pictovert/pictovert.ini
+    else
+        E2E_SETTINGS=$E2E_TMP/bin/pictovert.ini
+    fi
     trap e2e_cleanup EXIT
 }
 
@@ -111,12 +116,24 @@ e2e_launch() {
     E2E_PIDS+=($E2E_STARTED)
 }
 
-# The run's copy of the program, $E2E_TMP/bin/pictovert, made anew: its settings file (beside the
-# executable) is the run's own.
+# The run's copy of the program, $E2E_TMP/bin/pictovert, made anew: its settings file
+# ($E2E_SETTINGS) is the run's own.
 e2e_copy_program() {
     mkdir -p "$E2E_TMP/bin" "$E2E_TMP/run" "$E2E_TMP/config"
     chmod 700 "$E2E_TMP/run"
+    chmod 755 "$E2E_TMP/bin"
     cp "$PICTOVERT_BINARY_DIR/app/pictovert" "$E2E_TMP/bin/pictovert"
+}
+
+# Sets E2E_LSAN_OPTIONS to $LSAN_OPTIONS as a program run by another user can use it: under the
+# sanitizers, the leak suppressions are copied into folder $1 (which that user can read).
+e2e_lsan_options_for_others() {
+    E2E_LSAN_OPTIONS=${LSAN_OPTIONS:-}
+    if [[ $E2E_LSAN_OPTIONS =~ suppressions=([^:]+) ]]; then
+        cp "${BASH_REMATCH[1]}" "$1/lsan.supp"
+        chmod 644 "$1/lsan.supp"
+        E2E_LSAN_OPTIONS=${E2E_LSAN_OPTIONS/"${BASH_REMATCH[1]}"/"$1/lsan.supp"}
+    fi
 }
 
 # Starts a new copy of the program from the private folder; the words given go in front of it:

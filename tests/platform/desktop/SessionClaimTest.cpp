@@ -5,16 +5,21 @@
 #include "platform/desktop/DisplayScope.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/SessionClaim.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <poll.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -111,12 +116,13 @@ TEST(SessionClaim, OneHolderAtATimeUntilItLetsGo) {
     std::optional<SessionClaim> again = SessionClaim::Claim(name);
     EXPECT_EQ(again->outcome(), Outcome::Claimed);
 
-    // Kept, it outlives its object.
+    // Kept, it outlives its object (until this process ends), and is still listened on.
     const int kept = again->KeepUntilExit();
     again.reset();
     EXPECT_EQ(SessionClaim::Claim(name).outcome(), Outcome::HeldElsewhere);
+    EXPECT_TRUE(ClaimHolderAnswers(name, 0ms));
     close(kept);
-    EXPECT_EQ(SessionClaim::Claim(name).outcome(), Outcome::Claimed);
+    EXPECT_EQ(SessionClaim::Claim(name).outcome(), Outcome::HeldElsewhere);
 }
 
 TEST(SessionClaim, AnotherProcessHoldsTheNameUntilItIsKilled) {
@@ -170,26 +176,186 @@ TEST(SessionClaim, ProgramsStartedByTheHolderDoNotInheritTheClaim) {
     waitpid(child, nullptr, 0);
 }
 
-// Names of any length and bytes get an address that fits, and different names never share one;
-// a name long enough to need its stand-in still claims.
-TEST(SessionClaim, EveryNameHasAnAddressThatFits) {
-    const std::string uid = std::to_string(geteuid());
+// Names of any length and bytes get file names of their own in the claims' folder, short enough for
+// a socket's address; a name long enough to need its stand-in still claims.
+TEST(SessionClaim, EveryNameHasFilesOfItsOwn) {
     const std::string longDisplay = "Ident9775@wayland-" + std::string(300, 'w');
-    const std::vector<std::string> names = {"Ident9775",    "a/b",       "a%2Fb",          std::string("a\0b", 3),
-                                            "\xE8\xAD\x98", longDisplay, longDisplay + "x"};
-    std::vector<std::string> addresses;
+    const std::vector<std::string> names = {
+        "Ident9775", "a/b", "a%2Fb", std::string("a\0b", 3), "\xE8\xAD\x98", longDisplay, longDisplay + "x", "..", ""};
+    std::vector<std::string> stems;
     for (const std::string& name : names) {
-        const std::string address = SessionClaim::Address(name);
-        EXPECT_LE(address.size(), sizeof(sockaddr_un{}.sun_path) - 1) << name;
-        EXPECT_EQ(address.rfind("pictovert/" + uid + "/", 0), 0u) << address;
-        for (const std::string& other : addresses)
-            EXPECT_NE(address, other);
-        addresses.push_back(address);
+        const std::string stem = SessionClaim::FileStem(name);
+        EXPECT_LE(stem.size(), 64u) << name;
+        EXPECT_EQ(stem.find('/'), std::string::npos) << stem;
+        for (const std::string& other : stems)
+            EXPECT_NE(stem, other);
+        stems.push_back(stem);
     }
-    EXPECT_EQ(SessionClaim::Address("Ident9775@x11-:0"), "pictovert/" + uid + "/Ident9775@x11-:0");
+    EXPECT_EQ(SessionClaim::FileStem("Ident9775@x11-:0"), "Ident9775@x11-:0");
     SessionClaim claim = SessionClaim::Claim(Unique(longDisplay));
     EXPECT_EQ(claim.outcome(), Outcome::Claimed);
     EXPECT_EQ(SessionClaim::Claim(Unique(longDisplay)).outcome(), Outcome::HeldElsewhere);
+    EXPECT_TRUE(ClaimHolderAnswers(Unique(longDisplay), 0ms));
+}
+
+// The path an open folder stands for.
+std::string FolderPath(int fd) {
+    char path[4096];
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return length < 0 ? "" : std::string(path, std::size_t(length));
+}
+
+// The claims' folder: the runtime folder's "pictovert" when that folder is the user's alone, else
+// "pictovert-<uid>" in the temporary folder, made 0700; never a folder reached through a link, one
+// somebody else may enter, or one another user made first.
+TEST(SessionClaim, ClaimsAreMadeInAFolderOfTheUsersAlone) {
+    const std::string uid = std::to_string(geteuid());
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& runtime, const std::string& temporary)> prepare;
+        const char* folder;  // under the case's folder; empty: none
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"the runtime folder", [](const std::string& runtime, const std::string&) { mkdir(runtime.c_str(), 0700); },
+         "runtime/pictovert", false},
+        {"no runtime folder", [](const std::string&, const std::string&) {}, "tmp/pictovert-", false},
+        {"a runtime folder others may enter",
+         [](const std::string& runtime, const std::string&) { mkdir(runtime.c_str(), 0755); }, "tmp/pictovert-", false},
+        {"a runtime folder reached through a link",
+         [](const std::string& runtime, const std::string& temporary) {
+             mkdir((temporary + "/real").c_str(), 0700);
+             symlink((temporary + "/real").c_str(), runtime.c_str());
+         },
+         "tmp/pictovert-", false},
+        {"a runtime folder of another user",
+         [](const std::string& runtime, const std::string&) {
+             mkdir(runtime.c_str(), 0700);
+             if (chown(runtime.c_str(), 4242, 4242) != 0)
+                 std::abort();
+         },
+         "tmp/pictovert-", true},
+        {"the temporary one made by another user first",
+         [&](const std::string&, const std::string& temporary) {
+             const std::string taken = temporary + "/pictovert-" + uid;
+             mkdir(taken.c_str(), 0700);
+             if (chown(taken.c_str(), 4242, 4242) != 0)
+                 std::abort();
+         },
+         "", true},
+        {"the temporary one a link to a folder of the user's",
+         [&](const std::string&, const std::string& temporary) {
+             mkdir((temporary + "/mine").c_str(), 0700);
+             symlink((temporary + "/mine").c_str(), (temporary + "/pictovert-" + uid).c_str());
+         },
+         "", false},
+        {"the temporary one open to others",
+         [&](const std::string&, const std::string& temporary) {
+             mkdir((temporary + "/pictovert-" + uid).c_str(), 0755);
+         },
+         "", false},
+    };
+    bool leftOut = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            leftOut = true;
+            continue;
+        }
+        char base[] = "/tmp/claims-test-XXXXXX";
+        ASSERT_NE(mkdtemp(base), nullptr);
+        const std::string runtime = std::string(base) + "/runtime", temporary = std::string(base) + "/tmp";
+        mkdir(temporary.c_str(), 01777);
+        chmod(temporary.c_str(), 01777);
+        c.prepare(runtime, temporary);
+        const int folder = SessionClaim::OpenFolder({runtime, temporary});
+        std::string expected = *c.folder ? std::string(base) + "/" + c.folder : "";
+        if (expected.ends_with("pictovert-"))
+            expected += uid;
+        EXPECT_EQ(folder >= 0 ? FolderPath(folder) : "", expected);
+        if (folder >= 0) {
+            struct stat info {};
+            ASSERT_EQ(fstat(folder, &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+            EXPECT_EQ(info.st_uid, geteuid());
+            close(folder);
+        }
+        std::filesystem::remove_all(base);
+    }
+    if (leftOut)
+        GTEST_SKIP() << "the cases with another user's folders need root";
+}
+
+// Another user (a real one: this test drops root's privileges in a child) binds the abstract address
+// the claim once was, and claims the same name: neither blocks this user's claim, and that user can
+// neither reach this user's holder nor take its names.
+TEST(SessionClaim, AnotherUserCanNeitherTakeTheNameNorListenIn) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run a child as another user";
+    const std::string name = Unique("guarded");
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(toChild[1]);
+        close(fromChild[0]);
+        if (!DropRootPrivileges())
+            _exit(77);
+        // The abstract address "pictovert/<uid>/<name>" of root's claim, taken first.
+        const std::string abstract = "pictovert/0/" + SessionClaim::FileStem(name);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, abstract.data(), abstract.size());
+        const int squat = socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound = bind(squat, reinterpret_cast<const sockaddr*>(&address),
+                                socklen_t(offsetof(sockaddr_un, sun_path) + 1 + abstract.size())) == 0 &&
+                           listen(squat, 4) == 0;
+        SessionClaim own = SessionClaim::Claim(name);
+        const char first[2] = {bound ? 'b' : '-', own.outcome() == Outcome::Claimed ? 'c' : '-'};
+        if (write(fromChild[1], first, 2) != 2)
+            _exit(2);
+        // Root's holder is there now: try to reach it by its path.
+        char path[4096] = {};
+        const ssize_t length = read(toChild[0], path, sizeof path - 1);
+        sockaddr_un holder{};
+        holder.sun_family = AF_UNIX;
+        std::strncpy(holder.sun_path, path, sizeof holder.sun_path - 1);
+        const int caller = socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool reached =
+            length > 0 && connect(caller, reinterpret_cast<const sockaddr*>(&holder), sizeof holder) == 0;
+        const char second = reached ? 'r' : '-';
+        if (write(fromChild[1], &second, 1) != 1)
+            _exit(2);
+        for (;;)
+            pause();
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    char first[2] = {};
+    ASSERT_EQ(read(fromChild[0], first, 2), 2) << "the other user's child failed";
+    EXPECT_EQ(std::string(first, 2), "bc") << "the other user could not squat the old address or claim its own";
+
+    SessionClaim claim = SessionClaim::Claim(name);
+    EXPECT_EQ(claim.outcome(), Outcome::Claimed);
+    EXPECT_TRUE(ClaimHolderAnswers(name, 0ms));
+    const int folder = SessionClaim::OpenFolder();
+    ASSERT_GE(folder, 0);
+    const std::string socketPath = FolderPath(folder) + "/" + SessionClaim::FileStem(name) + ".socket";
+    close(folder);
+    ASSERT_EQ(write(toChild[1], socketPath.data(), socketPath.size()), ssize_t(socketPath.size()));
+    char second = 0;
+    ASSERT_EQ(read(fromChild[0], &second, 1), 1);
+    EXPECT_EQ(second, '-') << "the other user reached the holder at " << socketPath;
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(toChild[1]);
+    close(fromChild[0]);
+    // What the other user's claim left in its own folder.
+    const std::string otherFolder = "/tmp/pictovert-" + std::to_string(kUnprivilegedId) + "/";
+    unlink((otherFolder + SessionClaim::FileStem(name) + ".lock").c_str());
+    unlink((otherFolder + SessionClaim::FileStem(name) + ".socket").c_str());
+    rmdir(otherFolder.c_str());  // unless that user's claims are there
 }
 
 TEST(DisplayScope, EachDisplayHasAKeyOfItsOwn) {

@@ -380,11 +380,38 @@ TEST(IniAtomicWrite, WritesThroughALinkToTheFileItNames) {
     const std::string link = dir.file("settings.ini");
     WriteFile(target, "[S]\na=1\n");
     std::filesystem::create_symlink(target, link);
-    IniFile ini(link);
+    IniFile ini(link, IniFile::Links::Follow);
+    EXPECT_EQ(ini.ReadString("S", "a", ""), "1");
     ini.WriteString("S", "a", "2");
     ini.UpdateFile();
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(target), "[S]\na=2\n");
+}
+
+// A link where links are refused leads nowhere: what it names is neither read nor written, the link
+// stays as it is, and the save says it could not write the file.
+TEST(IniAtomicWrite, ARefusedLinkIsNeitherReadNorWrittenThrough) {
+    TempDir dir;
+    const std::string target = dir.file("important.conf");
+    const std::string link = dir.file("settings.ini");
+    WriteFile(target, "[HISTORY]\nACTIVE=/planted\n");
+    std::filesystem::create_symlink(target, link);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+    IniFile ini(link);
+    EXPECT_TRUE(ini.Unreadable());
+    EXPECT_EQ(ini.ReadString("HISTORY", "ACTIVE", ""), "");
+    EXPECT_FALSE(IniFileReplaceable(link));
+    ini.WriteString("HISTORY", "ACTIVE", "/mine");
+    EXPECT_THROW(ini.UpdateFile(), EWriteError);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadFile(target), "[HISTORY]\nACTIVE=/planted\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"important.conf", "settings.ini"}));
 }
 
 TEST(IniAtomicWrite, FailedWriteKeepsTheOldFile) {

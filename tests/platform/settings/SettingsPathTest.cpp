@@ -2,6 +2,7 @@
 // be written, otherwise in the user's configuration folder; and the folder made for a first save there.
 #include "platform/settings/SettingsPath.h"
 
+#include "platform/files/Paths.h"
 #include "platform/settings/IniFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
@@ -22,7 +23,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const SettingsEnvironment kNoConfigHome{"", "/home/user"};
+// The user whose folders these tests make: this one, or for root (who never keeps settings beside a
+// program) an ordinary user the folders are given to.
+uid_t FolderUser() {
+    return ::geteuid() == 0 ? kUnprivilegedId : ::geteuid();
+}
+
+void GiveToFolderUser(const std::string& path) {
+    if (::geteuid() == 0 && ::chown(path.c_str(), kUnprivilegedId, kUnprivilegedId) != 0)
+        ADD_FAILURE() << "cannot give " << path << " away";
+}
+
+const SettingsEnvironment kNoConfigHome{"", "/home/user", "", FolderUser()};
 
 // Started as the helper of ReplacedWhileRunning, this program answers on its stdout instead of running
 // tests: "ready" (having asked for its path already when PICTOVERT_ASK_EARLY is set), then, once a
@@ -43,6 +55,8 @@ const bool kHelperDone = [] {
 TEST(SettingsPath, BesideAWritableExecutableWithItsExtensionReplaced) {
     TempDir dir;
     fs::create_directory(dir.file("dir.with.dots"));
+    GiveToFolderUser(dir.str());
+    GiveToFolderUser(dir.file("dir.with.dots"));
     struct Case {
         const char* executable;
         const char* settings;
@@ -89,6 +103,8 @@ TEST(SettingsPath, InstalledCopyKeepsItsSettingsInTheConfigurationFolder) {
     fs::create_directory_symlink(bin, dir.file("bin-alias"));
     fs::create_directory(dir.file("elsewhere"));
     std::ofstream(bin + "/pictovert.ini") << "[HISTORY]\n";
+    GiveToFolderUser(bin);
+    GiveToFolderUser(bin + "/pictovert.ini");
     const std::string config = "/xdg/pictovert/pictovert.ini";
     struct Case {
         const char* name;
@@ -97,11 +113,12 @@ TEST(SettingsPath, InstalledCopyKeepsItsSettingsInTheConfigurationFolder) {
         std::string settings;
     };
     const Case cases[] = {
-        {"the install folder", bin, ::getuid(), config},
-        {"the install folder under another name", dir.file("bin-alias"), ::getuid(), config},
-        {"a folder owned by another user", dir.file("elsewhere"), ::getuid() + 1, config},
-        {"a folder of the user's own", dir.file("elsewhere"), ::getuid(), bin + "/pictovert.ini"},
-        {"no install folder known", "", ::getuid(), bin + "/pictovert.ini"},
+        {"the install folder", bin, FolderUser(), config},
+        {"the install folder under another name", dir.file("bin-alias"), FolderUser(), config},
+        {"a folder owned by another user", dir.file("elsewhere"), FolderUser() + 1, config},
+        {"a folder of the user's own", dir.file("elsewhere"), FolderUser(), bin + "/pictovert.ini"},
+        {"no install folder known", "", FolderUser(), bin + "/pictovert.ini"},
+        {"root, in a folder of root's own", "", 0, config},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,11 +129,70 @@ TEST(SettingsPath, InstalledCopyKeepsItsSettingsInTheConfigurationFolder) {
     }
 }
 
+// The folder beside the program holds the settings only while nobody else may put a file there or
+// put another folder in its place: not when a group or everyone may write it, or a folder above it
+// (unless that one is sticky, as /tmp is), or when someone else owns a folder above it.
+TEST(SettingsPath, FolderSomebodyElseMayWriteIsNoPlaceForIt) {
+    const SettingsEnvironment environment{"/xdg", "/home/user", "", FolderUser()};
+    const std::string config = "/xdg/pictovert/pictovert.ini";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        mode_t aboveMode;
+        uid_t aboveOwner;  // 1: the folder user
+        bool beside;
+    };
+    const Case cases[] = {
+        {"the user's alone", 0755, 0755, 1, true},
+        {"the user's alone, nobody else may even look", 0700, 0700, 1, true},
+        {"a group may write it", 0775, 0755, 1, false},
+        {"a shared group folder (2775)", 02775, 0755, 1, false},
+        {"everybody may write it", 0757, 0755, 1, false},
+        {"a group may write the folder above", 0755, 0775, 1, false},
+        {"a sticky folder above that everybody may write", 0755, 01777, 0, true},
+        {"the folder above is root's", 0755, 0755, 0, true},
+        {"the folder above is another user's", 0755, 0755, 4242, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string above = dir.file("above"), folder = dir.file("above/copy");
+        fs::create_directories(folder);
+        GiveToFolderUser(folder);
+        if (c.aboveOwner == 1) {
+            GiveToFolderUser(above);
+        } else if (::chown(above.c_str(), c.aboveOwner, c.aboveOwner) != 0) {
+            GTEST_SKIP() << "only root can give a folder to another user";
+        }
+        ::chmod(above.c_str(), c.aboveMode);
+        ::chmod(folder.c_str(), c.folderMode);
+        EXPECT_EQ(IsUsersOwnFolder(folder, FolderUser()), c.beside);
+        EXPECT_EQ(SettingsFilePath(folder + "/pictovert", environment), c.beside ? folder + "/pictovert.ini" : config);
+    }
+}
+
+// The configuration folder's file may be a link the user keeps, and is read through it; a link
+// anywhere else, the file beside the program above all, never is. Nor is the configuration
+// folder's while somebody else may write that folder.
+TEST(SettingsPath, OnlyTheUsersOwnConfigurationFileIsFollowedThroughALink) {
+    TempDir dir;
+    const SettingsEnvironment environment{dir.file("config"), "/home/user", "", FolderUser()};
+    const std::string config = ConfigurationSettingsPath(environment);
+    EXPECT_EQ(config, dir.file("config/pictovert/pictovert.ini"));
+    CreateSettingsFolder(config);
+    GiveToFolderUser(dir.file("config"));
+    GiveToFolderUser(dir.file("config/pictovert"));
+    EXPECT_EQ(SettingsFileLinks(config, environment), IniFile::Links::Follow);
+    EXPECT_EQ(SettingsFileLinks(dir.file("bin/pictovert.ini"), environment), IniFile::Links::Refuse);
+    ::chmod(dir.file("config/pictovert").c_str(), 0770);
+    EXPECT_EQ(SettingsFileLinks(config, environment), IniFile::Links::Refuse);
+}
+
 // A settings file beside the program that cannot be written is left alone (not read either): the
 // configuration folder holds the settings then. Root included: a read-only mode counts for root too.
 TEST(SettingsPath, BesideFileThatCannotBeWrittenIsNotUsed) {
     TempDir dir;
-    const SettingsEnvironment environment{"/xdg", "/home/user", "", ::getuid()};
+    const SettingsEnvironment environment{"/xdg", "/home/user", "", FolderUser()};
     const std::string config = "/xdg/pictovert/pictovert.ini";
     const std::string elsewhere = dir.file("elsewhere.ini");
     std::ofstream(elsewhere) << "[HISTORY]\n";
@@ -135,13 +211,16 @@ TEST(SettingsPath, BesideFileThatCannotBeWrittenIsNotUsed) {
          },
          false},
         {"a folder", [](const std::string& ini) { fs::create_directory(ini); }, false},
-        {"a link to a writable file", [&](const std::string& ini) { fs::create_symlink(elsewhere, ini); }, true},
+        // Never followed beside the program, wherever it leads.
+        {"a link to a writable file", [&](const std::string& ini) { fs::create_symlink(elsewhere, ini); }, false},
+        {"a link to nothing", [&](const std::string& ini) { fs::create_symlink(dir.file("none.ini"), ini); }, false},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = dir.file("copy" + std::to_string(n++));
         fs::create_directory(folder);
+        GiveToFolderUser(folder);
         c.make(folder + "/pictovert.ini");
         EXPECT_EQ(SettingsFilePath(folder + "/pictovert", environment), c.beside ? folder + "/pictovert.ini" : config);
     }
@@ -158,15 +237,15 @@ TEST(SettingsPath, ReadOnlyFolderOfTheUsersOwn) {
     fs::create_directory(filled);
     std::ofstream(filled + "/pictovert.ini") << "[HISTORY]\n";
     ::chmod((filled + "/pictovert.ini").c_str(), 0666);
+    for (const std::string& path : {empty, filled, filled + "/pictovert.ini"})
+        GiveToFolderUser(path);
     ::chmod(empty.c_str(), 0555);
     ::chmod(filled.c_str(), 0555);
-    struct stat folder {};
-    ASSERT_EQ(::stat(empty.c_str(), &folder), 0);
 
     const int code = RunInChild(
         [&] {
             // The folders count as the user's own, so only the permissions decide.
-            const SettingsEnvironment environment{"/xdg", "/home/user", "", folder.st_uid};
+            const SettingsEnvironment environment{"/xdg", "/home/user", "", FolderUser()};
             if (SettingsFilePath(empty + "/pictovert", environment) != "/xdg/pictovert/pictovert.ini")
                 return 1;
             if (SettingsFilePath(filled + "/pictovert", environment) != "/xdg/pictovert/pictovert.ini")
@@ -183,7 +262,13 @@ TEST(SettingsPath, RunningProgramUsesItsOwnExecutable) {
     const std::string executable = RunningExecutablePath();
     ASSERT_TRUE(fs::is_regular_file(executable)) << executable;
     EXPECT_EQ(fs::path(executable).filename(), "platform_tests");
-    // The build folder is writable, so the file lies beside the test program.
+    // Root's settings are always in root's configuration folder.
+    if (::geteuid() == 0) {
+        EXPECT_EQ(SettingsFilePath(), ConfigurationSettingsPath(RunningSettingsEnvironment()));
+        return;
+    }
+    if (!IsUsersOwnFolder(ExtractFilePath(executable), ::geteuid()))
+        GTEST_SKIP() << "the build folder is shared: the settings go to the configuration folder";
     EXPECT_EQ(SettingsFilePath(), executable + ".ini");
 }
 
@@ -257,7 +342,8 @@ TEST(SettingsPath, ReplacedWhileRunning) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(path, tool + "\n");
-        EXPECT_EQ(settings, tool + ".ini\n");
+        const bool beside = ::geteuid() != 0;
+        EXPECT_EQ(settings, (beside ? tool + ".ini" : ConfigurationSettingsPath(RunningSettingsEnvironment())) + "\n");
     }
 }
 
