@@ -2,13 +2,16 @@
 // while a producer is still writing the list, and only the name being read is held in memory.
 #pragma once
 
+#include "platform/Language.h"
+
 #include <optional>
 #include <string>
 
 class FileList {
 public:
-    // Opens `list` ("-": `standardInput`); throws EUsageError when it cannot be opened.
-    FileList(const std::string& list, bool nullSeparated, int standardInput);
+    // Opens `list` ("-": `standardInput`); throws EUsageError when it cannot be opened. Its faults
+    // are said in `language`.
+    FileList(const std::string& list, bool nullSeparated, int standardInput, Language language);
     ~FileList();
     FileList(const FileList&) = delete;
     FileList& operator=(const FileList&) = delete;
@@ -25,9 +28,10 @@ public:
 
 private:
     bool Fill();
-    std::optional<std::string> Stop(std::string fault);
+    std::optional<std::string> Stop(const Text& fault, const std::string& detail = {});
 
     std::string list_;
+    Language language_;
     int fd_ = -1;
     bool ownsFd_ = false;
     char separator_;
