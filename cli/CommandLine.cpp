@@ -177,6 +177,14 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, Language langu
     return options;
 }
 
+bool ListIsStandardInput(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+        if (args[i] == "--files-from=-" || (args[i] == "--files-from" && i + 1 < args.size() && args[i + 1] == "-"))
+            return true;
+    }
+    return false;
+}
+
 const char* UsageSynopsis(Language language) {
     return kTextUsage.In(language);
 }

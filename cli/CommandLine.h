@@ -40,6 +40,10 @@ inline constexpr unsigned kMaxJobs = 1024;
 // `language`.
 CliOptions ParseCommandLine(const std::vector<std::string>& args, Language language);
 
+// Whether `args` name standard input as the --files-from list: read without the rest of the command
+// line, so that it can be told when that line is refused.
+bool ListIsStandardInput(const std::vector<std::string>& args);
+
 // The synopsis, shown under a usage error, and the full text for --help, in `language`.
 const char* UsageSynopsis(Language language);
 std::string HelpText(Language language);

@@ -107,3 +107,18 @@ std::optional<std::string> FileList::Next() {
         return name;
     }
 }
+
+void DrainPipe(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+        return;
+    std::string buffer(kReadSize, '\0');
+    for (std::size_t drained = 0; drained < kMostDrained;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        drained += std::size_t(got);
+    }
+}

@@ -48,3 +48,13 @@ private:
 inline constexpr std::size_t kLongestListedName = 4096;
 // So many empty names in a row are no list of files (an endless stream of NUL bytes, say).
 inline constexpr std::size_t kMostEmptyNamesInARow = std::size_t(1) << 20;
+
+// Reads and drops what is left in a pipe or socket at `fd`, up to kMostDrained bytes; nothing for
+// any other kind of file (a terminal would wait for its user). A run that is refused before it has
+// read its list from a pipe calls this before it ends: a writer whose reader left without reading is
+// killed by SIGPIPE, and GNU parallel, which writes each chunk of names into its job's input, then
+// logs the job as ended by that signal with exit value 0, hiding the run's own status.
+void DrainPipe(int fd);
+
+// A pipe fed by an endless producer (`yes`) is left after this much.
+inline constexpr std::size_t kMostDrained = std::size_t(64) << 20;

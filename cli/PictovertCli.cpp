@@ -33,12 +33,19 @@ int Refusal(const std::string& message) {
     return kExitUsage;
 }
 
+// A run whose list is its standard input takes what is left of it before it ends (see DrainPipe).
+int EndReadingList(const CliOptions& options, int status) {
+    if (options.filesFrom == "-")
+        DrainPipe(STDIN_FILENO);
+    return status;
+}
+
 int RunBatch(const CliOptions& options, FileList* list, Language language) {
     // A destination that cannot take the files is said once, and nothing is converted.
     const DestinationState destination = CheckDestination(options.destination);
     if (destination != DestinationState::Ready)
-        return Refusal(
-            OneLineText(MessageIn(language, DestinationMessage(destination, QuotedName(options.destination)))));
+        return EndReadingList(options, Refusal(OneLineText(MessageIn(
+                                           language, DestinationMessage(destination, QuotedName(options.destination))))));
     BatchReport report(options.files.size(), STDERR_FILENO,
                        options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1, language);
     BatchRequest request;
@@ -64,12 +71,12 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
         // the fault were converted and stay; the run did not convert every file it was meant to.
         // The command line was right: the list is said to be at fault, without the synopsis.
         if (summary.total == 0)
-            return Refusal(OneLineText(list->Fault()));
+            return EndReadingList(options, Refusal(OneLineText(list->Fault())));
         WriteAll(STDERR_FILENO, "pictovert-cli: " +
                                     Filled(kTextListEndedEarly.In(language),
                                          {OneLineText(list->Fault()), std::to_string(summary.total)}) +
                                     "\n");
-        return kExitSomeFailed;
+        return EndReadingList(options, kExitSomeFailed);
     }
     if (summary.total == 0)
         return Refusal(kTextNoFiles.In(language));  // a list with no names in it
@@ -90,10 +97,14 @@ int main(int argc, char** argv) {
     // One language for everything this run says: its user's.
     const Language language = LanguageOfLocale();
     CliOptions options;
+    const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), language);
+        options = ParseCommandLine(args, language);
     } catch (const EUsageError& error) {
-        return UsageError(error.what(), language);
+        const int status = UsageError(error.what(), language);
+        if (ListIsStandardInput(args))
+            DrainPipe(STDIN_FILENO);
+        return status;
     }
     std::unique_ptr<FileList> list;
     if (!options.help && !options.version && !options.filesFrom.empty()) {
