@@ -13,11 +13,26 @@ namespace {
 // Every text an engine's message can be made of: the ones above in BatchMessages.h and the
 // conversion's own.
 constexpr const Text* kEngineTexts[] = {
-    &kTextNoFiles,           &kTextNoDestination,          &kTextFileMissing,           &kTextFileMissingPassedOver,
-    &kTextOnlyBitmaps,       &kTextDestinationMissing,     &kTextDestinationNotFolder,  &kTextDestinationNotWritable,
-    &kTextDestinationNotCreated, &kTextIncomplete,         &kTextRenamed,               &kTextReplaced,
-    &kTextSkipped,           &kTextRepeat,                 &kTextCannotOpen,            &kTextStreamRead,
-    &kTextInvalidBitmap,     &kTextCannotCreate,           &kTextSameAsSource,          &kTextCannotWrite,
+    &kTextNoFiles,
+    &kTextNoDestination,
+    &kTextFileMissing,
+    &kTextFileMissingPassedOver,
+    &kTextOnlyBitmaps,
+    &kTextDestinationMissing,
+    &kTextDestinationNotFolder,
+    &kTextDestinationNotWritable,
+    &kTextDestinationNotCreated,
+    &kTextIncomplete,
+    &kTextRenamed,
+    &kTextReplaced,
+    &kTextSkipped,
+    &kTextRepeat,
+    &kTextCannotOpen,
+    &kTextStreamRead,
+    &kTextInvalidBitmap,
+    &kTextCannotCreate,
+    &kTextSameAsSource,
+    &kTextCannotWrite,
     &kTextJpegError,
 };
 

@@ -48,9 +48,8 @@ inline constexpr Text kTextDestinationNotCreated{"保存先のﾌｫﾙﾀﾞ %s
 inline constexpr const char* kMessageDestinationNotCreated = kTextDestinationNotCreated.japanese;
 
 // A file written with black where the source's pixel data ended early.
-inline constexpr Text kTextIncomplete{
-    "ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。",
-    "The bitmap's data ends early; the missing part was filled with black."};
+inline constexpr Text kTextIncomplete{"ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。",
+                                      "The bitmap's data ends early; the missing part was filled with black."};
 inline constexpr const char* kMessageIncomplete = kTextIncomplete.japanese;
 
 // A file written under a numbered name because a file earlier in the list was written under its

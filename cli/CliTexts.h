@@ -14,7 +14,8 @@
 
 // The one-line synopsis, above a usage error and at the top of the help.
 inline constexpr Text kTextUsage{
-    "使い方: pictovert-cli [-q 画質] -o フォルダー [-j ジョブ数] [-n] [--keep-tree 起点] [--quiet|--verbose] ファイル...\n"
+    "使い方: pictovert-cli [-q 画質] -o フォルダー [-j ジョブ数] [-n] [--keep-tree 起点] [--quiet|--verbose] "
+    "ファイル...\n"
     "        pictovert-cli [オプション]... -o フォルダー [-0] --files-from 一覧\n",
     "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"
     "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n"};
@@ -87,14 +88,15 @@ inline constexpr Text kTextHelp{
     "付けられなかったファイルか失敗したファイルがあるか 一覧 が途中で終わったとき 1、\n"
     "コマンド行が正しくないか、一覧 を読めないか、フォルダー にファイルを書けないと\n"
     "き 2 (何も変換していません)。\n",
-    "Converts Windows bitmap files (.bmp) into JPEG files, as the Pictovert window does.\n"
+    "Converts Windows bitmaps (.bmp) into JPEG files, as the Pictovert window does.\n"
     "\n"
     "  -q, --quality QUALITY  JPEG quality, a whole number from 1 to 100 (default 80)\n"
     "  -o, --output FOLDER    folder the JPEG files are written to (it must exist)\n"
     "  -j, --jobs JOBS        files converted at the same time (default: one per\n"
     "                         available processor core)\n"
     "  -n, --no-clobber       never replace a file in FOLDER: a FILE whose output\n"
-    "                         name is taken when it is written is skipped and reported\n"
+    "                         name is taken when it is written is skipped and\n"
+    "                         reported\n"
     "      --keep-tree ROOT   write each FILE to FOLDER/PATH.jpg, PATH being its path\n"
     "                         under the folder ROOT (subfolders made as needed);\n"
     "                         a FILE outside ROOT is refused\n"
@@ -157,8 +159,9 @@ inline constexpr Text kTextListNameNeeded{"%1 には一覧のファイル名か�
                                           "%1 needs the name of a list, or '-' for standard input"};
 inline constexpr Text kTextOneListOnly{"%1 は 1 回だけ指定できます。一覧の名前は 1 つの一覧にまとめてください",
                                        "%1 is given once; put the names of both lists into one"};
-inline constexpr Text kTextKeepTreeNeedsRoot{"%1 には、出力がその下のフォルダーを保つ起点のフォルダーを指定してください",
-                                             "%1 needs the folder whose subfolders the outputs keep"};
+inline constexpr Text kTextKeepTreeNeedsRoot{
+    "%1 には、出力がその下のフォルダーを保つ起点のフォルダーを指定してください",
+    "%1 needs the folder whose subfolders the outputs keep"};
 inline constexpr Text kTextUnknownOption{"'%1' というオプションはありません", "unknown option '%1'"};
 inline constexpr Text kTextNeedsValue{"%1 には値が必要です", "%1 needs a value"};
 inline constexpr Text kTextNullWithoutList{"-0 は --files-from で読む一覧の形ですが、一覧が指定されていません",

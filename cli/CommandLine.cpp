@@ -199,7 +199,7 @@ std::string VerboseStart(const CliOptions& options, Language language) {
     }
     const std::string tree = options.keepTree.empty() ? "" : Filled(kTextVerboseTree.In(language), {options.keepTree});
     return Filled(kTextVerboseStart.In(language),
-                {files, options.destination, tree, std::to_string(options.quality), jobs});
+                  {files, options.destination, tree, std::to_string(options.quality), jobs});
 }
 
 std::string VerboseEnd(std::size_t files, bool allConverted, Language language) {

@@ -22,8 +22,7 @@ constexpr int kExitUsage = 2;
 
 // A command line that cannot be run: the reason, then how the program is called.
 int UsageError(const std::string& message, Language language) {
-    WriteAll(STDERR_FILENO,
-             "pictovert-cli: " + message + "\n" + UsageSynopsis(language) + kTextTryHelp.In(language));
+    WriteAll(STDERR_FILENO, "pictovert-cli: " + message + "\n" + UsageSynopsis(language) + kTextTryHelp.In(language));
     return kExitUsage;
 }
 
@@ -44,8 +43,9 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
     // A destination that cannot take the files is said once, and nothing is converted.
     const DestinationState destination = CheckDestination(options.destination);
     if (destination != DestinationState::Ready)
-        return EndReadingList(options, Refusal(OneLineText(MessageIn(
-                                           language, DestinationMessage(destination, QuotedName(options.destination))))));
+        return EndReadingList(
+            options, Refusal(OneLineText(
+                         MessageIn(language, DestinationMessage(destination, QuotedName(options.destination))))));
     BatchReport report(options.files.size(), STDERR_FILENO,
                        options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1, language);
     BatchRequest request;
@@ -74,7 +74,7 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
             return EndReadingList(options, Refusal(OneLineText(list->Fault())));
         WriteAll(STDERR_FILENO, "pictovert-cli: " +
                                     Filled(kTextListEndedEarly.In(language),
-                                         {OneLineText(list->Fault()), std::to_string(summary.total)}) +
+                                           {OneLineText(list->Fault()), std::to_string(summary.total)}) +
                                     "\n");
         return EndReadingList(options, kExitSomeFailed);
     }

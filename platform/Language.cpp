@@ -13,8 +13,8 @@ Language LanguageOfLocale(const char* lcAll, const char* lcMessages, const char*
         }
     }
     // "ja", "ja_JP", "ja_JP.UTF-8", "ja_JP.eucJP@..." all name Japanese; "jam" (Jamaican) does not.
-    const bool japanese = locale.starts_with("ja") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' ||
-                                                       locale[2] == '@');
+    const bool japanese =
+        locale.starts_with("ja") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
     return japanese ? Language::Japanese : Language::English;
 }
 

@@ -24,11 +24,18 @@ struct CliResult {
     std::string err;    // standard error (on a terminal: everything the terminal received)
 };
 
+// The locale every run below has, unless one is given: the tests expect English texts.
+inline constexpr const char* kTestsLang = "C";
+
 // Runs pictovert-cli with `args`; standard output and standard error are captured as bytes.
 CliResult RunCli(const std::vector<std::string>& args);
 
 // The same, with `standardInput` as the bytes the program reads on its standard input.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& standardInput);
+
+// The same under the locale LANG=`lang` (LC_ALL, LC_MESSAGES and LANGUAGE unset).
+CliResult RunCliUnder(const std::string& lang, const std::vector<std::string>& args,
+                      const std::string& standardInput = "");
 
 // The same, with standard error on a fresh pseudo-terminal, as in an interactive shell.
 CliResult RunCliOnTerminal(const std::vector<std::string>& args);
