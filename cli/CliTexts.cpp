@@ -1,5 +1,9 @@
-// Filling in the numbered placeholders of pictovert-cli's texts.
+// Filling in the numbered placeholders of pictovert-cli's texts; the system's error texts.
 #include "cli/CliTexts.h"
+
+#include <clocale>
+#include <cstring>
+#include <locale.h>
 
 std::string Filled(const char* format, std::initializer_list<std::string_view> values) {
     const std::string_view text = format;
@@ -16,4 +20,21 @@ std::string Filled(const char* format, std::initializer_list<std::string_view> v
         filled += text[at];
     }
     return filled;
+}
+
+std::string SystemErrorText(int error, Language language) {
+    // The program never sets its locale (its texts are its own, its names bytes): only here, for
+    // this one text, the locale of the messages is asked for, its characters in UTF-8 as all the
+    // program's texts are.
+    if (language == Language::Japanese) {
+        if (locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0))) {
+            if (locale_t messages = ::newlocale(LC_MESSAGES_MASK, MessagesLocale().c_str(), utf8)) {
+                std::string text = ::strerror_l(error, messages);
+                ::freelocale(messages);
+                return text;
+            }
+            ::freelocale(utf8);
+        }
+    }
+    return std::strerror(error);
 }

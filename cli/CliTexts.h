@@ -201,6 +201,10 @@ inline constexpr Text kTextVerboseSomeFailed{
     "pictovert-cli: 受け付けられなかったファイルか変換に失敗したファイルがあります (上に挙げたとおり)\n",
     "pictovert-cli: some files were refused or failed (listed above)\n"};
 
+// The system's text for `error` (an errno value) in `language`: the C library's own translation
+// when the locale the environment names is installed, its English otherwise.
+std::string SystemErrorText(int error, Language language);
+
 // `format` with "%1" to "%9" replaced by the values in that order, in one pass: a value that holds
 // "%2" stays as it is.
 std::string Filled(const char* format, std::initializer_list<std::string_view> values);

@@ -24,13 +24,13 @@ FileList::FileList(const std::string& list, bool nullSeparated, int standardInpu
     }
     fd_ = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
-        throw EUsageError(Filled(kTextListUnreadable.In(language), {list, std::strerror(errno)}));
+        throw EUsageError(Filled(kTextListUnreadable.In(language), {list, SystemErrorText(errno, language)}));
     ownsFd_ = true;
     // A folder opens, and fails only at the first read: said now, as for a list that is not there.
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd_);
-        throw EUsageError(Filled(kTextListUnreadable.In(language), {list, std::strerror(EISDIR)}));
+        throw EUsageError(Filled(kTextListUnreadable.In(language), {list, SystemErrorText(EISDIR, language)}));
     }
 }
 
@@ -60,7 +60,7 @@ bool FileList::Fill() {
         if (got < 0) {
             const int error = errno;
             buffer_.resize(had);
-            Stop(kTextListUnreadable, std::strerror(error));
+            Stop(kTextListUnreadable, SystemErrorText(error, language_));
             return false;
         }
         buffer_.resize(had + std::size_t(got));

@@ -2,16 +2,20 @@
 #include "platform/Language.h"
 
 #include <cstdlib>
-#include <string_view>
 
-Language LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang) {
-    std::string_view locale;
+std::string MessagesLocale(const char* lcAll, const char* lcMessages, const char* lang) {
     for (const char* setting : {lcAll, lcMessages, lang}) {
-        if (setting && *setting) {
-            locale = setting;
-            break;
-        }
+        if (setting && *setting)
+            return setting;
     }
+    return {};
+}
+
+std::string MessagesLocale() {
+    return MessagesLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+Language LanguageOfLocale(const std::string& locale) {
     // "ja", "ja_JP", "ja_JP.UTF-8", "ja_JP.eucJP@..." all name Japanese; "jam" (Jamaican) does not.
     const bool japanese =
         locale.starts_with("ja") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
@@ -19,5 +23,5 @@ Language LanguageOfLocale(const char* lcAll, const char* lcMessages, const char*
 }
 
 Language LanguageOfLocale() {
-    return LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    return LanguageOfLocale(MessagesLocale());
 }

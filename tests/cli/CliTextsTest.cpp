@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -59,6 +64,40 @@ TEST(CliTextsTest, BothHelpTextsFitEightyColumnsAndNameTheSameOptions) {
     for (const char* option : {"-q", "--quality", "-o", "--output", "-j", "--jobs", "-n", "--no-clobber", "--keep-tree",
                                "--files-from", "-0", "--null", "--quiet", "--verbose", "-h", "--help", "--version"})
         EXPECT_TRUE(english.contains(option)) << option;
+}
+
+// Sets LC_ALL for the lifetime of this object, and restores what was there.
+class ScopedLcAll {
+public:
+    explicit ScopedLcAll(const char* value) {
+        if (const char* old = std::getenv("LC_ALL"))
+            old_ = old;
+        ::setenv("LC_ALL", value, 1);
+    }
+    ~ScopedLcAll() {
+        if (old_)
+            ::setenv("LC_ALL", old_->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(CliTextsTest, SystemErrorsAreInTheLanguageOfTheRun) {
+    const std::string english = std::strerror(ENOENT);
+    ScopedLcAll japanese("ja_JP.UTF-8");
+    EXPECT_EQ(SystemErrorText(ENOENT, Language::English), english);
+    locale_t installed = ::newlocale(LC_MESSAGES_MASK, "ja_JP.UTF-8", locale_t(0));
+    if (!installed)
+        GTEST_SKIP() << "the locale ja_JP.UTF-8 is not installed (scripts/install-deps.sh --tests makes it)";
+    ::freelocale(installed);
+    const std::string translated = SystemErrorText(ENOENT, Language::Japanese);
+    if (translated == english)
+        GTEST_SKIP() << "the C library's Japanese messages are not installed (Debian package libc-l10n)";
+    // Japanese, in UTF-8 whatever the locale's own character set: "ファイル" ("file") is in it.
+    EXPECT_NE(translated.find("ファイル"), std::string::npos) << translated;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(LanguageTest, TheFirstSettingThatIsSetNamesTheLanguage) {
         SCOPED_TRACE(testing::Message() << "LC_ALL=" << (c.lcAll ? c.lcAll : "(unset)")
                                         << " LC_MESSAGES=" << (c.lcMessages ? c.lcMessages : "(unset)")
                                         << " LANG=" << (c.lang ? c.lang : "(unset)"));
-        EXPECT_EQ(LanguageOfLocale(c.lcAll, c.lcMessages, c.lang), c.expected);
+        EXPECT_EQ(LanguageOfLocale(MessagesLocale(c.lcAll, c.lcMessages, c.lang)), c.expected);
     }
 }
 
