@@ -1,45 +1,78 @@
 // The batch's own texts, shared by both front ends: the refusals of a request, of a source and of
 // a destination, the notes on a file that did not simply land under its own name, the one text of
 // each file's outcome, and the counts of a batch.
+//
+// Each text is written in both languages side by side (kText...), and its Japanese is also named
+// kMessage..., the name the window and the engine use: the window speaks Japanese, always;
+// pictovert-cli speaks its user's language. A text added here (or to convert/ConvertMessages.h)
+// goes into the list in BatchMessages.cpp that reads a message back to its text.
 #pragma once
 
 #include "batch/FileResult.h"
+#include "platform/Language.h"
 
 #include <string>
 
 struct BatchSummary;
 
 // A request with nothing to convert, or with no destination.
-inline constexpr const char* kMessageNoFiles = "変換するﾌｧｲﾙを指定して下さい。";
-inline constexpr const char* kMessageNoDestination = "保存先を指定して下さい。";
+inline constexpr Text kTextNoFiles{"変換するﾌｧｲﾙを指定して下さい。", "Name the files to convert."};
+inline constexpr const char* kMessageNoFiles = kTextNoFiles.japanese;
+inline constexpr Text kTextNoDestination{"保存先を指定して下さい。", "Name the destination folder."};
+inline constexpr const char* kMessageNoDestination = kTextNoDestination.japanese;
 
-// A source refused by the acceptance check (batch/SourceCheck).
-inline constexpr const char* kMessageFileMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
-inline constexpr const char* kMessageOnlyBitmaps = "Bmp形式しか、サポートしていません。";
+// A source refused by the acceptance check (batch/SourceCheck): a file that is not there when it is
+// added (the window refuses it, and takes nothing more of that drop).
+inline constexpr Text kTextFileMissing{"ﾌｧｲﾙが存在しません。処理を中断します。",
+                                       "The file does not exist. Processing stops."};
+inline constexpr const char* kMessageFileMissing = kTextFileMissing.japanese;
+// A file of a batch that is not there when the batch reaches it: the batch goes on with the others.
+inline constexpr Text kTextFileMissingPassedOver{"ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。",
+                                                 "The file does not exist; it is passed over and the others go on."};
+inline constexpr const char* kMessageFileMissingPassedOver = kTextFileMissingPassedOver.japanese;
+inline constexpr Text kTextOnlyBitmaps{"Bmp形式しか、サポートしていません。", "Only the Bmp format is supported."};
+inline constexpr const char* kMessageOnlyBitmaps = kTextOnlyBitmaps.japanese;
 
 // A destination that is not ready (batch/DestinationCheck); %s is the folder as given.
-inline constexpr const char* kMessageDestinationMissing = "保存先のﾌｫﾙﾀﾞ %s がありません。";
-inline constexpr const char* kMessageDestinationNotFolder = "保存先 %s はﾌｫﾙﾀﾞではありません。";
-inline constexpr const char* kMessageDestinationNotWritable = "保存先のﾌｫﾙﾀﾞ %s に書き込めません。";
-inline constexpr const char* kMessageDestinationNotCreated = "保存先のﾌｫﾙﾀﾞ %s を作成できません。";
+inline constexpr Text kTextDestinationMissing{"保存先のﾌｫﾙﾀﾞ %s がありません。",
+                                              "The destination folder %s does not exist."};
+inline constexpr const char* kMessageDestinationMissing = kTextDestinationMissing.japanese;
+inline constexpr Text kTextDestinationNotFolder{"保存先 %s はﾌｫﾙﾀﾞではありません。",
+                                                "The destination %s is not a folder."};
+inline constexpr const char* kMessageDestinationNotFolder = kTextDestinationNotFolder.japanese;
+inline constexpr Text kTextDestinationNotWritable{"保存先のﾌｫﾙﾀﾞ %s に書き込めません。",
+                                                  "The destination folder %s cannot be written to."};
+inline constexpr const char* kMessageDestinationNotWritable = kTextDestinationNotWritable.japanese;
+inline constexpr Text kTextDestinationNotCreated{"保存先のﾌｫﾙﾀﾞ %s を作成できません。",
+                                                 "The destination folder %s cannot be created."};
+inline constexpr const char* kMessageDestinationNotCreated = kTextDestinationNotCreated.japanese;
 
 // A file written with black where the source's pixel data ended early.
-inline constexpr const char* kMessageIncomplete =
-    "ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。";
+inline constexpr Text kTextIncomplete{"ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。",
+                                      "The bitmap's data ends early; the missing part was filled with black."};
+inline constexpr const char* kMessageIncomplete = kTextIncomplete.japanese;
 
 // A file written under a numbered name because a file earlier in the list was written under its
 // own; %s is the name it was written under.
-inline constexpr const char* kMessageRenamed = "同じ名前のﾌｧｲﾙが先にあるため、%s に保存しました。";
+inline constexpr Text kTextRenamed{"同じ名前のﾌｧｲﾙが先にあるため、%s に保存しました。",
+                                   "Saved as %s, since a file of the same name came first."};
+inline constexpr const char* kMessageRenamed = kTextRenamed.japanese;
 
 // A file written over one that was in the folder; %s is its name.
-inline constexpr const char* kMessageReplaced = "保存先にあった %s を上書きしました。";
+inline constexpr Text kTextReplaced{"保存先にあった %s を上書きしました。",
+                                    "Replaced %s, which was in the destination."};
+inline constexpr const char* kMessageReplaced = kTextReplaced.japanese;
 
 // A file not converted because its name was taken in the folder and the user chose to keep such
 // files.
-inline constexpr const char* kMessageSkipped = "保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。";
+inline constexpr Text kTextSkipped{"保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。",
+                                   "Not converted: a file of the same name is in the destination."};
+inline constexpr const char* kMessageSkipped = kTextSkipped.japanese;
 
 // A file listed again (by the same or another name): converted once, for its first entry.
-inline constexpr const char* kMessageRepeat = "同じﾌｧｲﾙが一覧の先にあるため、変換しませんでした。";
+inline constexpr Text kTextRepeat{"同じﾌｧｲﾙが一覧の先にあるため、変換しませんでした。",
+                                  "Not converted: the same file comes earlier in the list."};
+inline constexpr const char* kMessageRepeat = kTextRepeat.japanese;
 
 // Whether a file written over one that was there gets a note. The window names every such file;
 // the command line replaces files unless told to keep them (-n), and says nothing of it, so
@@ -47,8 +80,14 @@ inline constexpr const char* kMessageRepeat = "同じﾌｧｲﾙが一覧の先
 enum class ReplacedFiles { Named, Unnamed };
 
 // What a front end shows beside the file's name: empty when the file was simply converted under
-// its own name, otherwise the notes or the message, in one text.
-std::string OutcomeText(const FileResult& result, ReplacedFiles replaced = ReplacedFiles::Named);
+// its own name, otherwise the notes or the message, in one text, in `language`.
+std::string OutcomeText(const FileResult& result, ReplacedFiles replaced = ReplacedFiles::Named,
+                        Language language = Language::Japanese);
+
+// A message the engine gave (in Japanese, from this file or convert/ConvertMessages.h, its value
+// filled in) in `language`: found by its text, its value carried over. A message that is no text
+// of these catalogues (a library's own) is returned as it is.
+std::string MessageIn(Language language, const std::string& message);
 
 // The counts under a batch's headline: converted, renamed, skipped, overwritten, failed (and the
 // repeats, when there were any).

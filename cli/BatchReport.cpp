@@ -5,14 +5,20 @@
 #include "cli/QuotedName.h"
 #include "platform/files/Descriptors.h"
 
-BatchReport::BatchReport(std::size_t total, int fd, bool showProgress) : fd_(fd), progress_(fd, total, showProgress) {
+BatchReport::BatchReport(std::size_t total, int fd, bool showProgress, Language language)
+    : fd_(fd), language_(language), progress_(fd, total, showProgress) {
 }
 
 void BatchReport::FileDone(const FileResult& result) {
     ++done_;
     if (result.status == FileStatus::Refused || result.status == FileStatus::Failed)
         ++failures_;
-    const std::string text = OutcomeText(result, ReplacedFiles::Unnamed);
+    // Here the batch always goes on after a file that is not there: the engine's text for such a
+    // file, which also serves the window's refusal of a drop and says that the processing stops,
+    // is said as the batch's own.
+    const std::string text = result.message == kMessageFileMissing
+                                 ? kTextFileMissingPassedOver.In(language_)
+                                 : OutcomeText(result, ReplacedFiles::Unnamed, language_);
     if (!text.empty()) {
         progress_.Clear();
         WriteAll(fd_, QuotedName(result.source) + ": " + OneLineText(text) + "\n");

@@ -4,18 +4,19 @@
 
 #include "batch/ConversionBatch.h"
 #include "cli/ProgressLine.h"
+#include "platform/Language.h"
 
 #include <cstddef>
 
 class BatchReport : public BatchObserver {
 public:
-    // Messages go to `fd`; the progress line too, when `showProgress`.
-    BatchReport(std::size_t total, int fd, bool showProgress);
+    // Messages go to `fd`, in `language`; the progress line too, when `showProgress`.
+    BatchReport(std::size_t total, int fd, bool showProgress, Language language);
 
     // Every file that did not simply land under its own name gets the line "path: text", with
     // the outcome's one text (a refusal, a failure, a numbered name, a kept file, a repeat, a
     // picture cut short; files replaced as asked go unnamed); only refusals and failures count
-    // as failures.
+    // as failures. A file that is not there is passed over, and the line says so.
     void FileDone(const FileResult& result) override;
 
     // The number of files known so far, while a list is still being read; from any thread.
@@ -28,6 +29,7 @@ public:
 
 private:
     int fd_;
+    Language language_;
     std::size_t done_ = 0;
     std::size_t failures_ = 0;
     ProgressLine progress_;

@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 
 #include "batch/BatchMessages.h"
+#include "cli/CliTexts.h"
 #include "convert/JImage.h"
 
 #include <algorithm>
@@ -71,33 +72,32 @@ constexpr OptionName kOptions[] = {
     {Option::FilesFrom, "", "--files-from"}, {Option::KeepTree, "", "--keep-tree"},
 };
 
-void Apply(CliOptions& options, Option option, const std::string& name, const std::string& value) {
+void Apply(CliOptions& options, Option option, const std::string& name, const std::string& value, Language language) {
     switch (option) {
     case Option::Quality:
         if (auto quality = ParseBoundedNumber(value, kLowestQuality, kHighestQuality))
             options.quality = static_cast<std::uint8_t>(*quality);
         else
-            throw EUsageError(name + ": the quality is a whole number from 1 to 100, not '" + value + "'");
+            throw EUsageError(Filled(kTextBadQuality.In(language), {name, value}));
         break;
     case Option::Output: options.destination = value; break;
     case Option::Jobs:
         if (auto jobs = ParseBoundedNumber(value, 1, kMaxJobs))
             options.jobs = *jobs;
         else
-            throw EUsageError(name + ": the number of jobs is a whole number from 1 to " + std::to_string(kMaxJobs) +
-                              ", not '" + value + "'");
+            throw EUsageError(Filled(kTextBadJobs.In(language), {name, std::to_string(kMaxJobs), value}));
         break;
     case Option::FilesFrom:
         if (value.empty())
-            throw EUsageError(name + " needs the name of a list, or '-' for standard input");
+            throw EUsageError(Filled(kTextListNameNeeded.In(language), {name}));
         // One list only: a second one would silently replace the first and its files be left out.
         if (!options.filesFrom.empty())
-            throw EUsageError(name + " is given once; put the names of both lists into one");
+            throw EUsageError(Filled(kTextOneListOnly.In(language), {name}));
         options.filesFrom = value;
         break;
     case Option::KeepTree:
         if (value.empty())
-            throw EUsageError(name + " needs the folder whose subfolders the outputs keep");
+            throw EUsageError(Filled(kTextKeepTreeNeedsRoot.In(language), {name}));
         options.keepTree = value;
         break;
     }
@@ -105,7 +105,7 @@ void Apply(CliOptions& options, Option option, const std::string& name, const st
 
 }  // namespace
 
-CliOptions ParseCommandLine(const std::vector<std::string>& args) {
+CliOptions ParseCommandLine(const std::vector<std::string>& args, Language language) {
     CliOptions options;
     bool destinationGiven = false;
     bool optionsEnded = false;
@@ -155,114 +155,62 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
                 break;
         }
         if (!matched)
-            throw EUsageError("unknown option '" + arg + "'");
+            throw EUsageError(Filled(kTextUnknownOption.In(language), {arg}));
         if (!value) {
             if (i + 1 >= args.size())
-                throw EUsageError(arg + " needs a value");
+                throw EUsageError(Filled(kTextNeedsValue.In(language), {arg}));
             value = args[++i];
         }
-        Apply(options, matched->option, arg, *value);
+        Apply(options, matched->option, arg, *value, language);
         if (matched->option == Option::Output)
             destinationGiven = true;
     }
 
     if (options.listNullSeparated && options.filesFrom.empty())
-        throw EUsageError("-0 describes a list read with --files-from, and none was given");
+        throw EUsageError(kTextNullWithoutList.In(language));
     // With a list, whether there are files at all is known only once it has been read.
     if (options.files.empty() && options.filesFrom.empty())
-        throw EUsageError(kMessageNoFiles);
+        throw EUsageError(kTextNoFiles.In(language));
     // As in the window, only a destination with no characters at all is refused; blanks count.
     if (!destinationGiven || options.destination.empty())
-        throw EUsageError(kMessageNoDestination);
+        throw EUsageError(kTextNoDestination.In(language));
     return options;
 }
 
-const char* UsageSynopsis() {
-    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"
-           "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n";
+bool ListIsStandardInput(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+        if (args[i] == "--files-from=-" || (args[i] == "--files-from" && i + 1 < args.size() && args[i + 1] == "-"))
+            return true;
+    }
+    return false;
 }
 
-std::string VerboseStart(const CliOptions& options) {
-    const std::string jobs = options.jobs ? std::to_string(options.jobs) : "one per core";
+const char* UsageSynopsis(Language language) {
+    return kTextUsage.In(language);
+}
+
+std::string VerboseStart(const CliOptions& options, Language language) {
+    const std::string jobs = options.jobs ? std::to_string(options.jobs) : kTextVerboseJobsPerCore.In(language);
     // A list is read while its files convert: how many it holds is known only at the end.
-    std::string files = std::to_string(options.files.size()) + " file(s)";
-    if (!options.filesFrom.empty())
-        files = (options.files.empty() ? "" : files + " and ") + "the files listed in '" + options.filesFrom + "'";
-    const std::string tree = options.keepTree.empty() ? "" : " keeping the folders under '" + options.keepTree + "'";
-    return "pictovert-cli: converting " + files + " into '" + options.destination + "'" + tree + " at quality " +
-           std::to_string(options.quality) + ", jobs: " + jobs + "\n";
+    std::string files = Filled(kTextVerboseFiles.In(language), {std::to_string(options.files.size())});
+    if (!options.filesFrom.empty()) {
+        const std::string listed = Filled(kTextVerboseListed.In(language), {options.filesFrom});
+        files = options.files.empty() ? listed : Filled(kTextVerboseFilesAndListed.In(language), {files, listed});
+    }
+    const std::string tree = options.keepTree.empty() ? "" : Filled(kTextVerboseTree.In(language), {options.keepTree});
+    return Filled(kTextVerboseStart.In(language),
+                  {files, options.destination, tree, std::to_string(options.quality), jobs});
 }
 
-std::string VerboseEnd(std::size_t files, bool allConverted) {
-    return allConverted ? "pictovert-cli: all " + std::to_string(files) + " file(s) converted\n"
-                        : std::string("pictovert-cli: some files were refused or failed (listed above)\n");
+std::string VerboseEnd(std::size_t files, bool allConverted, Language language) {
+    return allConverted ? Filled(kTextVerboseAllConverted.In(language), {std::to_string(files)})
+                        : std::string(kTextVerboseSomeFailed.In(language));
 }
 
 std::string VersionText() {
     return std::string("pictovert-cli (Pictovert) ") + PICTOVERT_VERSION + "\n";
 }
 
-const char* HelpText() {
-    return "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"
-           "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n"
-           "Converts Windows bitmap files (.bmp) into JPEG files, as the Pictovert window does.\n"
-           "\n"
-           "  -q, --quality QUALITY  JPEG quality, a whole number from 1 to 100 (default 80)\n"
-           "  -o, --output FOLDER    folder the JPEG files are written to (it must exist)\n"
-           "  -j, --jobs JOBS        files converted at the same time (default: one per\n"
-           "                         available processor core)\n"
-           "  -n, --no-clobber       never replace a file in FOLDER: a FILE whose output\n"
-           "                         name is taken when it is written is skipped and reported\n"
-           "      --keep-tree ROOT   write each FILE to FOLDER/PATH.jpg, PATH being its path\n"
-           "                         under the folder ROOT (subfolders made as needed);\n"
-           "                         a FILE outside ROOT is refused\n"
-           "      --files-from LIST  also convert the files named in LIST, one per line\n"
-           "                         ('-': read the names from standard input), while\n"
-           "                         LIST is still being read\n"
-           "  -0, --null             names in LIST end with a NUL character, as written\n"
-           "                         by 'find -print0', not with a newline\n"
-           "      --quiet            show no progress line (refused and failed files\n"
-           "                         are still reported)\n"
-           "      --verbose          also tell what the run does and how it ended\n"
-           "  -h, --help             show this text and exit\n"
-           "      --version          show the version and exit\n"
-           "  --                     every argument after this one is a FILE\n"
-           "\n"
-           "Each FILE must be an existing file whose path contains \".bmp\" in any letter\n"
-           "case; it is written to FOLDER/NAME.jpg, NAME being its file name without the\n"
-           "last extension. An existing file of that name is replaced, unless -n is given.\n"
-           "A file that is refused or fails is reported on standard error as\n"
-           "\"FILE: message\", in the order the files were given, and the other files are\n"
-           "still converted. While standard error is a terminal, a progress line is shown\n"
-           "there. A FILE whose name holds a control character (a line break, an escape)\n"
-           "is shown in the shell's $'...' form, as ls shows it ($'a\\nb.bmp'), so that\n"
-           "each report line is one file; the same characters in a message are shown as\n"
-           "\\n, \\e, \\xHH.\n"
-           "\n"
-           "Several FILEs with the same name (in different folders; in another letter\n"
-           "case only where FOLDER's file system ignores case) each keep their output: the\n"
-           "first written takes FOLDER/NAME.jpg, the later ones FOLDER/NAME (2).jpg,\n"
-           "FOLDER/NAME (3).jpg, ..., whatever FOLDER already holds, so a second run writes\n"
-           "the same names. A refused or failed FILE takes no name. Each numbered file is\n"
-           "reported with its name, also with --quiet. The same file given twice (by any\n"
-           "name) is converted once and reported as a repeat. No FILE given is ever replaced\n"
-           "by an output. A file whose pixel data ends early is converted with black for\n"
-           "the missing pixels and reported all the same. FOLDER must be a folder that\n"
-           "exists and is writable; otherwise nothing is converted (exit status 2).\n"
-           "\n"
-           "With --keep-tree, ROOT/2019/scan.bmp is written to FOLDER/2019/scan.jpg: files\n"
-           "of one name in different folders never share a name, however a list is cut\n"
-           "into runs. ROOT and each FILE are taken as written (relative ones against the\n"
-           "current folder, '.' and '..' resolved in the text, links not followed).\n"
-           "\n"
-           "LIST is converted as it is read, a few files per job at a time. A name read\n"
-           "from LIST after an output was written over that very file is refused as the\n"
-           "same file. A LIST that cannot be read to its end (a read error, NUL characters\n"
-           "without -0, a name longer than 4096 bytes, or 1048576 empty names in a row)\n"
-           "stops the run: with no file converted yet, exit status 2; otherwise the files\n"
-           "read before it are converted and kept, and the exit status is 1.\n"
-           "\n"
-           "Exit status: 0 when every file was converted (or skipped, or a repeat), 1 when\n"
-           "any file was refused or failed or LIST ended early, 2 when the command line is\n"
-           "wrong, LIST cannot be read or FOLDER cannot take the files (nothing converted).\n";
+std::string HelpText(Language language) {
+    return std::string(kTextUsage.In(language)) + kTextHelp.In(language);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Exceptions.h"
+#include "platform/Language.h"
 
 #include <cstdint>
 #include <string>
@@ -35,15 +36,20 @@ inline constexpr unsigned kMaxJobs = 1024;
 // Reads the arguments after the program's own name. Throws EUsageError for anything that would
 // otherwise be silently ignored or quietly changed (a quality outside 1 to 100, a missing folder,
 // no files, an unknown option). A request for help or the version wins over everything that
-// follows it. Names in a --files-from list are not read here: see AddListedFiles.
-CliOptions ParseCommandLine(const std::vector<std::string>& args);
+// follows it. Names in a --files-from list are not read here (see FileList). Errors are said in
+// `language`.
+CliOptions ParseCommandLine(const std::vector<std::string>& args, Language language);
 
-// The one-line synopsis, shown under a usage error, and the full text for --help.
-const char* UsageSynopsis();
-const char* HelpText();
+// Whether `args` name standard input as the --files-from list: read without the rest of the command
+// line, so that it can be told when that line is refused.
+bool ListIsStandardInput(const std::vector<std::string>& args);
+
+// The synopsis, shown under a usage error, and the full text for --help, in `language`.
+const char* UsageSynopsis(Language language);
+std::string HelpText(Language language);
 // What --verbose says before the batch and after it (`files`: how many it was given;
 // `allConverted`: no file was refused or failed).
-std::string VerboseStart(const CliOptions& options);
-std::string VerboseEnd(std::size_t files, bool allConverted);
+std::string VerboseStart(const CliOptions& options, Language language);
+std::string VerboseEnd(std::size_t files, bool allConverted, Language language);
 // The --version text, one line naming the program and the project's version.
 std::string VersionText();

@@ -1,6 +1,7 @@
 // Reading a --files-from list name by name.
 #include "cli/FileList.h"
 
+#include "cli/CliTexts.h"
 #include "cli/CommandLine.h"
 
 #include <cerrno>
@@ -15,21 +16,21 @@ constexpr std::size_t kReadSize = 65536;
 
 }  // namespace
 
-FileList::FileList(const std::string& list, bool nullSeparated, int standardInput)
-    : list_(list), separator_(nullSeparated ? '\0' : '\n') {
+FileList::FileList(const std::string& list, bool nullSeparated, int standardInput, Language language)
+    : list_(list), language_(language), separator_(nullSeparated ? '\0' : '\n') {
     if (list == "-") {
         fd_ = standardInput;
         return;
     }
     fd_ = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
-        throw EUsageError("--files-from: cannot read '" + list + "': " + std::strerror(errno));
+        throw EUsageError(Filled(kTextListUnreadable.In(language), {list, SystemErrorText(errno, language)}));
     ownsFd_ = true;
     // A folder opens, and fails only at the first read: said now, as for a list that is not there.
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd_);
-        throw EUsageError("--files-from: cannot read '" + list + "': " + std::strerror(EISDIR));
+        throw EUsageError(Filled(kTextListUnreadable.In(language), {list, SystemErrorText(EISDIR, language)}));
     }
 }
 
@@ -38,8 +39,8 @@ FileList::~FileList() {
         ::close(fd_);
 }
 
-std::optional<std::string> FileList::Stop(std::string fault) {
-    fault_ = "--files-from: '" + list_ + "' " + fault;
+std::optional<std::string> FileList::Stop(const Text& fault, const std::string& detail) {
+    fault_ = Filled(fault.In(language_), {list_, detail});
     stopped_ = true;
     buffer_.clear();
     taken_ = 0;
@@ -59,14 +60,14 @@ bool FileList::Fill() {
         if (got < 0) {
             const int error = errno;
             buffer_.resize(had);
-            Stop(std::string("cannot be read: ") + std::strerror(error));
+            Stop(kTextListUnreadable, SystemErrorText(error, language_));
             return false;
         }
         buffer_.resize(had + std::size_t(got));
         // No file name holds a NUL: in a list of lines one means the list was written for -0, and
         // taken as it stands the system would read each such line as only its part before it.
         if (separator_ != '\0' && std::memchr(buffer_.data() + had, '\0', std::size_t(got))) {
-            Stop("holds NUL characters; names ended by NUL need -0");
+            Stop(kTextListHoldsNul);
             return false;
         }
         if (got == 0)
@@ -82,8 +83,7 @@ std::optional<std::string> FileList::Next() {
         const std::size_t end = buffer_.find(separator_, taken_);
         if (end == std::string::npos) {
             if (buffer_.size() - taken_ > kLongestListedName)
-                return Stop("holds a name longer than " + std::to_string(kLongestListedName) +
-                            " bytes, which no file has");
+                return Stop(kTextListNameTooLong, std::to_string(kLongestListedName));
             if (!ended_ && Fill())
                 continue;
             if (stopped_)
@@ -94,17 +94,31 @@ std::optional<std::string> FileList::Next() {
         }
         const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
         if (stop - taken_ > kLongestListedName)
-            return Stop("holds a name longer than " + std::to_string(kLongestListedName) + " bytes, which no file has");
+            return Stop(kTextListNameTooLong, std::to_string(kLongestListedName));
         std::string name(buffer_, taken_, stop - taken_);
         taken_ = stop == buffer_.size() ? stop : stop + 1;
         if (name.empty()) {
             if (++emptyInARow_ >= kMostEmptyNamesInARow)
-                return Stop("holds nothing but empty names for " + std::to_string(kMostEmptyNamesInARow) +
-                            " names in a row; it is no list of files");
+                return Stop(kTextListOnlyEmptyNames, std::to_string(kMostEmptyNamesInARow));
             continue;
         }
         emptyInARow_ = 0;
         ++namesRead_;
         return name;
+    }
+}
+
+void DrainPipe(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+        return;
+    std::string buffer(kReadSize, '\0');
+    for (std::size_t drained = 0; drained < kMostDrained;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        drained += std::size_t(got);
     }
 }

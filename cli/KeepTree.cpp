@@ -1,7 +1,7 @@
 // Output places that keep the sources' folders.
 #include "cli/KeepTree.h"
 
-#include "convert/ConvertMessages.h"
+#include "cli/CliTexts.h"
 #include "platform/files/Paths.h"
 
 #include <filesystem>
@@ -9,14 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A source outside the root has no place under the destination: its folders cannot be kept.
-constexpr const char* kMessageOutsideTree = "not inside the --keep-tree folder '%s'";
-
-}  // namespace
-
-KeepTree::KeepTree(const std::string& root) {
+KeepTree::KeepTree(const std::string& root, Language language) : language_(language) {
     std::error_code error;
     current_ = fs::current_path(error).string();
     root_ = Absolute(root);
@@ -37,6 +30,7 @@ std::string KeepTree::Absolute(const std::string& path) const {
 TargetPlace KeepTree::operator()(const std::string& source) const {
     const fs::path relative = fs::path(Absolute(source)).lexically_relative(root_);
     if (relative.empty() || *relative.begin() == ".." || relative == ".")
-        return {{}, WithPath(kMessageOutsideTree, root_)};
+        // No place under the destination: its folders cannot be kept.
+        return {{}, Filled(kTextOutsideTree.In(language_), {root_})};
     return {ChangeFileExt(relative.string(), ".jpg"), {}};
 }

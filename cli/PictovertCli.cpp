@@ -2,6 +2,7 @@
 #include "batch/BatchMessages.h"
 #include "batch/DestinationCheck.h"
 #include "cli/BatchReport.h"
+#include "cli/CliTexts.h"
 #include "cli/CommandLine.h"
 #include "cli/FileList.h"
 #include "cli/KeepTree.h"
@@ -19,23 +20,34 @@ constexpr int kExitConverted = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
-int UsageError(const std::string& message) {
-    WriteAll(STDERR_FILENO, "pictovert-cli: " + message + "\n" + UsageSynopsis() +
-                                "Try 'pictovert-cli --help' for more information.\n");
+// A command line that cannot be run: the reason, then how the program is called.
+int UsageError(const std::string& message, Language language) {
+    WriteAll(STDERR_FILENO, "pictovert-cli: " + message + "\n" + UsageSynopsis(language) + kTextTryHelp.In(language));
     return kExitUsage;
 }
 
-int RunBatch(const CliOptions& options, FileList* list) {
+// A run that cannot go on for a reason other than its command line: the reason alone.
+int Refusal(const std::string& message) {
+    WriteAll(STDERR_FILENO, "pictovert-cli: " + message + "\n");
+    return kExitUsage;
+}
+
+// A run whose list is its standard input takes what is left of it before it ends (see DrainPipe).
+int EndReadingList(const CliOptions& options, int status) {
+    if (options.filesFrom == "-")
+        DrainPipe(STDIN_FILENO);
+    return status;
+}
+
+int RunBatch(const CliOptions& options, FileList* list, Language language) {
     // A destination that cannot take the files is said once, and nothing is converted.
     const DestinationState destination = CheckDestination(options.destination);
-    if (destination != DestinationState::Ready) {
-        WriteAll(
-            STDERR_FILENO,
-            "pictovert-cli: " + OneLineText(DestinationMessage(destination, QuotedName(options.destination))) + "\n");
-        return kExitUsage;
-    }
+    if (destination != DestinationState::Ready)
+        return EndReadingList(
+            options, Refusal(OneLineText(
+                         MessageIn(language, DestinationMessage(destination, QuotedName(options.destination))))));
     BatchReport report(options.files.size(), STDERR_FILENO,
-                       options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1);
+                       options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1, language);
     BatchRequest request;
     request.sources = options.files;
     request.destination = options.destination;
@@ -49,7 +61,7 @@ int RunBatch(const CliOptions& options, FileList* list) {
             return name;
         };
     if (!options.keepTree.empty()) {
-        request.place = KeepTree(options.keepTree);
+        request.place = KeepTree(options.keepTree, language);
         // Chunks of one list, run apart, must give each file the name one run gives it.
         request.numberBySourceFolder = true;
     }
@@ -60,17 +72,19 @@ int RunBatch(const CliOptions& options, FileList* list) {
     if (list && !list->Fault().empty()) {
         // Nothing was converted: the run is refused as a whole. Otherwise the files read before
         // the fault were converted and stay; the run did not convert every file it was meant to.
+        // The command line was right: the list is said to be at fault, without the synopsis.
         if (summary.total == 0)
-            return UsageError(OneLineText(list->Fault()));
-        WriteAll(STDERR_FILENO, "pictovert-cli: " + OneLineText(list->Fault()) + "; the " +
-                                    std::to_string(summary.total) +
-                                    " file(s) before it were taken, the rest of the list was not read\n");
-        return kExitSomeFailed;
+            return EndReadingList(options, Refusal(OneLineText(list->Fault())));
+        WriteAll(STDERR_FILENO, "pictovert-cli: " +
+                                    Filled(kTextListEndedEarly.In(language),
+                                           {OneLineText(list->Fault()), std::to_string(summary.total)}) +
+                                    "\n");
+        return EndReadingList(options, kExitSomeFailed);
     }
     if (summary.total == 0)
-        return UsageError(kMessageNoFiles);
+        return Refusal(kTextNoFiles.In(language));  // a list with no names in it
     if (options.verbosity == Verbosity::Verbose)
-        WriteAll(STDERR_FILENO, VerboseEnd(summary.total, report.failures() == 0));
+        WriteAll(STDERR_FILENO, VerboseEnd(summary.total, report.failures() == 0, language));
     return report.failures() == 0 ? kExitConverted : kExitSomeFailed;
 }
 
@@ -84,17 +98,28 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     RemoveTemporariesOnTermination();
 
+    // One language for everything this run says: its user's.
+    const Language language = LanguageOfLocale();
     CliOptions options;
-    std::unique_ptr<FileList> list;
+    const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-        if (!options.help && !options.version && !options.filesFrom.empty())
-            list = std::make_unique<FileList>(options.filesFrom, options.listNullSeparated, STDIN_FILENO);
+        options = ParseCommandLine(args, language);
     } catch (const EUsageError& error) {
-        return UsageError(error.what());
+        const int status = UsageError(error.what(), language);
+        if (ListIsStandardInput(args))
+            DrainPipe(STDIN_FILENO);
+        return status;
+    }
+    std::unique_ptr<FileList> list;
+    if (!options.help && !options.version && !options.filesFrom.empty()) {
+        try {
+            list = std::make_unique<FileList>(options.filesFrom, options.listNullSeparated, STDIN_FILENO, language);
+        } catch (const EUsageError& error) {
+            return Refusal(error.what());
+        }
     }
     if (options.help) {
-        WriteAll(STDOUT_FILENO, HelpText());
+        WriteAll(STDOUT_FILENO, HelpText(language));
         return kExitConverted;
     }
     if (options.version) {
@@ -102,6 +127,6 @@ int main(int argc, char** argv) {
         return kExitConverted;
     }
     if (options.verbosity == Verbosity::Verbose)
-        WriteAll(STDERR_FILENO, VerboseStart(options));
-    return RunBatch(options, list.get());
+        WriteAll(STDERR_FILENO, VerboseStart(options, language));
+    return RunBatch(options, list.get(), language);
 }

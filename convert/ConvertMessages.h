@@ -1,18 +1,30 @@
-// The texts of the conversion's errors, exactly as the program shows them.
+// The texts of the conversion's errors: the program's own in Japanese, with their English.
 #pragma once
+
+#include "platform/Language.h"
 
 #include <string>
 #include <string_view>
 
-inline constexpr const char* kMessageCannotOpen = "ﾌｧｲﾙ %s は開けません";
-inline constexpr const char* kMessageStreamRead = "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
-inline constexpr const char* kMessageInvalidBitmap = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
-inline constexpr const char* kMessageCannotCreate = "ﾌｧｲﾙ %s を作成できません";
+// Each text in both languages, and the Japanese one under the name the window and the engine use.
+// The window shows the Japanese texts; pictovert-cli says them in its user's language (its reading
+// of a message back to its text is in batch/BatchMessages, which lists every text of this file).
+inline constexpr Text kTextCannotOpen{"ﾌｧｲﾙ %s は開けません", "Cannot open the file %s"};
+inline constexpr const char* kMessageCannotOpen = kTextCannotOpen.japanese;
+inline constexpr Text kTextStreamRead{"ｽﾄﾘｰﾑからの読み込みｴﾗｰ", "Error reading from the stream"};
+inline constexpr const char* kMessageStreamRead = kTextStreamRead.japanese;
+inline constexpr Text kTextInvalidBitmap{"ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です", "The bitmap image is not valid"};
+inline constexpr const char* kMessageInvalidBitmap = kTextInvalidBitmap.japanese;
+inline constexpr Text kTextCannotCreate{"ﾌｧｲﾙ %s を作成できません", "Cannot create the file %s"};
+inline constexpr const char* kMessageCannotCreate = kTextCannotCreate.japanese;
 // The target would replace the very bitmap it is made from (a ".jpg" source, an output folder
 // that is the source's folder under another name).
-inline constexpr const char* kMessageSameAsSource = "ﾌｧｲﾙ %s は変換元と同じです";
-inline constexpr const char* kMessageCannotWrite = "ﾌｧｲﾙ %s に書き込めません";
-inline constexpr const char* kMessageJpegError = "JPEG ｴﾗｰ #%d";
+inline constexpr Text kTextSameAsSource{"ﾌｧｲﾙ %s は変換元と同じです", "The file %s is the source itself"};
+inline constexpr const char* kMessageSameAsSource = kTextSameAsSource.japanese;
+inline constexpr Text kTextCannotWrite{"ﾌｧｲﾙ %s に書き込めません", "Cannot write to the file %s"};
+inline constexpr const char* kMessageCannotWrite = kTextCannotWrite.japanese;
+inline constexpr Text kTextJpegError{"JPEG ｴﾗｰ #%d", "JPEG error #%d"};
+inline constexpr const char* kMessageJpegError = kTextJpegError.japanese;
 
 // `format` with its first `placeholder` ("%s", "%d") replaced by `value`, byte for byte (a path
 // may hold '%' or invalid UTF-8). Built by appending: GCC 12 warns falsely on string::replace here.

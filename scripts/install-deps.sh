@@ -24,6 +24,7 @@ test_packages=(
   fonts-noto-cjk
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file parallel man-db
+  locales  # pictovert-cli and the manual pages tried under English and Japanese locales
   clang-format
   # File systems the tests mount (memory cards through FUSE, FAT, sshfs to a local sftp server)
   # and the tools that make and take them down again.
@@ -53,4 +54,20 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The locales the tests run pictovert-cli and `man` under, generated once.
+if [ "${1:-}" = --tests ] || [ "${1:-}" = --clean-root ]; then
+  generate=()
+  for locale in en_US ja_JP; do
+    locale -a 2>/dev/null | grep -qix "$locale.utf-\?8" || generate+=("$locale.UTF-8 UTF-8")
+  done
+  if ((${#generate[@]})); then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    for line in "${generate[@]}"; do
+      grep -qx "$line" /etc/locale.gen 2>/dev/null || echo "$line" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    done
+    "${sudo_cmd[@]}" locale-gen >/dev/null
+  fi
 fi

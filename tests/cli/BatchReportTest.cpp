@@ -33,23 +33,42 @@ FileResult Result(std::size_t index, const char* source, FileStatus status, cons
     return result;
 }
 
-TEST(BatchReportTest, FailuresAndIncompletePicturesGetALineEachInTheOrderGiven) {
-    ReportSink sink;
-    BatchReport report(6, sink.fd(), false);
-    report.FileDone(Result(0, "a.bmp", FileStatus::Converted));
-    report.FileDone(Result(1, "b.txt", FileStatus::Refused, "Bmp形式しか、サポートしていません。"));
-    report.FileDone(Result(2, "c.bmp", FileStatus::ConvertedIncomplete));
-    report.FileDone(Result(3, "d.bmp", FileStatus::Failed, "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"));
-    report.FileDone(Result(4, "e.bmp", FileStatus::Converted));
-    report.FileDone(Result(5, "f.bmp", FileStatus::Skipped));
-    report.Finish();
-    EXPECT_EQ(sink.text(),
-              "b.txt: Bmp形式しか、サポートしていません。\n"
-              "c.bmp: ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。\n"
-              "d.bmp: ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です\n"
-              "f.bmp: 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n");
-    // A picture with black where its data ended is converted all the same; a kept file is no failure.
-    EXPECT_EQ(report.failures(), 2u);
+TEST(BatchReportTest, FailuresAndIncompletePicturesGetALineEachInTheOrderGivenInTheRunsLanguage) {
+    struct Case {
+        Language language;
+        std::string expected;
+    } cases[] = {
+        {Language::Japanese,
+         "b.txt: Bmp形式しか、サポートしていません。\n"
+         "c.bmp: ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。\n"
+         "d.bmp: ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です\n"
+         "f.bmp: 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n"
+         "g.bmp: ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。\n"},
+        {Language::English,
+         "b.txt: Only the Bmp format is supported.\n"
+         "c.bmp: The bitmap's data ends early; the missing part was filled with black.\n"
+         "d.bmp: The bitmap image is not valid\n"
+         "f.bmp: Not converted: a file of the same name is in the destination.\n"
+         "g.bmp: The file does not exist; it is passed over and the others go on.\n"},
+    };
+    for (const Case& c : cases) {
+        ReportSink sink;
+        BatchReport report(7, sink.fd(), false, c.language);
+        // The engine's messages, as the window shows them.
+        report.FileDone(Result(0, "a.bmp", FileStatus::Converted));
+        report.FileDone(Result(1, "b.txt", FileStatus::Refused, "Bmp形式しか、サポートしていません。"));
+        report.FileDone(Result(2, "c.bmp", FileStatus::ConvertedIncomplete));
+        report.FileDone(Result(3, "d.bmp", FileStatus::Failed, "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"));
+        report.FileDone(Result(4, "e.bmp", FileStatus::Converted));
+        report.FileDone(Result(5, "f.bmp", FileStatus::Skipped));
+        // The batch goes on after a missing file: the line says so, whichever text the engine gave.
+        report.FileDone(Result(6, "g.bmp", FileStatus::Failed, "ﾌｧｲﾙが存在しません。処理を中断します。"));
+        report.Finish();
+        EXPECT_EQ(sink.text(), c.expected);
+        // A picture with black where its data ended is converted all the same; a kept file is no
+        // failure.
+        EXPECT_EQ(report.failures(), 3u);
+    }
 }
 
 }  // namespace

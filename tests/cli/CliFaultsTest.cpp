@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-const std::string kStreamRead = "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+const std::string kStreamRead = "Error reading from the stream";
 
 std::vector<std::string> Temporaries(const std::string& folder) {
     std::vector<std::string> names;
@@ -301,7 +301,7 @@ TEST_F(CliFaults, NamesWithControlCharactersGiveOneQuotedReportLineEach) {
     const std::string bitmap = dir.file("fine.bmp");
     run = RunCli({"-o", dir.file("new\nfolder"), bitmap});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "pictovert-cli: 保存先のﾌｫﾙﾀﾞ $'" + dir.str() + "/new\\nfolder' がありません。\n");
+    EXPECT_EQ(run.err, "pictovert-cli: The destination folder $'" + dir.str() + "/new\\nfolder' does not exist.\n");
 }
 
 TEST_F(CliFaults, ASourceIsNeverReplacedByItsOwnJpeg) {
@@ -316,7 +316,7 @@ TEST_F(CliFaults, ASourceIsNeverReplacedByItsOwnJpeg) {
         SCOPED_TRACE(destination);
         CliResult run = RunCli({"-o", destination, source});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, source + ": ﾌｧｲﾙ " + destination + "/scan.bmp.jpg は変換元と同じです\n");
+        EXPECT_EQ(run.err, source + ": The file " + destination + "/scan.bmp.jpg is the source itself\n");
         EXPECT_EQ(bmp::ReadFile(source), bitmap);
         EXPECT_EQ(Temporaries(dir.file("in")), std::vector<std::string>{});
     }

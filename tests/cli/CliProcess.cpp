@@ -11,12 +11,36 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 const char* const kCliPath = PICTOVERT_BINARY_DIR "/cli/pictovert-cli";
+
+// This process's environment with the locale's settings replaced by LANG=`lang`, so that what
+// the program says does not depend on the machine that runs the tests.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::string& lang) {
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string_view setting = *entry;
+            if (!setting.starts_with("LC_ALL=") && !setting.starts_with("LC_MESSAGES=") &&
+                !setting.starts_with("LANG=") && !setting.starts_with("LANGUAGE="))
+                settings_.emplace_back(setting);
+        }
+        settings_.push_back("LANG=" + lang);
+        for (std::string& setting : settings_)
+            pointers_.push_back(setting.data());
+        pointers_.push_back(nullptr);
+    }
+    char** get() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> settings_;
+    std::vector<char*> pointers_;
+};
 
 std::vector<char*> ArgumentVector(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -30,10 +54,12 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& args) {
 // Spawns the program with the given file actions and waits for it; `whileRunning` runs in between
 // (it must not return before the child has closed what it reads from).
 template <typename WhileRunning>
-int Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions, WhileRunning whileRunning) {
+int Spawn(const std::vector<std::string>& args, const std::string& lang, posix_spawn_file_actions_t& actions,
+          WhileRunning whileRunning) {
     std::vector<char*> argv = ArgumentVector(args);
+    ChildEnvironment environment(lang);
     pid_t pid = 0;
-    int error = posix_spawn(&pid, kCliPath, &actions, nullptr, argv.data(), environ);
+    int error = posix_spawn(&pid, kCliPath, &actions, nullptr, argv.data(), environment.get());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error(std::string("cannot start ") + kCliPath);
@@ -74,8 +100,9 @@ pid_t StartCli(const std::vector<std::string>& args, const CliDescriptors& descr
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv = ArgumentVector(args);
+    ChildEnvironment environment(kTestsLang);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, kCliPath, &actions, &attributes, argv.data(), environ);
+    const int error = posix_spawn(&pid, kCliPath, &actions, &attributes, argv.data(), environment.get());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
@@ -95,6 +122,10 @@ CliResult RunCli(const std::vector<std::string>& args) {
 }
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& standardInput) {
+    return RunCliUnder(kTestsLang, args, standardInput);
+}
+
+CliResult RunCliUnder(const std::string& lang, const std::vector<std::string>& args, const std::string& standardInput) {
     // Files rather than pipes: nothing can block however much the program writes.
     TempDir capture;
     const std::string inPath = capture.file("stdin"), outPath = capture.file("stdout"),
@@ -107,7 +138,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& standa
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     CliResult result;
-    result.exitCode = Spawn(args, actions, [] {});
+    result.exitCode = Spawn(args, lang, actions, [] {});
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;
@@ -158,7 +189,7 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addclose(&actions, master);
 
     CliResult result;
-    result.exitCode = Spawn(args, actions, [&] {
+    result.exitCode = Spawn(args, kTestsLang, actions, [&] {
         close(slave);  // once the child's copy closes too, reading the master ends with EIO
         char buffer[4096];
         for (;;) {

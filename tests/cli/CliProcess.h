@@ -25,6 +25,9 @@ struct CliResult {
     std::string err;    // standard error (on a terminal: everything the terminal received)
 };
 
+// The locale every run below has, unless one is given: the tests expect English texts.
+inline constexpr const char* kTestsLang = "C";
+
 // Runs pictovert-cli with `args`; standard output and standard error are captured as bytes.
 CliResult RunCli(const std::vector<std::string>& args);
 
@@ -34,6 +37,10 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& standa
 // The same, with `prepare` run in the child just before the program starts (limits, a user of its
 // own); a child whose `prepare` returns false ends with status 97 without starting the program.
 CliResult RunCliPrepared(const std::vector<std::string>& args, const std::function<bool()>& prepare);
+
+// The same under the locale LANG=`lang` (LC_ALL, LC_MESSAGES and LANGUAGE unset).
+CliResult RunCliUnder(const std::string& lang, const std::vector<std::string>& args,
+                      const std::string& standardInput = "");
 
 // The same, with standard error on a fresh pseudo-terminal, as in an interactive shell.
 CliResult RunCliOnTerminal(const std::vector<std::string>& args);

@@ -18,9 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
-const std::string kOnlyBitmaps = "Bmp形式しか、サポートしていません。";
-const std::string kInvalidBitmap = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
+// The runs speak English (RunCli sets LANG=C); CliLanguageTest has the Japanese ones.
+const std::string kMissing = "The file does not exist; it is passed over and the others go on.";
+const std::string kOnlyBitmaps = "Only the Bmp format is supported.";
+const std::string kInvalidBitmap = "The bitmap image is not valid";
 
 // The first entry of each quantisation table in a JPEG file (luminance, then chrominance).
 std::vector<int> FirstQuantEntries(const std::vector<std::uint8_t>& file) {
@@ -51,10 +52,10 @@ TEST_F(CliTest, UsageErrorsExitTwoAndConvertNothing) {
         {"quality with a sign", {"--quality=+80", "-o", "{out}", "{bmp}"}, "not '+80'"},
         {"quality too large for any integer", {"-q99999999999999999999", "-o", "{out}", "{bmp}"}, "from 1 to 100"},
         {"quality without its value", {"-o", "{out}", "{bmp}", "-q"}, "-q needs a value"},
-        {"no -o", {"{bmp}"}, "保存先を指定して下さい。"},
-        {"empty -o", {"-o", "", "{bmp}"}, "保存先を指定して下さい。"},
-        {"no files", {"-o", "{out}"}, "変換するﾌｧｲﾙを指定して下さい。"},
-        {"only options after --", {"-o", "{out}", "--"}, "変換するﾌｧｲﾙを指定して下さい。"},
+        {"no -o", {"{bmp}"}, "Name the destination folder."},
+        {"empty -o", {"-o", "", "{bmp}"}, "Name the destination folder."},
+        {"no files", {"-o", "{out}"}, "Name the files to convert."},
+        {"only options after --", {"-o", "{out}", "--"}, "Name the files to convert."},
         {"unknown option", {"--frobnicate", "-o", "{out}", "{bmp}"}, "unknown option '--frobnicate'"},
         {"jobs 0", {"-j", "0", "-o", "{out}", "{bmp}"}, "not '0'"},
         {"jobs not a number", {"-j", "two", "-o", "{out}", "{bmp}"}, "not 'two'"},
@@ -168,11 +169,11 @@ TEST_F(CliTest, ADestinationThatCannotTakeTheFilesIsOneMessageAndNothingIsWritte
         std::string destination;
         std::string message;
     } cases[] = {
-        {dir.file("nowhere"), "保存先のﾌｫﾙﾀﾞ " + dir.file("nowhere") + " がありません。"},
-        {dir.file("nowhere/deeper"), "保存先のﾌｫﾙﾀﾞ " + dir.file("nowhere/deeper") + " がありません。"},
-        {dir.file("file.txt"), "保存先 " + dir.file("file.txt") + " はﾌｫﾙﾀﾞではありません。"},
-        {dir.file("a.bmp/x"), "保存先 " + dir.file("a.bmp/x") + " はﾌｫﾙﾀﾞではありません。"},
-        {dir.file("locked"), "保存先のﾌｫﾙﾀﾞ " + dir.file("locked") + " に書き込めません。"},
+        {dir.file("nowhere"), "The destination folder " + dir.file("nowhere") + " does not exist."},
+        {dir.file("nowhere/deeper"), "The destination folder " + dir.file("nowhere/deeper") + " does not exist."},
+        {dir.file("file.txt"), "The destination " + dir.file("file.txt") + " is not a folder."},
+        {dir.file("a.bmp/x"), "The destination " + dir.file("a.bmp/x") + " is not a folder."},
+        {dir.file("locked"), "The destination folder " + dir.file("locked") + " cannot be written to."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -230,10 +231,10 @@ TEST_F(CliTest, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
     for (std::size_t i = 0; i < sources.size() - 1; ++i) {
         const int folder = std::stoi(sources[i].substr(dir.str().size() + 2));
         if (i == 3)
-            expectedReport += sources[i] + ": 同じﾌｧｲﾙが一覧の先にあるため、変換しませんでした。\n";
+            expectedReport += sources[i] + ": Not converted: the same file comes earlier in the list.\n";
         else if (folder > 1)
-            expectedReport += sources[i] + ": 同じ名前のﾌｧｲﾙが先にあるため、a (" + std::to_string(folder) +
-                              ").jpg に保存しました。\n";
+            expectedReport += sources[i] + ": Saved as a (" + std::to_string(folder) +
+                              ").jpg, since a file of the same name came first.\n";
     }
     for (const char* jobs : {"1", "4"}) {
         SCOPED_TRACE(jobs);
@@ -292,8 +293,8 @@ TEST_F(CliTest, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoo
     args.insert(args.end(), sources.begin(), sources.end());
     CliResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, sources[0] + ": 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n" + sources[2] +
-                           ": 同じﾌｧｲﾙが一覧の先にあるため、変換しませんでした。\n" + sources[4] + ": " + outside +
+    EXPECT_EQ(run.err, sources[0] + ": Not converted: a file of the same name is in the destination.\n" + sources[2] +
+                           ": Not converted: the same file comes earlier in the list.\n" + sources[4] + ": " + outside +
                            "\n" + sources[5] + ": " + outside + "\n");
     std::set<std::string> written;
     for (const auto& entry : fs::recursive_directory_iterator(out))
@@ -312,7 +313,7 @@ TEST_F(CliTest, KeepTreeSaysWhenAnOutputFolderCannotBeMade) {
     std::ofstream(out + "/2019") << "a file where the folder would go";
     CliResult run = RunCli({"-o", out, "--keep-tree", dir.file("arch"), source});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, source + ": 保存先のﾌｫﾙﾀﾞ " + out + "/2019 を作成できません。\n");
+    EXPECT_EQ(run.err, source + ": The destination folder " + out + "/2019 cannot be created.\n");
 }
 
 TEST_F(CliTest, NoClobberKeepsWhatIsThereAndSaysSo) {
@@ -322,7 +323,7 @@ TEST_F(CliTest, NoClobberKeepsWhatIsThereAndSaysSo) {
     std::ofstream(out + "/b.jpg") << "earlier";
     CliResult kept = RunCli({"-n", "-o", out, a, b});
     EXPECT_EQ(kept.exitCode, 0);
-    EXPECT_EQ(kept.err, b + ": 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n");
+    EXPECT_EQ(kept.err, b + ": Not converted: a file of the same name is in the destination.\n");
     EXPECT_EQ(bmp::ReadFile(out + "/a.jpg"), jpeg::Reference(pictureA, 80));
     const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     EXPECT_EQ(bmp::ReadFile(out + "/b.jpg"), earlier);
@@ -340,7 +341,7 @@ TEST_F(CliTest, APictureCutShortIsConvertedAndNamed) {
     bmp::WriteFile(cut, bytes);
     CliResult run = RunCli({"-o", out, cut});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, cut + ": ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。\n");
+    EXPECT_EQ(run.err, cut + ": The bitmap's data ends early; the missing part was filled with black.\n");
     EXPECT_TRUE(fs::exists(out + "/cut.jpg"));
 }
 

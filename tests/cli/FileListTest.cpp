@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
-const std::string kNoFiles = "変換するﾌｧｲﾙを指定して下さい。";
+const std::string kMissing = "The file does not exist; it is passed over and the others go on.";
+const std::string kNoFiles = "Name the files to convert.";
 
 class FileListTest : public CliFolder {
 protected:
@@ -84,7 +85,7 @@ TEST_F(FileListTest, ANulListReadAsLinesIsTakenAsOneName) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
-TEST_F(FileListTest, ListsThatCannotBeUsedAreUsageErrors) {
+TEST_F(FileListTest, ListsThatCannotBeUsedExitTwoAndOnlyAWrongCommandLineShowsTheUsage) {
     const std::string bmp = Bitmap("a.bmp");
     const std::string empty = WriteList("\n\n");
     struct Case {
@@ -92,6 +93,7 @@ TEST_F(FileListTest, ListsThatCannotBeUsedAreUsageErrors) {
         std::vector<std::string> args;
         std::string input;
         std::string says;
+        bool commandLineWrong = false;  // the usage block follows, as for every wrong command line
     } cases[] = {
         {"list that does not exist",
          {"-o", out, "--files-from", dir.file("nowhere")},
@@ -100,16 +102,16 @@ TEST_F(FileListTest, ListsThatCannotBeUsedAreUsageErrors) {
         {"list that is a folder", {"-o", out, "--files-from", dir.str()}, "", "Is a directory"},
         {"list of empty lines", {"-o", out, "--files-from", empty}, "", kNoFiles},
         {"empty standard input", {"-o", out, "--files-from", "-"}, "", kNoFiles},
-        {"-0 without a list", {"-o", out, "-0", bmp}, "", "-0 describes a list read with --files-from"},
+        {"-0 without a list", {"-o", out, "-0", bmp}, "", "-0 describes a list read with --files-from", true},
         // Without -0 the line would reach the system cut at its NUL, naming only a.bmp.
         {"NUL-ended names without -0",
          {"-o", out, "--files-from", "-"},
          bmp + std::string(1, '\0') + bmp,
          "holds NUL characters; names ended by NUL need -0"},
-        {"--files-from without its value", {"-o", out, bmp, "--files-from"}, "", "--files-from needs a value"},
-        {"--files-from with an empty value", {"-o", out, "--files-from=", bmp}, "", "needs the name of a list"},
-        {"--files-from twice", {"-o", out, "--files-from", empty, "--files-from=-"}, bmp + "\n", "is given once"},
-        {"no destination, list never read", {"--files-from", "-"}, bmp + "\n", "保存先を指定して下さい。"},
+        {"--files-from without its value", {"-o", out, bmp, "--files-from"}, "", "--files-from needs a value", true},
+        {"--files-from with an empty value", {"-o", out, "--files-from=", bmp}, "", "needs the name of a list", true},
+        {"--files-from twice", {"-o", out, "--files-from", empty, "--files-from=-"}, bmp + "\n", "is given once", true},
+        {"no destination, list never read", {"--files-from", "-"}, bmp + "\n", "Name the destination folder.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +119,11 @@ TEST_F(FileListTest, ListsThatCannotBeUsedAreUsageErrors) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("Usage: pictovert-cli"), std::string::npos) << run.err;
+        // A list that cannot be used is said in one line; the command line was right.
+        EXPECT_EQ(run.err.find("Usage: pictovert-cli") != std::string::npos, c.commandLineWrong) << run.err;
+        if (!c.commandLineWrong) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
         EXPECT_TRUE(fs::is_empty(out));
     }
 }

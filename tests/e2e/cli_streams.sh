@@ -8,6 +8,7 @@ source "$here/lib/x11.sh"
 
 e2e_setup cli_streams
 cli=$PICTOVERT_BINARY_DIR/cli/pictovert-cli
+export LC_ALL=C  # the program's messages are read in English
 in=$E2E_TMP/in
 mkdir -p "$in"
 convert -size 30x20 xc:teal "bmp3:$in/first.bmp"

@@ -69,7 +69,7 @@ for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/ja/man1/*.1.gz; 
 done
 
 # 4. The command-line converter runs from the prefix.
-"$prefix/bin/pictovert-cli" --help | grep -q "^Usage: pictovert-cli" || e2e_fail "pictovert-cli --help"
+LC_ALL=C "$prefix/bin/pictovert-cli" --help | grep -q "^Usage: pictovert-cli" || e2e_fail "pictovert-cli --help"
 [ "$("$prefix/bin/pictovert-cli" --version)" = "pictovert-cli (Pictovert) $version" ] ||
     e2e_fail "pictovert-cli --version says $("$prefix/bin/pictovert-cli" --version)"
 mkdir -p "$E2E_TMP/in" "$E2E_TMP/out"

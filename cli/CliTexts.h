@@ -1,0 +1,210 @@
+// What pictovert-cli says, in both languages side by side: its help, its usage errors, the faults
+// of a list, the refusal of a file outside --keep-tree, the --verbose lines. The texts it shares
+// with the window are in batch/BatchMessages.h and convert/ConvertMessages.h.
+//
+// Placeholders are numbered ("%1", "%2"): a translation may put them in another order. Filled puts
+// the values in. A new option gets its help line in both texts of kTextHelp, at the same place.
+#pragma once
+
+#include "platform/Language.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The one-line synopsis, above a usage error and at the top of the help.
+inline constexpr Text kTextUsage{
+    "使い方: pictovert-cli [-q 画質] -o フォルダー [-j ジョブ数] [-n] [--keep-tree 起点] [--quiet|--verbose] "
+    "ファイル...\n"
+    "        pictovert-cli [オプション]... -o フォルダー [-0] --files-from 一覧\n",
+    "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] [--quiet|--verbose] FILE...\n"
+    "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST\n"};
+inline constexpr Text kTextTryHelp{"詳しくは 'pictovert-cli --help' を実行してください。\n",
+                                   "Try 'pictovert-cli --help' for more information.\n"};
+
+// --help, below the synopsis; lines of 80 columns at most (a Japanese character takes two).
+inline constexpr Text kTextHelp{
+    "Windows ビットマップファイル (.bmp) を、Pictovert のウィンドウと同じ変換で JPEG\n"
+    "ファイルに変換します。\n"
+    "\n"
+    "  -q, --quality 画質     JPEG の画質。1 から 100 までの整数 (既定値 80)\n"
+    "  -o, --output フォルダー\n"
+    "                         JPEG ファイルを書くフォルダー (既存のものに限ります)\n"
+    "  -j, --jobs ジョブ数    同時に変換するファイルの数 (既定値: 使えるプロセッサ\n"
+    "                         コアの数)\n"
+    "  -n, --no-clobber       フォルダー のファイルを決して置き換えません。書く時点で\n"
+    "                         出力名が使われている ファイル は変換せず、報告します\n"
+    "      --keep-tree 起点   各 ファイル を フォルダー/パス.jpg に書きます (パス は\n"
+    "                         フォルダー 起点 からのパス。必要なフォルダーは作りま\n"
+    "                         す)。起点 の外にある ファイル は受け付けません\n"
+    "      --files-from 一覧  一覧 に 1 行に 1 つずつ書かれたファイルも変換します\n"
+    "                         ('-' なら名前を標準入力から読みます)。一覧 は読みなが\n"
+    "                         ら変換します\n"
+    "  -0, --null             一覧 の名前は改行ではなく NUL 文字で終わります\n"
+    "                         ('find -print0' の出力と同じ)\n"
+    "      --quiet            進捗行を表示しません (受け付けられなかったファイルと\n"
+    "                         失敗したファイルは報告します)\n"
+    "      --verbose          これから行う変換とその結果も表示します\n"
+    "  -h, --help             この説明を表示して終了します\n"
+    "      --version          バージョンを表示して終了します\n"
+    "  --                     これより後の引数はすべて ファイル です\n"
+    "\n"
+    "各 ファイル は、パスに大文字小文字を問わず \".bmp\" を含む既存のファイルでなけれ\n"
+    "ばなりません。フォルダー/名前.jpg に書きます (名前 はファイル名から最後の拡張子\n"
+    "を除いたもの)。その名前のファイルがあれば、-n がない限り置き換えます。受け付け\n"
+    "られなかったファイルや失敗したファイルは、指定した順に標準エラー出力に\n"
+    "\"ファイル: メッセージ\" の形で報告し、残りのファイルはそのまま変換します。標準エ\n"
+    "ラー出力が端末なら、そこに進捗行を表示します。制御文字 (改行やエスケープ) を名\n"
+    "前に含む ファイル は、ls と同じくシェルの $'...' の形 ($'a\\nb.bmp') で示すので、\n"
+    "報告の 1 行は必ず 1 つのファイルです。メッセージ中の同じ文字は \\n、\\e、\\xHH の\n"
+    "形で示します。\n"
+    "\n"
+    "同じ名前の ファイル が複数あれば (別々のフォルダーにあるもの。大文字小文字だけ\n"
+    "が違う名前は、フォルダー のファイルシステムが区別しない場合に限る)、それぞれ出\n"
+    "力を残します。最初に書いたものが フォルダー/名前.jpg、後のものが\n"
+    "フォルダー/名前 (2).jpg、フォルダー/名前 (3).jpg、... になり、フォルダー にすで\n"
+    "にあるファイルによらないので、もう一度実行しても同じ名前に書きます。受け付けら\n"
+    "れなかった ファイル や失敗した ファイル は名前を取りません。番号付きの名前で書い\n"
+    "たファイルは、--quiet でもその名前を添えて報告します。同じファイルを (どんな名\n"
+    "前でも) 2 回指定すると 1 回だけ変換し、重複として報告します。指定した ファイル\n"
+    "が出力で置き換えられることはありません。画素データが途中で終わっているファイル\n"
+    "は、足りない画素を黒にして変換し、報告します。フォルダー は書き込める既存の\n"
+    "フォルダーでなければなりません。そうでなければ何も変換しません (終了ステータス\n"
+    "2)。\n"
+    "\n"
+    "--keep-tree を指定すると、起点/2019/scan.bmp は フォルダー/2019/scan.jpg に書き\n"
+    "ます。一覧をどう分けて実行しても、別々のフォルダーにある同じ名前のファイルが同\n"
+    "じ名前になることはありません。起点 と各 ファイル は書かれたとおりに扱います (相\n"
+    "対パスは現在のフォルダーから見たものとし、'.' と '..' は文字列の上で解決し、リ\n"
+    "ンクはたどりません)。\n"
+    "\n"
+    "一覧 は読みながら、ジョブごとに数個ずつ変換します。この実行の出力で上書きされた\n"
+    "ファイルが後から 一覧 に現れたときは、同じファイルとして受け付けません。最後ま\n"
+    "で読めない 一覧 (読み込みエラー、-0 なしでの NUL 文字、4096 バイトを超える名前、\n"
+    "1048576 個続く空の名前) は実行を止めます。変換したファイルがなければ終了ステー\n"
+    "タス 2、あればそれまでに読んだファイルは変換して残し、終了ステータスは 1 です。\n"
+    "\n"
+    "終了ステータス: すべてのファイルを変換した (スキップと重複を含む) とき 0、受け\n"
+    "付けられなかったファイルか失敗したファイルがあるか 一覧 が途中で終わったとき 1、\n"
+    "コマンド行が正しくないか、一覧 を読めないか、フォルダー にファイルを書けないと\n"
+    "き 2 (何も変換していません)。\n",
+    "Converts Windows bitmaps (.bmp) into JPEG files, as the Pictovert window does.\n"
+    "\n"
+    "  -q, --quality QUALITY  JPEG quality, a whole number from 1 to 100 (default 80)\n"
+    "  -o, --output FOLDER    folder the JPEG files are written to (it must exist)\n"
+    "  -j, --jobs JOBS        files converted at the same time (default: one per\n"
+    "                         available processor core)\n"
+    "  -n, --no-clobber       never replace a file in FOLDER: a FILE whose output\n"
+    "                         name is taken when it is written is skipped and\n"
+    "                         reported\n"
+    "      --keep-tree ROOT   write each FILE to FOLDER/PATH.jpg, PATH being its path\n"
+    "                         under the folder ROOT (subfolders made as needed);\n"
+    "                         a FILE outside ROOT is refused\n"
+    "      --files-from LIST  also convert the files named in LIST, one per line\n"
+    "                         ('-': read the names from standard input), while\n"
+    "                         LIST is still being read\n"
+    "  -0, --null             names in LIST end with a NUL character, as written\n"
+    "                         by 'find -print0', not with a newline\n"
+    "      --quiet            show no progress line (refused and failed files\n"
+    "                         are still reported)\n"
+    "      --verbose          also tell what the run does and how it ended\n"
+    "  -h, --help             show this text and exit\n"
+    "      --version          show the version and exit\n"
+    "  --                     every argument after this one is a FILE\n"
+    "\n"
+    "Each FILE must be an existing file whose path contains \".bmp\" in any letter\n"
+    "case; it is written to FOLDER/NAME.jpg, NAME being its file name without the\n"
+    "last extension. An existing file of that name is replaced, unless -n is given.\n"
+    "A file that is refused or fails is reported on standard error as\n"
+    "\"FILE: message\", in the order the files were given, and the other files are\n"
+    "still converted. While standard error is a terminal, a progress line is shown\n"
+    "there. A FILE whose name holds a control character (a line break, an escape)\n"
+    "is shown in the shell's $'...' form, as ls shows it ($'a\\nb.bmp'), so that\n"
+    "each report line is one file; the same characters in a message are shown as\n"
+    "\\n, \\e, \\xHH.\n"
+    "\n"
+    "Several FILEs with the same name (in different folders; in another letter\n"
+    "case only where FOLDER's file system ignores case) each keep their output: the\n"
+    "first written takes FOLDER/NAME.jpg, the later ones FOLDER/NAME (2).jpg,\n"
+    "FOLDER/NAME (3).jpg, ..., whatever FOLDER already holds, so a second run writes\n"
+    "the same names. A refused or failed FILE takes no name. Each numbered file is\n"
+    "reported with its name, also with --quiet. The same file given twice (by any\n"
+    "name) is converted once and reported as a repeat. No FILE given is ever replaced\n"
+    "by an output. A file whose pixel data ends early is converted with black for\n"
+    "the missing pixels and reported all the same. FOLDER must be a folder that\n"
+    "exists and is writable; otherwise nothing is converted (exit status 2).\n"
+    "\n"
+    "With --keep-tree, ROOT/2019/scan.bmp is written to FOLDER/2019/scan.jpg: files\n"
+    "of one name in different folders never share a name, however a list is cut\n"
+    "into runs. ROOT and each FILE are taken as written (relative ones against the\n"
+    "current folder, '.' and '..' resolved in the text, links not followed).\n"
+    "\n"
+    "LIST is converted as it is read, a few files per job at a time. A name read\n"
+    "from LIST after an output was written over that very file is refused as the\n"
+    "same file. A LIST that cannot be read to its end (a read error, NUL characters\n"
+    "without -0, a name longer than 4096 bytes, or 1048576 empty names in a row)\n"
+    "stops the run: with no file converted yet, exit status 2; otherwise the files\n"
+    "read before it are converted and kept, and the exit status is 1.\n"
+    "\n"
+    "Exit status: 0 when every file was converted (or skipped, or a repeat), 1 when\n"
+    "any file was refused or failed or LIST ended early, 2 when the command line is\n"
+    "wrong, LIST cannot be read or FOLDER cannot take the files (nothing converted).\n"};
+
+// A command line that cannot be run; %1 is the option as written.
+inline constexpr Text kTextBadQuality{"%1: 画質は 1 から 100 までの整数です ('%2' は使えません)",
+                                      "%1: the quality is a whole number from 1 to 100, not '%2'"};
+inline constexpr Text kTextBadJobs{"%1: ジョブ数は 1 から %2 までの整数です ('%3' は使えません)",
+                                   "%1: the number of jobs is a whole number from 1 to %2, not '%3'"};
+inline constexpr Text kTextListNameNeeded{"%1 には一覧のファイル名か、標準入力を表す '-' を指定してください",
+                                          "%1 needs the name of a list, or '-' for standard input"};
+inline constexpr Text kTextOneListOnly{"%1 は 1 回だけ指定できます。一覧の名前は 1 つの一覧にまとめてください",
+                                       "%1 is given once; put the names of both lists into one"};
+inline constexpr Text kTextKeepTreeNeedsRoot{
+    "%1 には、出力がその下のフォルダーを保つ起点のフォルダーを指定してください",
+    "%1 needs the folder whose subfolders the outputs keep"};
+inline constexpr Text kTextUnknownOption{"'%1' というオプションはありません", "unknown option '%1'"};
+inline constexpr Text kTextNeedsValue{"%1 には値が必要です", "%1 needs a value"};
+inline constexpr Text kTextNullWithoutList{"-0 は --files-from で読む一覧の形ですが、一覧が指定されていません",
+                                           "-0 describes a list read with --files-from, and none was given"};
+
+// A --files-from list that cannot be read to its end; %1 is the list as named, %2 the system's
+// reason or the limit.
+inline constexpr Text kTextListUnreadable{"--files-from: '%1' を読めません: %2", "--files-from: cannot read '%1': %2"};
+inline constexpr Text kTextListHoldsNul{"--files-from: '%1' に NUL 文字があります。NUL で終わる名前には -0 が必要です",
+                                        "--files-from: '%1' holds NUL characters; names ended by NUL need -0"};
+inline constexpr Text kTextListNameTooLong{
+    "--files-from: '%1' に %2 バイトを超える名前があります。そのような名前のファイルはありません",
+    "--files-from: '%1' holds a name longer than %2 bytes, which no file has"};
+inline constexpr Text kTextListOnlyEmptyNames{
+    "--files-from: '%1' には空の名前が %2 個続いています。ファイルの一覧ではありません",
+    "--files-from: '%1' holds nothing but empty names for %2 names in a row; it is no list of files"};
+// After files were taken from it; %1 is the fault above, %2 how many files were taken.
+inline constexpr Text kTextListEndedEarly{"%1。それより前の %2 個のファイルは処理し、一覧の残りは読んでいません",
+                                          "%1; the %2 file(s) before it were taken, the rest of the list was not read"};
+
+// A file outside the folder whose tree the outputs keep; %1 is that folder.
+inline constexpr Text kTextOutsideTree{"--keep-tree のフォルダー '%1' の中にありません",
+                                       "not inside the --keep-tree folder '%1'"};
+
+// What --verbose says before the batch (%1 the files, %2 the folder, %3 the kept tree or nothing,
+// %4 the quality, %5 the jobs) and how it ended.
+inline constexpr Text kTextVerboseStart{"pictovert-cli: %1を '%2' に変換します%3 (画質 %4、ジョブ数: %5)\n",
+                                        "pictovert-cli: converting %1 into '%2'%3 at quality %4, jobs: %5\n"};
+inline constexpr Text kTextVerboseFiles{"%1 個のファイル", "%1 file(s)"};
+inline constexpr Text kTextVerboseListed{"'%1' に挙げたファイル", "the files listed in '%1'"};
+inline constexpr Text kTextVerboseFilesAndListed{"%1と%2", "%1 and %2"};
+inline constexpr Text kTextVerboseTree{"。'%1' の下のフォルダー構成を保ちます", " keeping the folders under '%1'"};
+inline constexpr Text kTextVerboseJobsPerCore{"コアの数", "one per core"};
+inline constexpr Text kTextVerboseAllConverted{"pictovert-cli: %1 個のファイルをすべて変換しました\n",
+                                               "pictovert-cli: all %1 file(s) converted\n"};
+inline constexpr Text kTextVerboseSomeFailed{
+    "pictovert-cli: 受け付けられなかったファイルか変換に失敗したファイルがあります (上に挙げたとおり)\n",
+    "pictovert-cli: some files were refused or failed (listed above)\n"};
+
+// The system's text for `error` (an errno value) in `language`: the C library's own translation
+// when the locale the environment names is installed, its English otherwise.
+std::string SystemErrorText(int error, Language language);
+
+// `format` with "%1" to "%9" replaced by the values in that order, in one pass: a value that holds
+// "%2" stays as it is.
+std::string Filled(const char* format, std::initializer_list<std::string_view> values);

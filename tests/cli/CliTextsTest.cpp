@@ -1,0 +1,103 @@
+// pictovert-cli's own texts: values put into their places, and a help that reads on a terminal of
+// 80 columns in both languages and names the same options in both.
+#include "cli/CliTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// Columns a line takes on a terminal: two for a wide (CJK) character, one for any other.
+std::size_t Columns(const std::string& line) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const unsigned char lead = static_cast<unsigned char>(line[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < line.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+        // Half-width katakana (U+FF61 to U+FF9F) take one column, like ASCII.
+        const bool wide = (code >= 0x1100 && code < 0xFF61) || (code >= 0xFFA0 && code < 0x10000) || code >= 0x20000;
+        columns += wide ? 2 : 1;
+        i += length;
+    }
+    return columns;
+}
+
+// The options a help text names ("-q", "--quality", ...).
+std::set<std::string> OptionsNamed(const std::string& help) {
+    std::set<std::string> options;
+    const std::regex option("(^|[ \\[,'])(--?[a-z0-9][a-z-]*)");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert((*it)[2]);
+    return options;
+}
+
+TEST(CliTextsTest, ValuesGoToTheirNumberedPlacesOnce) {
+    EXPECT_EQ(Filled("%2 は %1 です", {"a", "b"}), "b は a です");
+    // A value holding a placeholder is put in as it stands; a number with no value stays.
+    EXPECT_EQ(Filled("%1: %2 %3", {"%2", "x"}), "%2: x %3");
+    EXPECT_EQ(Filled("100% of %1", {"files"}), "100% of files");
+}
+
+TEST(CliTextsTest, BothHelpTextsFitEightyColumnsAndNameTheSameOptions) {
+    for (Language language : {Language::Japanese, Language::English}) {
+        std::istringstream lines(kTextHelp.In(language));
+        std::string line;
+        std::size_t count = 0;
+        while (std::getline(lines, line)) {
+            ++count;
+            EXPECT_LE(Columns(line), 80u) << line;
+        }
+        EXPECT_GT(count, 20u);
+    }
+    const std::set<std::string> english = OptionsNamed(kTextHelp.english);
+    EXPECT_EQ(OptionsNamed(kTextHelp.japanese), english);
+    for (const char* option : {"-q", "--quality", "-o", "--output", "-j", "--jobs", "-n", "--no-clobber", "--keep-tree",
+                               "--files-from", "-0", "--null", "--quiet", "--verbose", "-h", "--help", "--version"})
+        EXPECT_TRUE(english.contains(option)) << option;
+}
+
+// Sets LC_ALL for the lifetime of this object, and restores what was there.
+class ScopedLcAll {
+public:
+    explicit ScopedLcAll(const char* value) {
+        if (const char* old = std::getenv("LC_ALL"))
+            old_ = old;
+        ::setenv("LC_ALL", value, 1);
+    }
+    ~ScopedLcAll() {
+        if (old_)
+            ::setenv("LC_ALL", old_->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(CliTextsTest, SystemErrorsAreInTheLanguageOfTheRun) {
+    const std::string english = std::strerror(ENOENT);
+    ScopedLcAll japanese("ja_JP.UTF-8");
+    EXPECT_EQ(SystemErrorText(ENOENT, Language::English), english);
+    locale_t installed = ::newlocale(LC_MESSAGES_MASK, "ja_JP.UTF-8", locale_t(0));
+    if (!installed)
+        GTEST_SKIP() << "the locale ja_JP.UTF-8 is not installed (scripts/install-deps.sh --tests makes it)";
+    ::freelocale(installed);
+    const std::string translated = SystemErrorText(ENOENT, Language::Japanese);
+    if (translated == english)
+        GTEST_SKIP() << "the C library's Japanese messages are not installed (Debian package libc-l10n)";
+    // Japanese, in UTF-8 whatever the locale's own character set: "ファイル" ("file") is in it.
+    EXPECT_NE(translated.find("ファイル"), std::string::npos) << translated;
+}
+
+}  // namespace
