@@ -5,7 +5,9 @@
 
 #include "batch/FileResult.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 struct BatchSummary;
 
@@ -13,8 +15,11 @@ struct BatchSummary;
 inline constexpr const char* kMessageNoFiles = "変換するﾌｧｲﾙを指定して下さい。";
 inline constexpr const char* kMessageNoDestination = "保存先を指定して下さい。";
 
-// A source refused by the acceptance check (batch/SourceCheck).
+// A source refused by the acceptance check (batch/SourceCheck). A missing file says the processing
+// stops only where it does (the intake of names that ends with it); where the rest goes on (a
+// batch, further names), it says so.
 inline constexpr const char* kMessageFileMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
+inline constexpr const char* kMessageFileMissingPassedOver = "ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。";
 inline constexpr const char* kMessageOnlyBitmaps = "Bmp形式しか、サポートしていません。";
 
 // A destination that is not ready (batch/DestinationCheck); %s is the folder as given.
@@ -50,6 +55,13 @@ enum class ReplacedFiles { Named, Unnamed };
 // its own name, otherwise the notes or the message, in one text.
 std::string OutcomeText(const FileResult& result, ReplacedFiles replaced = ReplacedFiles::Named);
 
-// The counts under a batch's headline: converted, renamed, skipped, overwritten, failed (and the
-// repeats, when there were any).
-std::string CountsText(const BatchSummary& summary);
+// One count under a batch's headline: what was counted and how many ("変換" 120 "個").
+struct BatchCount {
+    const char* what;
+    std::size_t number;
+};
+inline constexpr const char* kCountUnit = "個";
+
+// The counts under a batch's headline, in this order: converted, renamed, skipped, overwritten,
+// failed (and the repeats, when there were any).
+std::vector<BatchCount> BatchCounts(const BatchSummary& summary);

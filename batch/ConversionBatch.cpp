@@ -63,7 +63,7 @@ ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
     file.source = std::move(source);
     file.check = CheckSourcePath(file.source);
     if (file.check != SourceCheck::Accepted) {
-        file.refusal = SourceCheckMessage(file.check);
+        file.refusal = SourceCheckMessage(file.check, AfterRefusal::GoesOn);
         return file;
     }
     TargetPlace place = request_.place(file.source);
@@ -199,7 +199,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
         convert_(converter, result.source, request_.destination + "/" + finished.ownName, request_.quality);
     result.status = StatusOf(finished.written.outcome);
     if (finished.written.outcome == ConversionOutcome::SourceMissing)
-        result.message = kMessageFileMissing;  // gone between the check and the conversion
+        result.message = kMessageFileMissingPassedOver;  // gone between the check and the conversion
     else if (!finished.written.Written())
         result.message = finished.written.message;
     return finished;

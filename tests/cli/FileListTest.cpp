@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
+const std::string kMissing = "ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。";
 const std::string kNoFiles = "変換するﾌｧｲﾙを指定して下さい。";
 
 class FileListTest : public CliFolder {

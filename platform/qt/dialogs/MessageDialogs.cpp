@@ -22,12 +22,7 @@ protected:
         QMessageBox::showEvent(event);
         if (event->spontaneous())
             return;
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->geometry().center());
-        move(frame.topLeft());
+        CentreOnScreen(*this);
     }
 };
 
@@ -37,6 +32,15 @@ void Show(MessageKind kind, const QString& text, const QStringList& details) {
 }
 
 }  // namespace
+
+void CentreOnScreen(QWidget& box) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = box.frameGeometry();
+    frame.moveCenter(screen->geometry().center());
+    box.move(frame.topLeft());
+}
 
 QString MessageCaption(MessageKind kind) {
     switch (kind) {
@@ -81,14 +85,17 @@ QString OpenFolderButtonText() {
     return QStringLiteral("保存先を開く");
 }
 
+std::unique_ptr<BatchSummaryBox> BuildSummaryBox(const QString& text, const QStringList& details,
+                                                 const SummaryCounts& counts, const std::optional<QFont>& font) {
+    return std::make_unique<BatchSummaryBox>(text, details, counts, OpenFolderButtonText(), font);
+}
+
 bool MessageBoxDialogs::InformationOfferingFolder(const QString& text, const QStringList& details,
-                                                  const QString& counts) {
-    std::unique_ptr<QMessageBox> box = BuildMessageBox(MessageKind::Information, text, details);
-    box->setInformativeText(counts);
+                                                  const SummaryCounts& counts) {
     // "OK" stays the default and the answer to Escape: the folder opens only when asked for.
-    QPushButton* open = box->addButton(OpenFolderButtonText(), QMessageBox::ActionRole);
+    const std::unique_ptr<BatchSummaryBox> box = BuildSummaryBox(text, details, counts, summaryFont_);
     box->exec();
-    return box->clickedButton() == open;
+    return box->OpenFolderChosen();
 }
 
 bool MessageBoxDialogs::OpenFolder(const std::string& folder) {
