@@ -67,8 +67,8 @@ void TestBatchSummary::summaryOfThreeHundredFiles_data() {
     QTest::addColumn<int>("refusalBoxes");
     // 300 scans of one name from 300 folders: the first keeps its name, the others are numbered.
     QTest::newRow("all renamed") << "renamed" << kAllDone
-                                 << QStringList{"変換 300 個", "名前を変えて保存 299 個", "ｽｷｯﾌﾟ 0 個",
-                                                "上書き 0 個", "失敗 0 個"}
+                                 << QStringList{"変換 300 個", "名前を変えて保存 299 個", "ｽｷｯﾌﾟ 0 個", "上書き 0 個",
+                                                "失敗 0 個"}
                                  << kFiles - 1 << 0;
     // Every JPEG there already, and the user keeps them.
     QTest::newRow("all skipped") << "skipped" << kAllDone
@@ -187,6 +187,13 @@ void TestBatchSummary::summaryOfThreeHundredFiles() {
     QTest::keyClick(&details, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&details, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), summary.details.join('\n'));
+
+    // Enter still answers "OK", wherever the focus is.
+    box.DetailsButton()->setFocus();
+    QTest::keyClick(box.DetailsButton(), Qt::Key_Return);
+    QVERIFY(!box.isVisible());
+    QCOMPARE(box.result(), int(QDialog::Accepted));
+    QVERIFY(!box.OpenFolderChosen());
 }
 
 QTEST_MAIN(TestBatchSummary)

@@ -97,9 +97,8 @@ void tst_CommandLine::filesTakenAtStart_data() {
         << QStringList{"pics.bmp", "b.bmp"} << QStringList{"b.bmp"}
         << QStringList{QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。\nHERE/pics.bmp")};
     // The message names the file, in its long form.
-    QTest::newRow("a text file's message")
-        << QStringList{"./notes.txt", "b.bmp"} << QStringList{"b.bmp"}
-        << QStringList{kOnlyBitmaps + QStringLiteral("\nHERE/notes.txt")};
+    QTest::newRow("a text file's message") << QStringList{"./notes.txt", "b.bmp"} << QStringList{"b.bmp"}
+                                           << QStringList{kOnlyBitmaps + QStringLiteral("\nHERE/notes.txt")};
     QTest::newRow("a name that is not UTF-8") << QStringList{sjis} << QStringList{sjis} << QStringList{};
     QTest::newRow("a link keeps its own name") << QStringList{"link.bmp"} << QStringList{"link.bmp"} << QStringList{};
 }
@@ -155,7 +154,8 @@ void tst_CommandLine::duplicateCopyTakesFilesIntoItsOwnList() {
     QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable({StartFolder::Here() + "/b.bmp"}));
     QCOMPARE(recorded.messages().size(), std::size_t(2));
     QCOMPARE(recorded.messages().at(0).text, kNotHandedOver);
-    QCOMPARE(recorded.messages().at(1).text, kOnlyBitmaps + "\n" + QString::fromStdString(StartFolder::Here()) + "/notes.txt");
+    QCOMPARE(recorded.messages().at(1).text,
+             kOnlyBitmaps + "\n" + QString::fromStdString(StartFolder::Here()) + "/notes.txt");
     QCOMPARE(services.instances.handedOver.size(), std::size_t(1));
     window.End();
     QVERIFY(std::filesystem::exists(window.settingsFile));

@@ -539,8 +539,8 @@ void TestMainForm::batchEndsAsExpected_data() {
         << QStringList{Info(kAllDone)}
         << QStringList{Detail(InDir("other/same.bmp"),
                               QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、same (2).jpg に保存しました。"))}
-        << QStringList{} << QStringList{"a.jpg 4x3", "UPPER.jpg 5x2", "same.jpg 6x6", "same (2).jpg 7x1"} << QStringList{}
-        << QStringList{};
+        << QStringList{} << QStringList{"a.jpg 4x3", "UPPER.jpg 5x2", "same.jpg 6x6", "same (2).jpg 7x1"}
+        << QStringList{} << QStringList{};
     // No error report: the bad file is one line of the error list, and the others are converted.
     QTest::newRow("past a file that cannot be converted")
         << QStringList{"out/", "1.bmp 3x3", "2.bmp 3x3", "3.bmp =this is no bitmap at all", "4.bmp 3x3", "5.bmp 3x3"}
@@ -597,8 +597,9 @@ void TestMainForm::batchEndsAsExpected_data() {
     // Nothing converted, nothing checked, no summary.
     QTest::newRow("files already there, ｷｬﾝｾﾙ")
         << there << thereListed << "out" << int(ExistingFilesAnswer::Cancel) << true << "" << QStringList{Question(2)}
-        << QStringList{} << QStringList{} << QStringList{"a.jpg =earlier a", "c.jpg =earlier c", "unrelated.jpg =not this batch's"}
-        << QStringList{} << QStringList{};
+        << QStringList{} << QStringList{}
+        << QStringList{"a.jpg =earlier a", "c.jpg =earlier c", "unrelated.jpg =not this batch's"} << QStringList{}
+        << QStringList{};
 
     // A folder two levels below the last one there.
     const QStringList twoBitmaps = {"a.bmp 2x2", "b.bmp 2x2"};
@@ -612,8 +613,8 @@ void TestMainForm::batchEndsAsExpected_data() {
         << QStringList{"a.jpg 2x2", "b.jpg 2x2"} << QStringList{"gone.bmp"} << QStringList{};
     // Nothing made, nothing converted, nothing checked.
     QTest::newRow("missing destination, ｷｬﾝｾﾙ")
-        << twoBitmaps << twoAndGone << missing << cancel << false << "" << QStringList{question} << QStringList{} << QStringList{}
-        << QStringList{} << QStringList{} << QStringList{"no such folder"};
+        << twoBitmaps << twoAndGone << missing << cancel << false << "" << QStringList{question} << QStringList{}
+        << QStringList{} << QStringList{} << QStringList{} << QStringList{"no such folder"};
     // One message, and the batch never starts.
     QTest::newRow("destination that is no folder")
         << QStringList{"a.bmp 2x2", "file.jpg =a file"} << QStringList{"a.bmp"} << "file.jpg" << cancel << true << ""
@@ -845,8 +846,8 @@ void TestMainForm::batchCancelStopsBeforeTheRest() {
     QVERIFY2(written.size() >= 1 && written.size() < int(paths.size()), qPrintable(QString::number(written.size())));
     for (int i = 0; i < written.size(); ++i)
         QCOMPARE(written[i], QStringLiteral("p%1.jpg").arg(1000 + i));  // a run from the start, nothing skipped
-    QCOMPARE(Texts(window.messages), QStringList({ErrorAbout(kMissing, Shown(dir.file("gone.bmp"))),
-                                                  Info(kCancelled.arg(written.size()))}));
+    QCOMPARE(Texts(window.messages),
+             QStringList({ErrorAbout(kMissing, Shown(dir.file("gone.bmp"))), Info(kCancelled.arg(written.size()))}));
     QCOMPARE(window.messages.messages().back().details, QStringList({Detail(dir.file("gone.bmp"), kMissing)}));
 }
 

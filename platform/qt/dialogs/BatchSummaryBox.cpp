@@ -103,7 +103,6 @@ BatchSummaryBox::BatchSummaryBox(const QString& text, const QStringList& details
         connect(detailsButton_, &QPushButton::clicked, this, [this] { ShowDetails(!details_->isVisible()); });
     }
     okButton_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    okButton_->setDefault(true);
     connect(openFolderButton_, &QPushButton::clicked, this, [this] {
         openFolderChosen_ = true;
         accept();
@@ -126,13 +125,16 @@ BatchSummaryBox::BatchSummaryBox(const QString& text, const QStringList& details
     // Never narrower or lower than what it holds; larger as the user likes.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     setSizeGripEnabled(true);
+    // Only now that "OK" is the box's own button does the box keep it as the default: Enter
+    // answers "OK" also after the focus has been in the details.
+    okButton_->setDefault(true);
 }
 
 QList<QAbstractButton*> BatchSummaryBox::ButtonsInOrder() const {
     QList<QAbstractButton*> shown;
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(detailsButton_),
-                                    static_cast<QAbstractButton*>(openFolderButton_),
-                                    static_cast<QAbstractButton*>(okButton_)})
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(detailsButton_), static_cast<QAbstractButton*>(openFolderButton_),
+          static_cast<QAbstractButton*>(okButton_)})
         if (button)
             shown.append(button);
     std::sort(shown.begin(), shown.end(), [this](QAbstractButton* a, QAbstractButton* b) {
@@ -161,10 +163,12 @@ void BatchSummaryBox::ShowDetails(bool show) {
     const int detailsWidth = std::min(widest + frame, room.width());
     const int detailsHeight = std::min(metrics.lineSpacing() * kDetailLinesShown + frame, room.height() / 2);
     details_->setMinimumSize(std::min(detailsWidth, 200), std::min(detailsHeight, metrics.lineSpacing() * 4));
-    const QSize wanted(std::max(width(), detailsWidth + layout()->contentsMargins().left() +
-                                             layout()->contentsMargins().right()),
-                       height() + detailsHeight + layout()->spacing());
+    const QSize wanted(
+        std::max(width(), detailsWidth + layout()->contentsMargins().left() + layout()->contentsMargins().right()),
+        height() + detailsHeight + layout()->spacing());
     resize(wanted.boundedTo(room));
+    // Grown around its centre, it stays whole on the screen.
+    CentreOnScreen(*this);
 }
 
 void BatchSummaryBox::showEvent(QShowEvent* event) {

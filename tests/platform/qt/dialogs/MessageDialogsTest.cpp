@@ -219,7 +219,8 @@ void TestMessageDialogs::summaryOffersTheFolder() {
     QCOMPARE(counts, QStringList({"変換|1|個", "失敗|120|個"}));
     QCOMPARE(modality, Qt::ApplicationModal);
     const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
-    QVERIFY2((centre - screenCentre).manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
 }
 
 // Escape and the close box leave the folder closed, as "OK" does.
