@@ -128,6 +128,14 @@ BatchSummaryBox::BatchSummaryBox(const QString& text, const QStringList& details
     // Only now that "OK" is the box's own button does the box keep it as the default: Enter
     // answers "OK" also after the focus has been in the details.
     okButton_->setDefault(true);
+    // The keyboard starts on "OK" and Tab goes on to the folder's button, then to the details, as
+    // in a message box.
+    okButton_->setFocus();
+    setTabOrder(okButton_, openFolderButton_);
+    if (detailsButton_) {
+        setTabOrder(openFolderButton_, detailsButton_);
+        setTabOrder(detailsButton_, details_);
+    }
 }
 
 QList<QAbstractButton*> BatchSummaryBox::ButtonsInOrder() const {
