@@ -41,6 +41,27 @@ namespace {
 // More unreadable folders than this are counted, not named: the box must fit on the screen.
 constexpr int kUnreadableFoldersNamed = 10;
 
+// A message about one file: the program's text, and the file's path on the line below (none for
+// a drop that carried no file name at all, such as a web address).
+QString FileMessage(const std::string& message, const std::string& path) {
+    const QString text = QString::fromUtf8(message);
+    return path.empty() ? text : text + QStringLiteral("\n") + PathDisplayText(path);
+}
+
+// Whether anything follows the name at `index` of `count` names taken together; after the last,
+// whatever follows the whole group.
+AfterRefusal AfterName(std::size_t index, std::size_t count, AfterRefusal afterLast = AfterRefusal::Stops) {
+    return index + 1 < count ? AfterRefusal::GoesOn : afterLast;
+}
+
+// The counts under a batch's headline, as the summary box shows them.
+SummaryCounts SummaryCountsOf(const BatchSummary& summary) {
+    SummaryCounts counts;
+    for (const BatchCount& count : BatchCounts(summary))
+        counts.append({QString::fromUtf8(count.what), qulonglong(count.number), QString::fromUtf8(kCountUnit)});
+    return counts;
+}
+
 // One line of a batch's details: the file and what became of it.
 QString DetailLine(const std::string& path, const std::string& reason) {
     return PathDisplayText(path) + QStringLiteral(": ") + QString::fromUtf8(reason);
@@ -204,24 +225,25 @@ void TMainForm::AddCommandLineNames(const std::vector<std::string>& names) {
         ~Taking() { flag = false; }
     } taking{takingCommandLineNames_};
     const int firstNew = FileListBoxScroll->count();
-    for (const std::string& name : names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         if (FileExists(name)) {
             const std::string longName = GetLongFileName(name);
-            if (CheckFile(longName))
+            if (CheckFile(longName, AfterName(i, names.size())))
                 FileListBoxScroll->AddItem(NewPathItem(longName));
         } else if (DirectoryExists(name)) {
-            AddFolderBitmaps(GetLongFileName(name));
+            AddFolderBitmaps(GetLongFileName(name), AfterName(i, names.size()));
         }
     }
     UpdateButtons();
     ShowNewEntries(*FileListBoxScroll, firstNew);
 }
 
-void TMainForm::AddFolderBitmaps(const std::string& folder) {
+void TMainForm::AddFolderBitmaps(const std::string& folder, AfterRefusal after) {
     const FolderBitmaps found = FindFolderBitmaps(folder);
-    for (const std::string& path : found.files)
-        if (CheckFile(path))
-            FileListBoxScroll->AddItem(NewPathItem(path));
+    for (std::size_t i = 0; i < found.files.size(); ++i)
+        if (CheckFile(found.files[i], AfterName(i, found.files.size(), after)))
+            FileListBoxScroll->AddItem(NewPathItem(found.files[i]));
     if (!found.unreadable.empty()) {
         QString text = kUnreadableFoldersMessage;
         const int count = int(found.unreadable.size());
@@ -252,11 +274,12 @@ void TMainForm::AppMessage(QEvent& Msg, bool& Handled) {
     Handled = true;
     RunHandler(messages_, [&] {
         const int firstNew = FileListBoxScroll->count();
-        for (const std::string& name : static_cast<const DropFilesEvent&>(Msg).Names()) {
-            if (DirectoryExists(name))
-                AddFolderBitmaps(name);
-            else if (CheckFile(name))
-                FileListBoxScroll->AddItem(NewPathItem(name));
+        const std::vector<std::string>& names = static_cast<const DropFilesEvent&>(Msg).Names();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (DirectoryExists(names[i]))
+                AddFolderBitmaps(names[i], AfterName(i, names.size()));
+            else if (CheckFile(names[i], AfterName(i, names.size())))
+                FileListBoxScroll->AddItem(NewPathItem(names[i]));
         }
         UpdateButtons();
         ShowNewEntries(*FileListBoxScroll, firstNew);
@@ -364,11 +387,11 @@ void TMainForm::ExitButtonClick(QObject*) {
     close();
 }
 
-bool TMainForm::CheckFile(const std::string& FileName) {
+bool TMainForm::CheckFile(const std::string& FileName, AfterRefusal after) {
     const SourceCheck result = CheckSourcePath(FileName);
     if (result == SourceCheck::Accepted)
         return true;
-    messages_.Error(QString::fromUtf8(SourceCheckMessage(result)));
+    messages_.Error(FileMessage(SourceCheckMessage(result, after), FileName));
     return false;
 }
 
@@ -444,7 +467,7 @@ void TMainForm::ChangeButtonClick(QObject*) {
         const bool ask = result.status == FileStatus::Refused && !closeAfterBatch_ && !batch.CancelRequested();
         RunHandler(messages_, [&] {
             if (ask)
-                messages_.Error(QString::fromUtf8(result.message));
+                messages_.Error(FileMessage(result.message, result.source));
             if (result.status == FileStatus::Refused || result.status == FileStatus::Failed)
                 ErrorList.push_back(result.source);
             const std::string text = OutcomeText(result);
@@ -467,7 +490,7 @@ void TMainForm::ChangeButtonClick(QObject*) {
         text = kCancelledMessage.arg(summary.converted);
     else if (!ErrorList.empty())
         text = kSomeRefusedMessage;
-    if (messages_.InformationOfferingFolder(text, details, QString::fromUtf8(CountsText(summary))) &&
+    if (messages_.InformationOfferingFolder(text, details, SummaryCountsOf(summary)) &&
         !messages_.OpenFolder(destination))
         messages_.Error(kCannotOpenFolderMessage + QStringLiteral("\n") + PathDisplayText(destination));
 }

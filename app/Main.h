@@ -4,6 +4,7 @@
 
 #include "ui_Main.h"
 
+#include "batch/SourceCheck.h"
 #include "components/BrowsDlg.h"
 #include "components/SysCtrls.h"
 #include "platform/settings/SettingsPath.h"
@@ -76,8 +77,9 @@ private:
 
     // "変換", "削除" and the pop-up "削除" are usable exactly while the list has entries.
     void UpdateButtons();
-    // The acceptance test of a source path; shows its own message when it refuses.
-    bool CheckFile(const std::string& FileName);
+    // The acceptance test of a source path; shows its own message, naming the file, when it
+    // refuses. `after` says whether more names follow it in the intake.
+    bool CheckFile(const std::string& FileName, AfterRefusal after);
 
     // Takes files dropped onto the list; every other event goes on as if there were no hook.
     void AppMessage(QEvent& Msg, bool& Handled);
@@ -88,8 +90,8 @@ private:
     // in long form for the bitmaps they hold, names of nothing passed over without a word.
     void AddCommandLineNames(const std::vector<std::string>& names);
     // Adds the bitmaps of `folder` and its subfolders through the check, and says so when there
-    // are none or when some subfolder could not be read.
-    void AddFolderBitmaps(const std::string& folder);
+    // are none or when some subfolder could not be read. `after` says whether more names follow.
+    void AddFolderBitmaps(const std::string& folder, AfterRefusal after);
     // Names another copy handed over: taken as command-line names, after the intake under way.
     void AddHandedOverFiles(const std::vector<std::string>& names);
     void TakeWaitingHandOvers();

@@ -1,5 +1,6 @@
 // Pictovert: converts Windows bitmaps into JPEG files in batches, from one window.
 #include "app/Main.h"
+#include "app/WindowLook.h"
 #include "platform/files/Descriptors.h"
 #include "platform/files/InFlightTemporaries.h"
 #include "platform/qt/ProgramEnd.h"
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
     if (qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
-    MessageBoxDialogs messages;
+    // A batch's summary is set in the window's font, which holds its digits as well as its words.
+    MessageBoxDialogs messages(WindowFont());
     TMainForm mainForm(
         messages, RunningProgramSystem(), [] { return SettingsFilePath(); }, commandLine);
     // Logout (SIGHUP) or a polite kill (SIGTERM) closes the window as its exit command does, so its

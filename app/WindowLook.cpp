@@ -111,7 +111,7 @@ void ShowFocusOnFrame(QAbstractScrollArea& view) {
     new FocusRing(view);
 }
 
-void UseWindowFont(QWidget& window) {
+QFont WindowFont() {
     // The family the window asks for exists only on Windows; these are the Japanese proportional
     // gothics that Linux systems carry, best match first.
     QFont::insertSubstitutions(kWindowFontFamily, {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
@@ -119,7 +119,11 @@ void UseWindowFont(QWidget& window) {
                                                    QStringLiteral("TakaoPGothic"), QStringLiteral("IPAGothic")});
     QFont font(kWindowFontFamily);
     font.setPixelSize(kWindowFontPixels);
-    window.setFont(font);
+    return font;
+}
+
+void UseWindowFont(QWidget& window) {
+    window.setFont(WindowFont());
 }
 
 void ApplyStoredItemHeight(QListWidget& list) {

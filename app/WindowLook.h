@@ -2,6 +2,7 @@
 // themselves to their text, and a list that shows when it has the keyboard focus.
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QAbstractScrollArea;
@@ -9,7 +10,9 @@ class QLabel;
 class QListWidget;
 class QWidget;
 
-// "ＭＳ Ｐゴシック", 12 pixels, answered on Linux by a Japanese proportional gothic.
+// "ＭＳ Ｐゴシック", 12 pixels, answered on Linux by a Japanese proportional gothic: one font for
+// every character the window shows, digits and Latin letters included.
+QFont WindowFont();
 void UseWindowFont(QWidget& window);
 
 // Rows as high as the list's stored "ItemHeight" property says, with the list's font made just

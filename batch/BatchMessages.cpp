@@ -95,17 +95,13 @@ std::string OutcomeText(const FileResult& result, ReplacedFiles replaced, Langua
     return MessageIn(language, result.message);
 }
 
-std::string CountsText(const BatchSummary& summary) {
-    // No-break spaces: a line of counts that wraps breaks between two counts, never inside one.
-    const auto count = [](const char* what, std::size_t number) {
-        return std::string(what) + "\u00a0" + std::to_string(number) + "\u00a0個";
-    };
-    // Two lines of their own: a message box wraps Japanese text between any two characters, which
-    // would cut a count's word in half ("上書" | "き") on a box of the usual width.
-    std::string text = count("変換", summary.converted) + "、" + count("名前を変えて保存", summary.renamed) + "、" +
-                       count("ｽｷｯﾌﾟ", summary.skipped) + "、\n" + count("上書き", summary.replaced) + "、" +
-                       count("失敗", summary.refused + summary.failed);
+std::vector<BatchCount> BatchCounts(const BatchSummary& summary) {
+    std::vector<BatchCount> counts = {{"変換", summary.converted},
+                                      {"名前を変えて保存", summary.renamed},
+                                      {"ｽｷｯﾌﾟ", summary.skipped},
+                                      {"上書き", summary.replaced},
+                                      {"失敗", summary.refused + summary.failed}};
     if (summary.repeats > 0)
-        text += "、" + count("重複", summary.repeats);
-    return text;
+        counts.push_back({"重複", summary.repeats});
+    return counts;
 }

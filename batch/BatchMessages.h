@@ -11,7 +11,9 @@
 #include "batch/FileResult.h"
 #include "platform/Language.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 struct BatchSummary;
 
@@ -21,8 +23,9 @@ inline constexpr const char* kMessageNoFiles = kTextNoFiles.japanese;
 inline constexpr Text kTextNoDestination{"保存先を指定して下さい。", "Name the destination folder."};
 inline constexpr const char* kMessageNoDestination = kTextNoDestination.japanese;
 
-// A source refused by the acceptance check (batch/SourceCheck): a file that is not there when it is
-// added (the window refuses it, and takes nothing more of that drop).
+// A source refused by the acceptance check (batch/SourceCheck). A missing file says the processing
+// stops only where it does (the intake of names that ends with it); where the rest goes on (a
+// batch, further names), it says so.
 inline constexpr Text kTextFileMissing{"ﾌｧｲﾙが存在しません。処理を中断します。",
                                        "The file does not exist. Processing stops."};
 inline constexpr const char* kMessageFileMissing = kTextFileMissing.japanese;
@@ -89,6 +92,13 @@ std::string OutcomeText(const FileResult& result, ReplacedFiles replaced = Repla
 // of these catalogues (a library's own) is returned as it is.
 std::string MessageIn(Language language, const std::string& message);
 
-// The counts under a batch's headline: converted, renamed, skipped, overwritten, failed (and the
-// repeats, when there were any).
-std::string CountsText(const BatchSummary& summary);
+// One count under a batch's headline: what was counted and how many ("変換" 120 "個").
+struct BatchCount {
+    const char* what;
+    std::size_t number;
+};
+inline constexpr const char* kCountUnit = "個";
+
+// The counts under a batch's headline, in this order: converted, renamed, skipped, overwritten,
+// failed (and the repeats, when there were any).
+std::vector<BatchCount> BatchCounts(const BatchSummary& summary);

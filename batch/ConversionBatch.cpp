@@ -96,7 +96,7 @@ ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
     file.source = std::move(source);
     file.check = CheckSourcePath(file.source);
     if (file.check != SourceCheck::Accepted) {
-        file.refusal = SourceCheckMessage(file.check);
+        file.refusal = SourceCheckMessage(file.check, AfterRefusal::GoesOn);
         return file;
     }
     TargetPlace place = request_.place(file.source);
@@ -239,7 +239,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
     finished.written = convert_(converter, result.source, target, request_.quality);
     result.status = StatusOf(finished.written.outcome);
     if (finished.written.outcome == ConversionOutcome::SourceMissing)
-        result.message = kMessageFileMissing;  // gone between the check and the conversion
+        result.message = kMessageFileMissingPassedOver;  // gone between the check and the conversion
     else if (!finished.written.Written())
         result.message = finished.written.message;
     return finished;

@@ -11,9 +11,10 @@ SourceCheck CheckSourcePath(const std::string& path) {
     return HoldsBitmapExtension(path) ? SourceCheck::Accepted : SourceCheck::NotBitmap;
 }
 
-const char* SourceCheckMessage(SourceCheck result) {
+const char* SourceCheckMessage(SourceCheck result, AfterRefusal after) {
     switch (result) {
-    case SourceCheck::Missing: return kMessageFileMissing;
+    case SourceCheck::Missing:
+        return after == AfterRefusal::Stops ? kMessageFileMissing : kMessageFileMissingPassedOver;
     case SourceCheck::NotBitmap: return kMessageOnlyBitmaps;
     case SourceCheck::Accepted: break;
     }

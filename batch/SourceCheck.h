@@ -12,5 +12,10 @@ enum class SourceCheck {
 // The test itself, without any message: existence first, then the name.
 SourceCheck CheckSourcePath(const std::string& path);
 
-// The message the program shows for a refusal (empty for Accepted).
-const char* SourceCheckMessage(SourceCheck result);
+// What comes after a refused file: nothing more (the last of the names being taken), or the rest
+// (a batch goes on with the other files, an intake with the other names).
+enum class AfterRefusal { Stops, GoesOn };
+
+// The message the program shows for a refusal (empty for Accepted): a missing file's says whether
+// the processing stops with it or goes on without it.
+const char* SourceCheckMessage(SourceCheck result, AfterRefusal after);

@@ -96,8 +96,9 @@ void tst_CommandLine::filesTakenAtStart_data() {
     QTest::newRow("a folder without bitmaps is named")
         << QStringList{"pics.bmp", "b.bmp"} << QStringList{"b.bmp"}
         << QStringList{QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。\nHERE/pics.bmp")};
-    QTest::newRow("a text file's message")
-        << QStringList{"notes.txt", "b.bmp"} << QStringList{"b.bmp"} << QStringList{kOnlyBitmaps};
+    // The message names the file, in its long form.
+    QTest::newRow("a text file's message") << QStringList{"./notes.txt", "b.bmp"} << QStringList{"b.bmp"}
+                                           << QStringList{kOnlyBitmaps + QStringLiteral("\nHERE/notes.txt")};
     QTest::newRow("a name that is not UTF-8") << QStringList{sjis} << QStringList{sjis} << QStringList{};
     QTest::newRow("a link keeps its own name") << QStringList{"link.bmp"} << QStringList{"link.bmp"} << QStringList{};
 }
@@ -153,7 +154,8 @@ void tst_CommandLine::duplicateCopyTakesFilesIntoItsOwnList() {
     QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)), Printable({StartFolder::Here() + "/b.bmp"}));
     QCOMPARE(recorded.messages().size(), std::size_t(2));
     QCOMPARE(recorded.messages().at(0).text, kNotHandedOver);
-    QCOMPARE(recorded.messages().at(1).text, kOnlyBitmaps);
+    QCOMPARE(recorded.messages().at(1).text,
+             kOnlyBitmaps + "\n" + QString::fromStdString(StartFolder::Here()) + "/notes.txt");
     QCOMPARE(services.instances.handedOver.size(), std::size_t(1));
     window.End();
     QVERIFY(std::filesystem::exists(window.settingsFile));
@@ -223,7 +225,7 @@ void tst_CommandLine::firstCopyTakesHandedOverFilesAsItsCommandLine() {
     QCOMPARE(Printable(ListPaths(*form.FileListBoxScroll)),
              Printable({here + "/b.bmp", here + "/my pictures/summer trip.bmp", here + "/" + kShiftJisName}));
     QCOMPARE(recorded.messages().size(), std::size_t(1));
-    QCOMPARE(recorded.messages().front().text, kOnlyBitmaps);
+    QCOMPARE(recorded.messages().front().text, kOnlyBitmaps + "\n" + QString::fromStdString(here) + "/notes.txt");
     QVERIFY(form.ChangeButton->isEnabled());
 }
 

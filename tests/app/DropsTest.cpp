@@ -24,8 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A missing file's message says the intake stops only where nothing follows it.
 const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。処理を中断します。");
+const QString kMissingPassedOver = QStringLiteral("ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。");
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
+
+// A message naming a file of the test's folder on its second line; "<dir>" stands for the folder.
+QString About(const QString& text, const QString& name) {
+    return text + QStringLiteral("\n<dir>/") + name;
+}
 const QString kAllDone = QStringLiteral("処理は正常に終了しました。");
 
 void WriteBitmap(const std::string& path) {
@@ -146,14 +153,19 @@ void tst_Drops::dropsThroughTheCheck_data() {
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("three files, one refused")
-        << QStringList{"a.bmp", "b.txt", "c.bmp"} << QStringList{"a.bmp", "c.bmp"} << QStringList{kOnlyBitmaps} << true;
+    QTest::newRow("three files, one refused") << QStringList{"a.bmp", "b.txt", "c.bmp"} << QStringList{"a.bmp", "c.bmp"}
+                                              << QStringList{About(kOnlyBitmaps, "b.txt")} << true;
     QTest::newRow("the same bitmap twice")
         << QStringList{"a.bmp", "a.bmp"} << QStringList{"a.bmp", "a.bmp"} << QStringList{} << true;
     QTest::newRow("only refused files onto an empty list")
-        << QStringList{"b.txt", "gone.bmp"} << QStringList{} << QStringList{kOnlyBitmaps, kMissing} << false;
-    QTest::newRow("a web address names no file")
-        << QStringList{"http://example.com/a.bmp", "c.bmp"} << QStringList{"c.bmp"} << QStringList{kMissing} << true;
+        << QStringList{"b.txt", "gone.bmp"} << QStringList{}
+        << QStringList{About(kOnlyBitmaps, "b.txt"), About(kMissing, "gone.bmp")} << false;
+    QTest::newRow("a missing file before others is passed over")
+        << QStringList{"gone.bmp", "a.bmp"} << QStringList{"a.bmp"}
+        << QStringList{About(kMissingPassedOver, "gone.bmp")} << true;
+    // An address that is no local file carries no name to show.
+    QTest::newRow("a web address names no file") << QStringList{"http://example.com/a.bmp", "c.bmp"}
+                                                 << QStringList{"c.bmp"} << QStringList{kMissingPassedOver} << true;
     QTest::newRow("another machine's file names no local file")
         << QStringList{"file://elsewhere.example/a.bmp"} << QStringList{} << QStringList{kMissing} << false;
     QTest::newRow("a name longer than 255 bytes, whole")
@@ -184,6 +196,8 @@ void tst_Drops::dropsThroughTheCheck() {
     QCOMPARE(result.messagesWhenAnswered, std::size_t(0));
 
     QCOMPARE(Printable(window.Entries()), Printable(expected));
+    for (QString& message : messages)
+        message.replace(QStringLiteral("<dir>"), PathDisplayText(folder.dir.str()));
     QCOMPARE(window.Texts(), messages);
     QCOMPARE(window.CommandsEnabled(), enabled);
     QCOMPARE(window.AnyCommandEnabled(), enabled);

@@ -138,7 +138,8 @@ void tst_HandOver::secondCopyHandsItsFilesOver() {
     QTRY_COMPARE(Printable(ListPaths(*window_->form->FileListBoxScroll)),
                  Printable({here + "/my pictures/summer trip.bmp", here + "/" + kShiftJisName}));
     QCOMPARE(window_->messages.messages().size(), std::size_t(1));
-    QCOMPARE(window_->messages.messages().front().text, kOnlyBitmaps);
+    QCOMPARE(window_->messages.messages().front().text,
+             kOnlyBitmaps + "\n" + QString::fromStdString(here) + "/notes.txt");
     QVERIFY(window_->form->ChangeButton->isEnabled());
 
     qunsetenv("XDG_RUNTIME_DIR");

@@ -32,24 +32,26 @@ const QString kNoFiles = QStringLiteral("変換するﾌｧｲﾙを指定して
 const QString kNoDestination = QStringLiteral("保存先を指定して下さい。");
 const QString kSomeRefused = QStringLiteral("変換できないﾌｧｲﾙが存在しました。ｴﾗｰﾘｽﾄを参照して下さい。");
 const QString kAllDone = QStringLiteral("処理は正常に終了しました。");
-const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。処理を中断します。");
+// A batch goes on past a missing file, and says so.
+const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。");
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const QString kIncomplete = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。");
 const QString kCancelled = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
+
+// A path as the window shows it.
+std::string Shown(const std::string& path) {
+    return PathDisplayText(path).toStdString();
+}
 
 // A line of a summary's details.
 QString Detail(const std::string& path, const QString& reason) {
     return PathDisplayText(path) + QStringLiteral(": ") + reason;
 }
-// The counts under a batch's headline.
-QString Counts(int converted, int renamed, int skipped, int replaced, int failed) {
-    return QStringLiteral("変換 %1 個、名前を変えて保存 %2 個、ｽｷｯﾌﾟ %3 個、\n上書き %4 個、失敗 %5 個")
-        .arg(converted)
-        .arg(renamed)
-        .arg(skipped)
-        .arg(replaced)
-        .arg(failed)
-        .replace(QLatin1Char(' '), QChar(0x00A0));
+// The counts under a batch's headline, one line each.
+QStringList Counts(int converted, int renamed, int skipped, int replaced, int failed) {
+    return {QStringLiteral("変換 %1 個").arg(converted), QStringLiteral("名前を変えて保存 %1 個").arg(renamed),
+            QStringLiteral("ｽｷｯﾌﾟ %1 個").arg(skipped), QStringLiteral("上書き %1 個").arg(replaced),
+            QStringLiteral("失敗 %1 個").arg(failed)};
 }
 
 // The JPEG files in `folder`, by name, and no other entry (a hidden temporary file would show).
@@ -87,6 +89,10 @@ QStringList Texts(const RecordedMessages& recorded) {
 }
 QString Error(const QString& text) {
     return QStringLiteral("error: ") + text;
+}
+// A message about one file: the text, and the file's path on the line below.
+QString ErrorAbout(const QString& text, const std::string& path) {
+    return Error(text + QStringLiteral("\n") + QString::fromStdString(path));
 }
 QString Info(const QString& text) {
     return QStringLiteral("info: ") + text;
@@ -514,7 +520,7 @@ void TestMainForm::batchEndsAsExpected_data() {
     QTest::addColumn<QString>("unconvertible");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("details");
-    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QStringList>("counts");
     QTest::addColumn<QStringList>("outputs");
     QTest::addColumn<QStringList>("errorList");
     QTest::addColumn<QStringList>("absent");
@@ -533,27 +539,27 @@ void TestMainForm::batchEndsAsExpected_data() {
         << QStringList{Info(kAllDone)}
         << QStringList{Detail(InDir("other/same.bmp"),
                               QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、same (2).jpg に保存しました。"))}
-        << "" << QStringList{"a.jpg 4x3", "UPPER.jpg 5x2", "same.jpg 6x6", "same (2).jpg 7x1"} << QStringList{}
-        << QStringList{};
+        << QStringList{} << QStringList{"a.jpg 4x3", "UPPER.jpg 5x2", "same.jpg 6x6", "same (2).jpg 7x1"}
+        << QStringList{} << QStringList{};
     // No error report: the bad file is one line of the error list, and the others are converted.
     QTest::newRow("past a file that cannot be converted")
         << QStringList{"out/", "1.bmp 3x3", "2.bmp 3x3", "3.bmp =this is no bitmap at all", "4.bmp 3x3", "5.bmp 3x3"}
         << QStringList{"gone.bmp", "1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"} << "out" << cancel << true << "3.bmp"
-        << QStringList{Error(kMissing), Info(kSomeRefused)}
-        << QStringList{Detail(InDir("gone.bmp"), kMissing), Detail(InDir("3.bmp"), kOwnReason)} << ""
+        << QStringList{ErrorAbout(kMissing, InDir("gone.bmp")), Info(kSomeRefused)}
+        << QStringList{Detail(InDir("gone.bmp"), kMissing), Detail(InDir("3.bmp"), kOwnReason)} << QStringList{}
         << QStringList{"1.jpg 3x3", "2.jpg 3x3", "4.jpg 3x3", "5.jpg 3x3"} << QStringList{"gone.bmp", "3.bmp"}
         << QStringList{};
     // Converted, so the batch ended well, but the damage is named.
     QTest::newRow("picture whose data ended early")
         << QStringList{"out/", "whole.bmp 30x30", "cut.bmp 30x30 cut"} << QStringList{"whole.bmp", "cut.bmp"} << "out"
         << cancel << true << "" << QStringList{Info(kAllDone)} << QStringList{Detail(InDir("cut.bmp"), kIncomplete)}
-        << "" << QStringList{"cut.jpg 30x30", "whole.jpg 30x30"} << QStringList{} << QStringList{};
+        << QStringList{} << QStringList{"cut.jpg 30x30", "whole.jpg 30x30"} << QStringList{} << QStringList{};
     // Among failures, it is named too, in list order.
     QTest::newRow("picture whose data ended early, among failures")
         << QStringList{"out/", "whole.bmp 30x30", "cut.bmp 30x30 cut"}
         << QStringList{"whole.bmp", "cut.bmp", "gone.bmp"} << "out" << cancel << true << ""
-        << QStringList{Error(kMissing), Info(kSomeRefused)}
-        << QStringList{Detail(InDir("cut.bmp"), kIncomplete), Detail(InDir("gone.bmp"), kMissing)} << ""
+        << QStringList{ErrorAbout(kMissing, InDir("gone.bmp")), Info(kSomeRefused)}
+        << QStringList{Detail(InDir("cut.bmp"), kIncomplete), Detail(InDir("gone.bmp"), kMissing)} << QStringList{}
         << QStringList{"cut.jpg 30x30", "whole.jpg 30x30"} << QStringList{"gone.bmp"} << QStringList{};
 
     // Files already there: one question for all of them, whatever else the batch meets.
@@ -572,7 +578,7 @@ void TestMainForm::batchEndsAsExpected_data() {
     // Every file that did not simply land under its own name, overwrites included.
     QTest::newRow("files already there, 上書き")
         << there << thereListed << "out" << int(ExistingFilesAnswer::Replace) << true << ""
-        << QStringList{Question(2), Error(kMissing), Info(kSomeRefused)}
+        << QStringList{Question(2), ErrorAbout(kMissing, InDir("gone.bmp")), Info(kSomeRefused)}
         << QStringList{Detail(InDir("a.bmp"), QStringLiteral("保存先にあった a.jpg を上書きしました。")),
                        Detail(InDir("c.bmp"), QStringLiteral("保存先にあった c.jpg を上書きしました。")),
                        Detail(InDir("more/a.bmp"), numbered), Detail(InDir("gone.bmp"), kMissing)}
@@ -581,7 +587,7 @@ void TestMainForm::batchEndsAsExpected_data() {
         << QStringList{"gone.bmp"} << QStringList{};
     QTest::newRow("files already there, ｽｷｯﾌﾟ")
         << there << thereListed << "out" << int(ExistingFilesAnswer::Skip) << true << ""
-        << QStringList{Question(2), Error(kMissing), Info(kSomeRefused)}
+        << QStringList{Question(2), ErrorAbout(kMissing, InDir("gone.bmp")), Info(kSomeRefused)}
         << QStringList{Detail(InDir("a.bmp"), kept), Detail(InDir("c.bmp"), kept),
                        Detail(InDir("more/a.bmp"), numbered), Detail(InDir("gone.bmp"), kMissing)}
         << Counts(2, 1, 2, 0, 1)
@@ -591,8 +597,9 @@ void TestMainForm::batchEndsAsExpected_data() {
     // Nothing converted, nothing checked, no summary.
     QTest::newRow("files already there, ｷｬﾝｾﾙ")
         << there << thereListed << "out" << int(ExistingFilesAnswer::Cancel) << true << "" << QStringList{Question(2)}
-        << QStringList{} << "" << QStringList{"a.jpg =earlier a", "c.jpg =earlier c", "unrelated.jpg =not this batch's"}
-        << QStringList{} << QStringList{};
+        << QStringList{} << QStringList{}
+        << QStringList{"a.jpg =earlier a", "c.jpg =earlier c", "unrelated.jpg =not this batch's"} << QStringList{}
+        << QStringList{};
 
     // A folder two levels below the last one there.
     const QStringList twoBitmaps = {"a.bmp 2x2", "b.bmp 2x2"};
@@ -601,19 +608,19 @@ void TestMainForm::batchEndsAsExpected_data() {
     const QString question = CreateQuestion(InDir("no such folder/below"));
     QTest::newRow("missing destination, 作成")
         << twoBitmaps << twoAndGone << missing << cancel << true << ""
-        << QStringList{question, Error(kMissing), Info(kSomeRefused)}
+        << QStringList{question, ErrorAbout(kMissing, InDir("gone.bmp")), Info(kSomeRefused)}
         << QStringList{Detail(InDir("gone.bmp"), kMissing)} << Counts(2, 0, 0, 0, 1)
         << QStringList{"a.jpg 2x2", "b.jpg 2x2"} << QStringList{"gone.bmp"} << QStringList{};
     // Nothing made, nothing converted, nothing checked.
     QTest::newRow("missing destination, ｷｬﾝｾﾙ")
-        << twoBitmaps << twoAndGone << missing << cancel << false << "" << QStringList{question} << QStringList{} << ""
-        << QStringList{} << QStringList{} << QStringList{"no such folder"};
+        << twoBitmaps << twoAndGone << missing << cancel << false << "" << QStringList{question} << QStringList{}
+        << QStringList{} << QStringList{} << QStringList{} << QStringList{"no such folder"};
     // One message, and the batch never starts.
     QTest::newRow("destination that is no folder")
         << QStringList{"a.bmp 2x2", "file.jpg =a file"} << QStringList{"a.bmp"} << "file.jpg" << cancel << true << ""
         << QStringList{Error(
                QStringLiteral("保存先 %1 はﾌｫﾙﾀﾞではありません。").arg(PathDisplayText(InDir("file.jpg"))))}
-        << QStringList{} << "" << QStringList{} << QStringList{} << QStringList{"a.jpg"};
+        << QStringList{} << QStringList{} << QStringList{} << QStringList{} << QStringList{"a.jpg"};
 }
 
 void TestMainForm::batchEndsAsExpected() {
@@ -625,7 +632,7 @@ void TestMainForm::batchEndsAsExpected() {
     QFETCH(QString, unconvertible);
     QFETCH(QStringList, messages);
     QFETCH(QStringList, details);
-    QFETCH(QString, counts);
+    QFETCH(QStringList, counts);
     QFETCH(QStringList, outputs);
     QFETCH(QStringList, errorList);
     QFETCH(QStringList, absent);
@@ -717,8 +724,11 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     };
     window.Convert();
 
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Error(kOnlyBitmaps), Error(kMissing),
-                                                  Error(kOnlyBitmaps), Info(kSomeRefused)}));
+    // Each box names its file.
+    QCOMPARE(Texts(window.messages),
+             QStringList({ErrorAbout(kMissing, Shown(listed[1])), ErrorAbout(kOnlyBitmaps, Shown(listed[2])),
+                          ErrorAbout(kMissing, Shown(listed[3])), ErrorAbout(kOnlyBitmaps, Shown(listed[4])),
+                          Info(kSomeRefused)}));
     QCOMPARE(outputsWhileShown, QStringList(4, QStringLiteral("first written")));
     QVERIFY(fs::exists(dir.file("out/last.jpg")));
     const std::vector<std::string> refused = {listed[1], listed[2], listed[3], listed[4]};
@@ -810,7 +820,8 @@ void TestMainForm::batchShowsProgressOnlyWhenItTakesAWhile() {
     window.Convert();
     QVERIFY(!visibleOverBox);
     QVERIFY(!ProgressOf(window.form) || !ProgressOf(window.form)->isVisible());
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Info(kSomeRefused)}));
+    QCOMPARE(Texts(window.messages),
+             QStringList({ErrorAbout(kMissing, Shown(dir.file("gone.bmp"))), Info(kSomeRefused)}));
 }
 
 void TestMainForm::batchCancelStopsBeforeTheRest() {
@@ -835,7 +846,8 @@ void TestMainForm::batchCancelStopsBeforeTheRest() {
     QVERIFY2(written.size() >= 1 && written.size() < int(paths.size()), qPrintable(QString::number(written.size())));
     for (int i = 0; i < written.size(); ++i)
         QCOMPARE(written[i], QStringLiteral("p%1.jpg").arg(1000 + i));  // a run from the start, nothing skipped
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing), Info(kCancelled.arg(written.size()))}));
+    QCOMPARE(Texts(window.messages),
+             QStringList({ErrorAbout(kMissing, Shown(dir.file("gone.bmp"))), Info(kCancelled.arg(written.size()))}));
     QCOMPARE(window.messages.messages().back().details, QStringList({Detail(dir.file("gone.bmp"), kMissing)}));
 }
 
@@ -854,7 +866,7 @@ void TestMainForm::closeDuringABatchCancelsItThenCloses() {
     };
     window.Convert();
     // No summary: the window closed once the batch had stopped.
-    QCOMPARE(Texts(window.messages), QStringList({Error(kMissing)}));
+    QCOMPARE(Texts(window.messages), QStringList({ErrorAbout(kMissing, Shown(dir.file("gone.bmp")))}));
     QVERIFY(!window.form.isVisible());
     const QStringList written = Outputs(dir.file("out"));
     QVERIFY2(written.size() < int(paths.size()), qPrintable(QString::number(written.size())));

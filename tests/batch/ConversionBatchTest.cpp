@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
+const std::string kMissing = "ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。";
 const std::string kOnlyBitmaps = "Bmp形式しか、サポートしていません。";
 const std::string kInvalid = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
 

@@ -93,7 +93,7 @@ BatchRequest Request(const TempDir& dir, const std::vector<std::string>& sources
     return request;
 }
 
-const std::string kMissing = "ﾌｧｲﾙが存在しません。処理を中断します。";
+const std::string kMissing = "ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。";
 const std::string kOnlyBitmaps = "Bmp形式しか、サポートしていません。";
 
 struct Case {

@@ -23,12 +23,7 @@ protected:
         QMessageBox::showEvent(event);
         if (event->spontaneous())
             return;
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->geometry().center());
-        move(frame.topLeft());
+        CentreOnScreen(*this);
     }
 };
 
@@ -47,6 +42,15 @@ void MessageDialogs::AdoptBox(QDialog& box) const {
         return;
     // Qt makes a child window's native window transient for its parent's when it creates it.
     box.setParent(owner_->window(), box.windowFlags() | Qt::Dialog);
+}
+
+void CentreOnScreen(QWidget& box) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = box.frameGeometry();
+    frame.moveCenter(screen->geometry().center());
+    box.move(frame.topLeft());
 }
 
 QString MessageCaption(MessageKind kind) {
@@ -94,14 +98,20 @@ QString OpenFolderButtonText() {
     return QStringLiteral("保存先を開く");
 }
 
+std::unique_ptr<BatchSummaryBox> BuildSummaryBox(const MessageDialogs& dialogs, const QString& text,
+                                                 const QStringList& details, const SummaryCounts& counts,
+                                                 const std::optional<QFont>& font) {
+    auto box = std::make_unique<BatchSummaryBox>(text, details, counts, OpenFolderButtonText(), font);
+    dialogs.AdoptBox(*box);
+    return box;
+}
+
 bool MessageBoxDialogs::InformationOfferingFolder(const QString& text, const QStringList& details,
-                                                  const QString& counts) {
-    std::unique_ptr<QMessageBox> box = BuildMessageBox(*this, MessageKind::Information, text, details);
-    box->setInformativeText(counts);
+                                                  const SummaryCounts& counts) {
     // "OK" stays the default and the answer to Escape: the folder opens only when asked for.
-    QPushButton* open = box->addButton(OpenFolderButtonText(), QMessageBox::ActionRole);
+    const std::unique_ptr<BatchSummaryBox> box = BuildSummaryBox(*this, text, details, counts, summaryFont_);
     box->exec();
-    return box->clickedButton() == open;
+    return box->OpenFolderChosen();
 }
 
 bool MessageBoxDialogs::OpenFolder(const std::string& folder) {

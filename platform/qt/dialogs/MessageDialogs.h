@@ -3,16 +3,22 @@
 // can record the messages instead of opening boxes.
 #pragma once
 
+#include "platform/qt/dialogs/BatchSummaryBox.h"
+
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 class QDialog;
 class QMessageBox;
+class QWidget;
 
 enum class MessageKind {
     Error,        // the program's own refusals: caption "ｴﾗｰ", error icon
@@ -45,9 +51,10 @@ public:
     virtual void ErrorReport(const QString& text) = 0;
 
     // The end of a batch: an information message whose box also offers to open the folder the
-    // files went to, with `counts` under the text. True when the user asked for the folder.
+    // files went to, with `counts` under the text, each on a line of its own. True when the user
+    // asked for the folder.
     virtual bool InformationOfferingFolder(const QString& text, const QStringList& details = {},
-                                           const QString& counts = {}) {
+                                           const SummaryCounts& counts = {}) {
         (void)counts;
         Information(text, details);
         return false;
@@ -79,14 +86,21 @@ QString MessageCaption(MessageKind kind);
 // closed the box.
 class MessageBoxDialogs : public MessageDialogs {
 public:
+    // `summaryFont`, when given, is the one font of a batch's summary (see BatchSummaryBox).
+    explicit MessageBoxDialogs(std::optional<QFont> summaryFont = std::nullopt)
+        : summaryFont_(std::move(summaryFont)) {}
+
     void Error(const QString& text) override;
     void Information(const QString& text, const QStringList& details = {}) override;
     void ErrorReport(const QString& text) override;
     bool InformationOfferingFolder(const QString& text, const QStringList& details = {},
-                                   const QString& counts = {}) override;
+                                   const SummaryCounts& counts = {}) override;
     bool OpenFolder(const std::string& folder) override;
     ExistingFilesAnswer AskExistingFiles(const QString& text) override;
     bool AskCreateFolder(const QString& text) override;
+
+private:
+    std::optional<QFont> summaryFont_;
 };
 
 // The captions of the question's buttons, in the order shown.
@@ -97,6 +111,15 @@ QString CreateFolderButtonText(bool create);
 
 // The caption of the button of a batch's summary that opens the destination folder.
 QString OpenFolderButtonText();
+
+// The box MessageBoxDialogs opens for a batch's summary, built but not shown, a box of `dialogs`'
+// owner window.
+std::unique_ptr<BatchSummaryBox> BuildSummaryBox(const MessageDialogs& dialogs, const QString& text,
+                                                 const QStringList& details, const SummaryCounts& counts,
+                                                 const std::optional<QFont>& font = std::nullopt);
+
+// Places a box that is being shown at the centre of the screen.
+void CentreOnScreen(QWidget& box);
 
 // The box MessageBoxDialogs opens for a message, built but not shown, a box of `dialogs`' owner window.
 std::unique_ptr<QMessageBox> BuildMessageBox(const MessageDialogs& dialogs, MessageKind kind, const QString& text,

@@ -14,7 +14,7 @@ void RecordedMessages::ErrorReport(const QString& text) {
 }
 
 bool RecordedMessages::InformationOfferingFolder(const QString& text, const QStringList& details,
-                                                 const QString& counts) {
+                                                 const SummaryCounts& counts) {
     Record(MessageKind::Information, text, details, true, counts);
     return openFolderAnswer;
 }
@@ -35,8 +35,11 @@ bool RecordedMessages::OpenFolder(const std::string& folder) {
 }
 
 void RecordedMessages::Record(MessageKind kind, const QString& text, const QStringList& details, bool offersFolder,
-                              const QString& counts) {
-    messages_.push_back({kind, MessageCaption(kind), text, details, offersFolder, counts});
+                              const SummaryCounts& counts) {
+    QStringList lines;
+    for (const SummaryCount& count : counts)
+        lines << SummaryCountText(count);
+    messages_.push_back({kind, MessageCaption(kind), text, details, offersFolder, lines, counts});
     if (onMessage)
         onMessage(messages_.back());
 }

@@ -14,7 +14,8 @@ struct RecordedMessage {
     QString text;
     QStringList details;
     bool offersFolder = false;  // the box offered to open the destination folder
-    QString counts;             // under the text of a batch's summary
+    QStringList counts;         // under the text of a batch's summary, one line each ("変換 1 個")
+    SummaryCounts countParts;   // the same counts as the summary's box takes them
 };
 
 class RecordedMessages : public MessageDialogs {
@@ -23,7 +24,7 @@ public:
     void Information(const QString& text, const QStringList& details = {}) override;
     void ErrorReport(const QString& text) override;
     bool InformationOfferingFolder(const QString& text, const QStringList& details = {},
-                                   const QString& counts = {}) override;
+                                   const SummaryCounts& counts = {}) override;
     bool OpenFolder(const std::string& folder) override;
 
     ExistingFilesAnswer AskExistingFiles(const QString& text) override;
@@ -48,7 +49,7 @@ public:
 
 private:
     void Record(MessageKind kind, const QString& text, const QStringList& details, bool offersFolder = false,
-                const QString& counts = {});
+                const SummaryCounts& counts = {});
 
     std::vector<RecordedMessage> messages_;
 };

@@ -8,12 +8,14 @@
 #include "tests/support/qt/RecordedMessages.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -64,6 +66,26 @@ ShownBox WatchBox(const std::function<void()>& show, const QString& pressing = {
     return seen;
 }
 
+// The captions of a message box's buttons from left to right, for a box with details, "OK" and
+// the folder's button, as the platform's button layout places them.
+QStringList MessageBoxButtonOrder() {
+    const std::unique_ptr<QMessageBox> box = BuildMessageBox(MessageKind::Information, QStringLiteral("x"), {"a"});
+    box->addButton(OpenFolderButtonText(), QMessageBox::ActionRole);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    if (!QTest::qWaitForWindowExposed(box.get()))
+        return {};
+    QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
+    buttons.removeIf([](QAbstractButton* button) { return !button->isVisible(); });
+    std::sort(buttons.begin(), buttons.end(), [&](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapTo(box.get(), QPoint(0, 0)).x() < b->mapTo(box.get(), QPoint(0, 0)).x();
+    });
+    QStringList captions;
+    for (QAbstractButton* button : buttons)
+        captions << button->text();
+    return captions;
+}
+
 }  // namespace
 
 class TestMessageDialogs : public QObject {
@@ -76,6 +98,7 @@ private slots:
     void boxesShowAsTheirKindSays();
     void summaryOffersTheFolder_data();
     void summaryOffersTheFolder();
+    void summaryEscapeOpensNothing();
     void existingFilesQuestionHasThreeAnswers_data();
     void existingFilesQuestionHasThreeAnswers();
     void missingFolderQuestionCreatesByDefault_data();
@@ -162,22 +185,55 @@ void TestMessageDialogs::summaryOffersTheFolder() {
     QFETCH(bool, opens);
     MessageBoxDialogs dialogs;
     bool answer = !opens;
-    const ShownBox seen = WatchBox(
-        [&] {
-            answer =
-                dialogs.InformationOfferingFolder(QStringLiteral("処理は正常に終了しました。"), {"a"}, "変換 1 個");
+    QString caption, headline, defaultButton;
+    QStringList buttons, counts;
+    QPoint centre;
+    Qt::WindowModality modality = Qt::NonModal;
+    WhenModalOpens<BatchSummaryBox>(
+        [&](BatchSummaryBox& box) {
+            caption = box.windowTitle();
+            headline = box.Headline()->text();
+            for (QAbstractButton* button : box.ButtonsInOrder())
+                buttons << button->text();
+            defaultButton = box.OkButton()->isDefault() ? box.OkButton()->text() : QString();
+            for (const QList<QLabel*>& row : box.CountRows())
+                counts << row[0]->text() + "|" + row[1]->text() + "|" + row[2]->text();
+            centre = box.frameGeometry().center();
+            modality = box.windowModality();
+            if (press == OpenFolderButtonText())
+                box.OpenFolderButton()->click();
+            else
+                QTest::keyClick(&box, Qt::Key_Return);
         },
-        press);
+        [&] {
+            answer = dialogs.InformationOfferingFolder(QStringLiteral("処理は正常に終了しました。"), {"a"},
+                                                       {{"変換", 1, "個"}, {"失敗", 120, "個"}});
+        });
     QCOMPARE(answer, opens);
-    QCOMPARE(seen.caption, QStringLiteral("情報"));
-    QCOMPARE(seen.buttons, QStringList{"OK"});
-    // Beside the details switch.
-    QVERIFY2(seen.actions.contains(QStringLiteral("保存先を開く")), qPrintable(seen.actions.join('|')));
-    // Enter and Escape both leave the folder closed.
-    QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
-    QCOMPARE(seen.escapeButton, QStringLiteral("OK"));
-    QCOMPARE(seen.details, QStringLiteral("a"));
-    QCOMPARE(seen.informative, QStringLiteral("変換 1 個"));
+    QCOMPARE(caption, QStringLiteral("情報"));
+    QCOMPARE(headline, QStringLiteral("処理は正常に終了しました。"));
+    // In the order a message box with details and the same two buttons has on this desktop.
+    QCOMPARE(buttons, MessageBoxButtonOrder());
+    QVERIFY(buttons.contains(QCoreApplication::translate("QMessageBox", "Show Details...")));
+    QCOMPARE(defaultButton, QStringLiteral("OK"));
+    QCOMPARE(counts, QStringList({"変換|1|個", "失敗|120|個"}));
+    QCOMPARE(modality, Qt::ApplicationModal);
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+}
+
+// Escape and the close box leave the folder closed, as "OK" does.
+void TestMessageDialogs::summaryEscapeOpensNothing() {
+    MessageBoxDialogs dialogs;
+    bool answer = true;
+    WhenModalOpens<BatchSummaryBox>([](BatchSummaryBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+                                    [&] { answer = dialogs.InformationOfferingFolder(QStringLiteral("x"), {}, {}); });
+    QVERIFY(!answer);
+    // Without details there is nothing to show them with.
+    BatchSummaryBox bare(QStringLiteral("x"), {}, {}, OpenFolderButtonText());
+    QVERIFY(!bare.DetailsButton());
+    QCOMPARE(bare.ButtonsInOrder().size(), 2);
 }
 
 void TestMessageDialogs::existingFilesQuestionHasThreeAnswers_data() {
