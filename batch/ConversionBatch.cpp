@@ -32,11 +32,11 @@ FileStatus StatusOf(ConversionOutcome outcome) {
 
 }  // namespace
 
-std::string ConversionBatch::Candidate(TargetNamer& namer, const Naming& naming) {
+std::string ConversionBatch::CandidateName(TargetNamer& namer, const Naming& naming) {
     return naming.mayMeet ? namer.Candidate(naming.ownName) : naming.ownName;
 }
 
-void ConversionBatch::Take(TargetNamer& namer, const Naming& naming, const std::string& name) {
+void ConversionBatch::TakeName(TargetNamer& namer, const Naming& naming, const std::string& name) {
     // A name that no other file can take need not be remembered.
     if (naming.mayMeet)
         namer.Take(naming.ownName, name);
@@ -122,8 +122,8 @@ void ConversionBatch::Plan() {
         const PlannedFile& file = plan_.back();
         if (!file.refusal.empty() || file.repeat)
             continue;
-        const std::string name = Candidate(tentative, file.naming);
-        Take(tentative, file.naming, name);
+        const std::string name = CandidateName(tentative, file.naming);
+        TakeName(tentative, file.naming, name);
         struct stat there {};
         if (::lstat((request_.destination + "/" + name).c_str(), &there) == 0)
             ++existingTargets_;
@@ -229,7 +229,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
 void ConversionBatch::GiveName(Finished& finished) {
     FileResult& result = finished.result;
     const Naming& naming = finished.naming;
-    const std::string name = Candidate(*namer_, naming);
+    const std::string name = CandidateName(*namer_, naming);
     const std::string target = request_.destination + "/" + name;
     Placement placement = Placement::New;
     if (finished.written.output) {
@@ -246,7 +246,7 @@ void ConversionBatch::GiveName(Finished& finished) {
             return;
         }
     }
-    Take(*namer_, naming, name);
+    TakeName(*namer_, naming, name);
     // Only a name that holds ".bmp" can be read from the list as this output (links aside).
     if (request_.moreSources && HoldsBitmapExtension(target)) {
         struct stat info {};
