@@ -45,11 +45,11 @@ FileStatus StatusOf(ConversionOutcome outcome) {
 
 }  // namespace
 
-std::string ConversionBatch::Candidate(TargetNamer& namer, const Naming& naming) {
+std::string ConversionBatch::CandidateName(TargetNamer& namer, const Naming& naming) {
     return naming.mayMeet ? namer.Candidate(naming.ownName) : naming.ownName;
 }
 
-void ConversionBatch::Take(TargetNamer& namer, const Naming& naming, const std::string& name) {
+void ConversionBatch::TakeName(TargetNamer& namer, const Naming& naming, const std::string& name) {
     // A name that no other file can take need not be remembered.
     if (naming.mayMeet)
         namer.Take(naming.ownName, name);
@@ -146,8 +146,8 @@ void ConversionBatch::Plan() {
         const PlannedFile& file = plan_.back();
         if (!file.refusal.empty() || file.repeat)
             continue;
-        const std::string name = Candidate(tentative, file.naming);
-        Take(tentative, file.naming, name);
+        const std::string name = CandidateName(tentative, file.naming);
+        TakeName(tentative, file.naming, name);
         if (placement_->Exists(name))
             ++existingTargets_;
     }
@@ -250,7 +250,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
 void ConversionBatch::GiveName(Finished& finished) {
     FileResult& result = finished.result;
     const Naming& naming = finished.naming;
-    const std::string name = Candidate(*namer_, naming);
+    const std::string name = CandidateName(*namer_, naming);
     Placement placement = Placement::New;
     if (finished.written.output) {
         PlacementRules rules;
@@ -270,7 +270,7 @@ void ConversionBatch::GiveName(Finished& finished) {
             HoldsBitmapExtension(placement_->ShownPath(name)))
             writtenIdentities_.Insert(placed.placed);
     }
-    Take(*namer_, naming, name);
+    TakeName(*namer_, naming, name);
     result.target = placement_->ShownPath(name);
     result.renamed = naming.numberedByFolder || TargetNamer::IsNumbered(naming.ownName, name);
     result.replaced = placement == Placement::Replaced;

@@ -146,8 +146,8 @@ private:
         WrittenJpeg written;  // for a conversion: the file under its temporary name
     };
 
-    static std::string Candidate(TargetNamer& namer, const Naming& naming);
-    static void Take(TargetNamer& namer, const Naming& naming, const std::string& name);
+    static std::string CandidateName(TargetNamer& namer, const Naming& naming);
+    static void TakeName(TargetNamer& namer, const Naming& naming, const std::string& name);
     PlannedFile Look(std::string source);
     std::optional<std::pair<std::size_t, PlannedFile>> Take();
     Finished ConvertOne(std::size_t index, PlannedFile file, JpegConverter& converter);
