@@ -35,7 +35,8 @@ std::string Quoted(const std::string& text) {
 
 // A mount point is mounted when it is on a device of its own.
 bool IsMountPoint(const std::string& path) {
-    struct stat here {}, above{};
+    struct stat here {};
+    struct stat above {};
     return ::stat(path.c_str(), &here) == 0 && ::stat((path + "/..").c_str(), &above) == 0 &&
            here.st_dev != above.st_dev;
 }
@@ -99,8 +100,7 @@ TestMount TestMount::Bindfs(const std::string& folder, const std::string& mountP
 }
 
 TestMount::TestMount(TestMount&& other) noexcept
-    : mountPoint_(std::exchange(other.mountPoint_, {})),
-      loopDevice_(std::exchange(other.loopDevice_, {})),
+    : mountPoint_(std::exchange(other.mountPoint_, {})), loopDevice_(std::exchange(other.loopDevice_, {})),
       failure_(std::move(other.failure_)) {
 }
 
