@@ -2,12 +2,10 @@
 #include "batch/ConversionBatch.h"
 
 #include "batch/BatchMessages.h"
-#include "batch/DestinationCheck.h"
 #include "batch/FolderCase.h"
 #include "batch/WorkerPool.h"
 #include "convert/ConvertMessages.h"
 #include "platform/files/Descriptors.h"
-#include "platform/files/FileReplacement.h"
 #include "platform/files/InFlightTemporaries.h"
 #include "platform/files/Paths.h"
 

@@ -284,7 +284,8 @@ Renamed ReplacementFile::RenameOverClaim(const std::string& target) {
     int claim = -1;
     {
         // The claim is registered like a temporary while it is empty: an interrupted program
-        // leaves no empty file under a picture's name.
+        // leaves no empty file under a picture's name (one interrupted right after the rename
+        // below removes the picture it had just placed, as if it had not got that far).
         TemporaryCreation creation;
         if (creation.permitted())
             claim = ::openat(folderFd_, target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,

@@ -48,6 +48,6 @@ private:
     bool permitted_ = false;
 };
 
-// Unregisters `path` (the very pointer given to Remember) once the file is renamed into place or removed. When a handler has claimed
-// it meanwhile, the program is ending: this never returns, so the handler can still read it.
+// Unregisters `path` (the very pointer given to Remember) once the file is renamed into place or removed. When a
+// handler has claimed it meanwhile, the program is ending: this never returns, so the handler can still read it.
 void ForgetTemporary(const char* path);

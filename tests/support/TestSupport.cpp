@@ -48,7 +48,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 void MakeOld(const std::string& path, std::chrono::seconds age) {
-    struct timespec times[2] {};
+    struct timespec times[2]{};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = ::time(nullptr) - static_cast<time_t>(age.count());
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
