@@ -6,6 +6,7 @@
 #include "batch/FileResult.h"
 #include "batch/SourceCheck.h"
 #include "batch/TargetNamer.h"
+#include "convert/ConversionOptions.h"
 #include "convert/FileIdentity.h"
 #include "convert/JImage.h"
 
@@ -33,6 +34,7 @@ struct BatchRequest {
     std::vector<std::string> sources;  // in list order
     std::string destination;           // used as given; an existing folder (see CheckDestination)
     unsigned quality = 80;             // 1 to 100
+    ConversionOptions options;         // what each conversion does beyond the program's settings
     unsigned workers = 0;              // 0: one per available core
     ExistingTargets existing = ExistingTargets::Replace;
     // Whether the destination takes names that differ in case for one; asked of the folder
@@ -79,6 +81,7 @@ class ConversionBatch {
 public:
     // One conversion by a worker's converter, up to the file's name; tests put themselves between
     // the check and the engine through it. `target` is the file's own name in the destination.
+    // The default one converts with the request's options.
     using ConvertStep = std::function<WrittenJpeg(JpegConverter& converter, const std::string& source,
                                                   const std::string& target, unsigned quality)>;
 

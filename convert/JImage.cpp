@@ -3,6 +3,7 @@
 
 #include "convert/BitmapLayout.h"
 #include "convert/ConvertMessages.h"
+#include "convert/JfifDensity.h"
 #include "convert/JpegError.h"
 #include "convert/JpegWriter.h"
 #include "convert/OutputFile.h"
@@ -12,6 +13,7 @@
 #include "platform/files/Paths.h"
 
 #include <exception>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,7 +50,7 @@ void JpegConverter::Convert(const std::string& sourcePath, const std::string& de
     if (!IsValidQuality(quality))
         return;
     std::unique_ptr<OutputFile> output;
-    Encode(sourcePath, JpegOutputPath(sourcePath, destination), quality, OutputFile::TargetCheck::Now, output);
+    Encode(sourcePath, JpegOutputPath(sourcePath, destination), quality, {}, OutputFile::TargetCheck::Now, output);
 }
 
 namespace {
@@ -80,18 +82,20 @@ ConversionResult Outcome(const std::string& sourcePath, unsigned quality, Encode
 
 }  // namespace
 
-ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const std::string& target,
-                                          unsigned quality) noexcept {
+ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const std::string& target, unsigned quality,
+                                          const ConversionOptions& options) noexcept {
     return Outcome(sourcePath, quality, [&] {
         std::unique_ptr<OutputFile> output;
-        return Encode(sourcePath, target, static_cast<std::uint8_t>(quality), OutputFile::TargetCheck::Now, output);
+        return Encode(sourcePath, target, static_cast<std::uint8_t>(quality), options, OutputFile::TargetCheck::Now,
+                      output);
     });
 }
 
-WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const std::string& target, unsigned quality) noexcept {
+WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const std::string& target, unsigned quality,
+                                 const ConversionOptions& options) noexcept {
     WrittenJpeg written;
     ConversionResult result = Outcome(sourcePath, quality, [&] {
-        return Encode(sourcePath, target, static_cast<std::uint8_t>(quality), OutputFile::TargetCheck::Later,
+        return Encode(sourcePath, target, static_cast<std::uint8_t>(quality), options, OutputFile::TargetCheck::Later,
                       written.output);
     });
     written.outcome = result.outcome;
@@ -102,7 +106,8 @@ WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const std::strin
 }
 
 bool JpegConverter::Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality,
-                           OutputFile::TargetCheck check, std::unique_ptr<OutputFile>& made) {
+                           const ConversionOptions& options, OutputFile::TargetCheck check,
+                           std::unique_ptr<OutputFile>& made) {
     const SourceFile source(sourcePath);
     const BitmapLayout layout = ReadBitmapLayout(source);
     made = std::make_unique<OutputFile>(target, source.identity(), check);
@@ -113,6 +118,10 @@ bool JpegConverter::Encode(const std::string& sourcePath, const std::string& tar
     job.width = layout.width;
     job.height = layout.height;
     job.quality = quality;
+    job.optimizeCoding = options.optimizeCoding;
+    job.progressive = options.progressive;
+    if (options.keepDensity)
+        job.density = DensityFromResolution(layout.xPixelsPerMetre, layout.yPixelsPerMetre);
     job.bytesPerPixel = rows.BytesPerPixel();
     job.nextRows = NextRows;
     job.rowsContext = &rows;
@@ -123,6 +132,10 @@ bool JpegConverter::Encode(const std::string& sourcePath, const std::string& tar
     const JpegResult result = WriteJpeg(job);
     switch (result.outcome) {
     case JpegOutcome::Written:
+        // The stream is complete and nothing writes to the file any more: its dates now hold
+        // until it has its name, so a replaced file never shows another date.
+        if (options.keepDates && ::futimens(output.fd(), source.times()) != 0)
+            throw EWriteError(WithPath(kMessageCannotWrite, output.target()));
         if (check == OutputFile::TargetCheck::Now)
             output.Commit();
         else

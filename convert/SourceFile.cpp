@@ -20,6 +20,8 @@ SourceFile::SourceFile(const std::string& path) {
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
     identity_ = {info.st_dev, info.st_ino};
+    times_[0] = info.st_atim;
+    times_[1] = info.st_mtim;
 }
 
 SourceFile::~SourceFile() {
