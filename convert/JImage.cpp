@@ -108,7 +108,9 @@ WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const std::strin
 bool JpegConverter::Encode(const std::string& sourcePath, const std::string& target, std::uint8_t quality,
                            const ConversionOptions& options, OutputFile::TargetCheck check,
                            std::unique_ptr<OutputFile>& made) {
-    const SourceFile source(sourcePath);
+    // The dates that are kept are the ones the source had before this program read it.
+    const SourceFile source(sourcePath,
+                            options.keepDates ? SourceFile::AccessTime::Keep : SourceFile::AccessTime::Update);
     const BitmapLayout layout = ReadBitmapLayout(source);
     made = std::make_unique<OutputFile>(target, source.identity(), check);
     OutputFile& output = *made;

@@ -10,9 +10,14 @@
 
 class SourceFile {
 public:
+    // Whether reading the file may update its access time as any read does (Update), or must leave
+    // it as it was (Keep: the source's dates are being kept; only possible for the file's owner and
+    // the superuser, for anyone else it is read as with Update).
+    enum class AccessTime { Update, Keep };
+
     // Opens `path`; raises EFOpenError ("ﾌｧｲﾙ %s は開けません") when that is not possible or when
     // the entry is not a regular file (a pipe would block the batch, a device never ends).
-    explicit SourceFile(const std::string& path);
+    explicit SourceFile(const std::string& path, AccessTime accessTime = AccessTime::Update);
     ~SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;

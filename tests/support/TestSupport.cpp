@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <stdexcept>
 
 TempDir::TempDir() {
@@ -42,4 +44,25 @@ void WriteFile(const std::string& path, const std::string& content) {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ToString(const FileTimes& times) {
+    char text[96];
+    std::snprintf(text, sizeof text, "accessed %lld.%09ld, modified %lld.%09ld",
+                  static_cast<long long>(times.accessed.tv_sec), times.accessed.tv_nsec,
+                  static_cast<long long>(times.modified.tv_sec), times.modified.tv_nsec);
+    return text;
+}
+
+FileTimes TimesOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return {info.st_atim, info.st_mtim};
+}
+
+void SetTimes(const std::string& path, const FileTimes& times) {
+    const timespec both[2] = {times.accessed, times.modified};
+    if (::utimensat(AT_FDCWD, path.c_str(), both, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("cannot set the times of " + path);
 }
