@@ -34,7 +34,6 @@ struct BatchRequest {
     std::vector<std::string> sources;  // in list order
     std::string destination;           // used as given; an existing folder (see CheckDestination)
     unsigned quality = 80;             // 1 to 100
-    ConversionOptions options;         // what each conversion does beyond the program's settings
     unsigned workers = 0;              // 0: one per available core
     ExistingTargets existing = ExistingTargets::Replace;
     // Whether the destination takes names that differ in case for one; asked of the folder
@@ -47,6 +46,8 @@ struct BatchRequest {
     // Where each accepted source's JPEG goes; when not given, the destination itself under the
     // source's own name with ".jpg" (OwnTargetName).
     std::function<TargetPlace(const std::string& source)> place = {};
+    // What each conversion does beyond the program's settings; none by default.
+    ConversionOptions options = {};
 };
 
 // Receives the results. FileDone is called once for every file that was started, in list order
