@@ -252,7 +252,7 @@ const char* HelpText() {
            "      --optimize         Huffman tables made for each picture: a smaller file\n"
            "                         (2 to 8% on photographs) with the same pixels\n"
            "      --progressive      a progressive JPEG, shown coarse first while it loads:\n"
-           "                         smaller still (7 to 10% on photographs), the same pixels\n"
+           "                         smaller still (7 to 10% on photographs), same pixels\n"
            "      --keep-density     the JPEG states the bitmap's resolution, so a 300 dpi\n"
            "                         scan prints at its size\n"
            "      --keep-dates       the JPEG gets the bitmap's modification and access\n"
