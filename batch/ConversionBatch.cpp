@@ -62,8 +62,10 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
     if (!IsValidQuality(request_.quality))
         throw std::invalid_argument("quality out of range");
     if (!convert_)
-        convert_ = [](JpegConverter& converter, const std::string& source, const FolderEntry& target,
-                      unsigned quality) { return converter.Write(source, target, quality); };
+        convert_ = [options = request_.options](JpegConverter& converter, const std::string& source,
+                                                const FolderEntry& target, unsigned quality) {
+            return converter.Write(source, target, quality, options);
+        };
     if (!request_.ignoresCase)
         request_.ignoresCase = FolderIgnoresCase;
     if (!request_.place)

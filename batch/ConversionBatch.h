@@ -9,6 +9,7 @@
 #include "batch/OutputPlacement.h"
 #include "batch/SourceCheck.h"
 #include "batch/TargetNamer.h"
+#include "convert/ConversionOptions.h"
 #include "convert/FileIdentity.h"
 #include "convert/JImage.h"
 
@@ -52,6 +53,8 @@ struct BatchRequest {
     // where no file of another folder can meet them, so that any part of a list run on its own
     // gives each file the name the whole list gives it.
     bool numberBySourceFolder = false;
+    // What each conversion does beyond the program's settings; none by default.
+    ConversionOptions options = {};
 };
 
 // Receives the results. FileDone is called once for every file that was started, in list order
@@ -86,6 +89,7 @@ class ConversionBatch {
 public:
     // One conversion by a worker's converter, up to the file's name; tests put themselves between
     // the check and the engine through it. `target` is the file's own name in its held folder.
+    // The default one converts with the request's options.
     using ConvertStep = std::function<WrittenJpeg(JpegConverter& converter, const std::string& source,
                                                   const FolderEntry& target, unsigned quality)>;
 

@@ -9,8 +9,8 @@
 #                                 session of its own at the highest priority, so the measured
 #                                 processes get their cores nearly as if the machine were idle
 #
-# Inputs are made once with ImageMagick (photo-like: a plasma fractal with a little sensor noise)
-# and kept in $PICTOVERT_BENCH_DIR (default /tmp/pictovert-bench) for later runs.
+# Inputs are made once with ImageMagick (bench/photo.sh: photo-like, a plasma fractal with a little
+# sensor noise) and kept in $PICTOVERT_BENCH_DIR (default /tmp/pictovert-bench) for later runs.
 set -euo pipefail
 
 # Plain niceness does nothing against other sessions while the kernel groups tasks by session
@@ -58,8 +58,7 @@ make_inputs() {
   cd "$work"
   if [ ! -f big24.bmp ]; then
     echo "bench: making the 12-megapixel inputs (once)..." >&2
-    "${im[@]}" -seed 1 -size 4000x3000 plasma:fractal -blur 0x0.6 -attenuate 0.3 +noise Gaussian \
-      -type TrueColor -compress None BMP3:big24.tmp && mv big24.tmp big24.bmp
+    "$root/bench/photo.sh" 1 4000x3000 big24.bmp
   fi
   if [ ! -f big8.bmp ]; then
     "${im[@]}" big24.bmp -colors 256 -type Palette -compress None BMP3:big8.tmp && mv big8.tmp big8.bmp
@@ -67,8 +66,7 @@ make_inputs() {
   if [ ! -f batch/199.bmp ]; then
     echo "bench: making the 200 inputs of 640x480 (once)..." >&2
     mkdir -p batch
-    seq -w 0 199 | xargs -P "$(nproc)" -I{} "${im[@]}" -seed 1{} -size 640x480 plasma:fractal \
-      -blur 0x0.6 -attenuate 0.3 +noise Gaussian -type TrueColor -compress None BMP3:batch/{}.bmp
+    seq -w 0 199 | xargs -P "$(nproc)" -I{} "$root/bench/photo.sh" 1{} 640x480 batch/{}.bmp
   fi
   # The measurement means nothing if the inputs are not what the table says they are.
   [ "$(field big24.bmp 28 2)" = 24 ] && [ "$(field big24.bmp 30 4)" = 0 ] && [ "$(field big24.bmp 22 4)" = 3000 ] \

@@ -22,10 +22,6 @@ jobs=$(nproc)
 for tool in Xvfb xdotool g++; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
-if command -v magick >/dev/null; then im=(magick)
-elif command -v convert-im6.q16 >/dev/null; then im=(convert-im6.q16)
-else im=(convert)
-fi
 mkdir -p "$work"
 probe=$work/event_probe
 if [ ! -x "$probe" ] || [ "$root/bench/event_probe.cpp" -nt "$probe" ]; then
@@ -36,14 +32,12 @@ fi
 if [ ! -f "$work/batch/199.bmp" ]; then
   echo "bench: making the 200 inputs of 640x480 (once)..." >&2
   mkdir -p "$work/batch"
-  seq -w 0 199 | xargs -P "$jobs" -I{} "${im[@]}" -seed 1{} -size 640x480 plasma:fractal \
-    -blur 0x0.6 -attenuate 0.3 +noise Gaussian -type TrueColor -compress None BMP3:"$work/batch/{}.bmp"
+  seq -w 0 199 | xargs -P "$jobs" -I{} "$root/bench/photo.sh" 1{} 640x480 "$work/batch/{}.bmp"
 fi
 if [ ! -f "$work/hd/299.bmp" ]; then
   echo "bench: making the 300 inputs of 1920x1080 (once)..." >&2
   mkdir -p "$work/hd-unique" "$work/hd"
-  seq 0 9 | xargs -P "$jobs" -I{} "${im[@]}" -seed 2{} -size 1920x1080 plasma:fractal \
-    -blur 0x0.6 -attenuate 0.3 +noise Gaussian -type TrueColor -compress None BMP3:"$work/hd-unique/{}.bmp"
+  seq 0 9 | xargs -P "$jobs" -I{} "$root/bench/photo.sh" 2{} 1920x1080 "$work/hd-unique/{}.bmp"
   for i in $(seq -w 0 299); do ln -f "$work/hd-unique/$((10#$i % 10)).bmp" "$work/hd/$i.bmp"; done
 fi
 

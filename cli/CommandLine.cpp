@@ -35,7 +35,7 @@ std::optional<unsigned> ParseBoundedNumber(std::string_view text, unsigned low, 
 }
 
 // Options that take no value.
-enum class Flag { Quiet, Verbose, NullSeparated, NoClobber };
+enum class Flag { Quiet, Verbose, NullSeparated, NoClobber, Optimize, Progressive, KeepDensity, KeepDates };
 
 struct FlagName {
     Flag flag;
@@ -48,6 +48,10 @@ constexpr FlagName kFlags[] = {
     {Flag::Verbose, "", "--verbose"},
     {Flag::NullSeparated, "-0", "--null"},
     {Flag::NoClobber, "-n", "--no-clobber"},
+    {Flag::Optimize, "", "--optimize"},
+    {Flag::Progressive, "", "--progressive"},
+    {Flag::KeepDensity, "", "--keep-density"},
+    {Flag::KeepDates, "", "--keep-dates"},
 };
 
 void Apply(CliOptions& options, Flag flag) {
@@ -56,6 +60,10 @@ void Apply(CliOptions& options, Flag flag) {
     case Flag::Verbose: options.verbosity = Verbosity::Verbose; break;
     case Flag::NullSeparated: options.listNullSeparated = true; break;
     case Flag::NoClobber: options.noClobber = true; break;
+    case Flag::Optimize: options.conversion.optimizeCoding = true; break;
+    case Flag::Progressive: options.conversion.progressive = true; break;
+    case Flag::KeepDensity: options.conversion.keepDensity = true; break;
+    case Flag::KeepDates: options.conversion.keepDates = true; break;
     }
 }
 
@@ -101,6 +109,31 @@ void Apply(CliOptions& options, Option option, const std::string& name, const st
         options.keepTree = value;
         break;
     }
+}
+
+// Whether `flag` is one of the conversion options and was given.
+bool IsGiven(const ConversionOptions& conversion, Flag flag) {
+    switch (flag) {
+    case Flag::Optimize: return conversion.optimizeCoding;
+    case Flag::Progressive: return conversion.progressive;
+    case Flag::KeepDensity: return conversion.keepDensity;
+    case Flag::KeepDates: return conversion.keepDates;
+    case Flag::Quiet:
+    case Flag::Verbose:
+    case Flag::NullSeparated:
+    case Flag::NoClobber: break;
+    }
+    return false;
+}
+
+// ", with --optimize --keep-dates": the conversion options given, by their names on the command
+// line; nothing when none was.
+std::string ConversionFlagsText(const ConversionOptions& conversion, Language language) {
+    std::string text;
+    for (const FlagName& name : kFlags)
+        if (IsGiven(conversion, name.flag))
+            text += (text.empty() ? kTextVerboseWithOptions.In(language) : "") + std::string(" ") + name.longName;
+    return text;
 }
 
 }  // namespace
@@ -199,7 +232,7 @@ std::string VerboseStart(const CliOptions& options, Language language) {
     }
     const std::string tree = options.keepTree.empty() ? "" : Filled(kTextVerboseTree.In(language), {options.keepTree});
     return Filled(kTextVerboseStart.In(language),
-                  {files, options.destination, tree, std::to_string(options.quality), jobs});
+                  {files, options.destination, tree, std::to_string(options.quality), jobs + ConversionFlagsText(options.conversion, language)});
 }
 
 std::string VerboseEnd(std::size_t files, bool allConverted, Language language) {

@@ -1,6 +1,7 @@
 // The command line of pictovert-cli: what it may hold, how it is read, and the help text.
 #pragma once
 
+#include "convert/ConversionOptions.h"
 #include "platform/Exceptions.h"
 #include "platform/Language.h"
 
@@ -24,6 +25,7 @@ struct CliOptions {
     std::string filesFrom;           // a list of further source paths; "-" is standard input
     bool listNullSeparated = false;  // the list's names end with NUL, not newline
     std::string keepTree;            // when not empty: outputs keep the sources' folders under it
+    ConversionOptions conversion;    // --optimize, --progressive, --keep-density, --keep-dates
 };
 
 // A command line that cannot be run; what() says why, in one line.

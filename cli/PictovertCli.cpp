@@ -52,6 +52,7 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
     request.sources = options.files;
     request.destination = options.destination;
     request.quality = options.quality;
+    request.options = options.conversion;
     request.workers = options.jobs;
     request.existing = options.noClobber ? ExistingTargets::Skip : ExistingTargets::Replace;
     if (list)

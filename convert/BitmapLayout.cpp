@@ -70,6 +70,7 @@ struct HeaderFields {
     std::uint32_t compression = kCompressionNone;
     std::uint32_t imageSize = 0;
     std::uint32_t colorsUsed = 0;
+    std::uint32_t xPixelsPerMetre = 0, yPixelsPerMetre = 0;
     bool masksInHeader = false;  // the longer Windows headers carry the masks themselves
     std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;
 };
@@ -85,6 +86,11 @@ bool IsAcceptedHeaderSize(std::uint32_t size) {
     case kV5HeaderSize: return true;
     default: return false;
     }
+}
+
+// The resolution fields are signed; a negative one says nothing usable.
+std::uint32_t Resolution(std::uint32_t field) {
+    return static_cast<std::int32_t>(field) > 0 ? field : 0;
 }
 
 HeaderFields ReadHeaderFields(const FieldReader& in) {
@@ -107,6 +113,8 @@ HeaderFields ReadHeaderFields(const FieldReader& in) {
     h.bitCount = in.U16(at + 14);
     h.compression = in.U32(at + 16);
     h.imageSize = in.U32(at + 20);
+    h.xPixelsPerMetre = Resolution(in.U32(at + 24));
+    h.yPixelsPerMetre = Resolution(in.U32(at + 28));
     h.colorsUsed = in.U32(at + 32);
     // The 64-byte OS/2 header shares the first 40 bytes' layout but gives 3 and 4 other meanings
     // (Huffman and 24-bit run-length coding), which this reader does not take.
@@ -178,6 +186,8 @@ BitmapLayout ReadBitmapLayout(const SourceFile& file) {
     layout.width = static_cast<std::uint32_t>(h.width);
     layout.height = static_cast<std::uint32_t>(h.height < 0 ? -h.height : h.height);
     layout.topDown = h.height < 0;
+    layout.xPixelsPerMetre = h.xPixelsPerMetre;
+    layout.yPixelsPerMetre = h.yPixelsPerMetre;
     layout.encoding = ChooseEncoding(h);
     const bool indexed = layout.encoding == PixelEncoding::Indexed1 || layout.encoding == PixelEncoding::Indexed4 ||
                          layout.encoding == PixelEncoding::Indexed8 || layout.encoding == PixelEncoding::Rle8 ||

@@ -39,6 +39,11 @@ struct BitmapLayout {
     // the file holds, nor (uncompressed) more than the picture can use.
     std::uint64_t dataOffset = 0;
     std::uint64_t dataLength = 0;
+
+    // The header's resolution in pixels per metre; 0 where the header gives none (a core header,
+    // a writer that leaves the fields empty, a negative value).
+    std::uint32_t xPixelsPerMetre = 0;
+    std::uint32_t yPixelsPerMetre = 0;
 };
 
 // Reads and checks everything before the pixel data. Raises EReadError ("ｽﾄﾘｰﾑからの読み込みｴﾗｰ")

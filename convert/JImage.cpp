@@ -3,6 +3,7 @@
 
 #include "convert/BitmapLayout.h"
 #include "convert/ConvertMessages.h"
+#include "convert/JfifDensity.h"
 #include "convert/JpegError.h"
 #include "convert/JpegWriter.h"
 #include "convert/OutputFile.h"
@@ -12,6 +13,7 @@
 #include "platform/files/Paths.h"
 
 #include <exception>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,7 +51,7 @@ void JpegConverter::Convert(const std::string& sourcePath, const std::string& de
         return;
     std::unique_ptr<OutputFile> output;
     Encode(
-        sourcePath, quality,
+        sourcePath, quality, {},
         [&](const FileIdentity& source) {
             return std::make_unique<OutputFile>(destination, JpegFileName(sourcePath), source);
         },
@@ -85,15 +87,15 @@ ConversionResult Outcome(const std::string& sourcePath, unsigned quality, Encode
 
 }  // namespace
 
-ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const std::string& target,
-                                          unsigned quality) noexcept {
+ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const std::string& target, unsigned quality,
+                                          const ConversionOptions& options) noexcept {
     return Outcome(sourcePath, quality, [&] {
         std::unique_ptr<OutputFile> output;
         std::string folder = ExtractFilePath(target);
         if (folder.size() > 1)
             folder.pop_back();
         return Encode(
-            sourcePath, static_cast<std::uint8_t>(quality),
+            sourcePath, static_cast<std::uint8_t>(quality), options,
             [&](const FileIdentity& source) {
                 return std::make_unique<OutputFile>(folder, ExtractFileName(target), source);
             },
@@ -101,11 +103,12 @@ ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const s
     });
 }
 
-WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality) noexcept {
+WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality,
+                                 const ConversionOptions& options) noexcept {
     WrittenJpeg written;
     ConversionResult result = Outcome(sourcePath, quality, [&] {
         return Encode(
-            sourcePath, static_cast<std::uint8_t>(quality),
+            sourcePath, static_cast<std::uint8_t>(quality), options,
             [&](const FileIdentity& source) { return std::make_unique<OutputFile>(target, source); }, written.output);
     });
     written.outcome = result.outcome;
@@ -115,9 +118,11 @@ WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const FolderEntr
     return written;
 }
 
-bool JpegConverter::Encode(const std::string& sourcePath, std::uint8_t quality, const OutputMaker& make,
-                           std::unique_ptr<OutputFile>& made) {
-    const SourceFile source(sourcePath);
+bool JpegConverter::Encode(const std::string& sourcePath, std::uint8_t quality, const ConversionOptions& options,
+                           const OutputMaker& make, std::unique_ptr<OutputFile>& made) {
+    // The dates that are kept are the ones the source had before this program read it.
+    const SourceFile source(sourcePath,
+                            options.keepDates ? SourceFile::AccessTime::Keep : SourceFile::AccessTime::Update);
     const BitmapLayout layout = ReadBitmapLayout(source);
     made = make(source.identity());
     OutputFile& output = *made;
@@ -127,6 +132,10 @@ bool JpegConverter::Encode(const std::string& sourcePath, std::uint8_t quality, 
     job.width = layout.width;
     job.height = layout.height;
     job.quality = quality;
+    job.optimizeCoding = options.optimizeCoding;
+    job.progressive = options.progressive;
+    if (options.keepDensity)
+        job.density = DensityFromResolution(layout.xPixelsPerMetre, layout.yPixelsPerMetre);
     job.bytesPerPixel = rows.BytesPerPixel();
     job.nextRows = NextRows;
     job.rowsContext = &rows;
@@ -136,7 +145,13 @@ bool JpegConverter::Encode(const std::string& sourcePath, std::uint8_t quality, 
 
     const JpegResult result = WriteJpeg(job);
     switch (result.outcome) {
-    case JpegOutcome::Written: output.Finish(); return !rows.Incomplete();
+    case JpegOutcome::Written:
+        // The stream is complete and nothing writes to the file any more: its dates now hold
+        // until it has its name, so a replaced file never shows another date.
+        if (options.keepDates && ::futimens(output.fd(), source.times()) != 0)
+            throw EWriteError(WithPath(kMessageCannotWrite, output.shownPath()));
+        output.Finish();
+        return !rows.Incomplete();
     case JpegOutcome::EncoderError: throw EJPEG(result.messageCode);
     case JpegOutcome::RowsFailed: std::rethrow_exception(rows.Failure());
     case JpegOutcome::WriteFailed: throw EWriteError(WithPath(kMessageCannotWrite, output.shownPath()));

@@ -1,6 +1,7 @@
 // ConvertBmpToJpeg: one Windows bitmap file into one JPEG file in a folder, at a quality.
 #pragma once
 
+#include "convert/ConversionOptions.h"
 #include "convert/OutputFile.h"
 
 #include <cstdint>
@@ -72,12 +73,14 @@ public:
 
     // Converts into `target` (a full path) and says what happened; never throws. A source that
     // cannot be opened because it is gone by then counts as missing, not as a failure to open.
-    ConversionResult ConvertTo(const std::string& sourcePath, const std::string& target, unsigned quality) noexcept;
+    ConversionResult ConvertTo(const std::string& sourcePath, const std::string& target, unsigned quality,
+                               const ConversionOptions& options = {}) noexcept;
 
     // The same conversion up to the last step: the file is complete but keeps its temporary name
     // in the held folder of `target`, so that the caller can decide the name when it hands the
     // result on. `target` stands for the file in messages until then. Never throws.
-    WrittenJpeg Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality) noexcept;
+    WrittenJpeg Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality,
+                      const ConversionOptions& options = {}) noexcept;
 
 private:
     // Makes the output once the source is known to be a bitmap.
@@ -85,8 +88,8 @@ private:
 
     // Writes the JPEG file into the output `make` gives, kept in `output`, and finishes it; true
     // when every pixel had data. Raises the program's errors.
-    bool Encode(const std::string& sourcePath, std::uint8_t quality, const OutputMaker& make,
-                std::unique_ptr<OutputFile>& output);
+    bool Encode(const std::string& sourcePath, std::uint8_t quality, const ConversionOptions& options,
+                const OutputMaker& make, std::unique_ptr<OutputFile>& output);
 
     struct Buffers;
     std::unique_ptr<Buffers> buffers_;

@@ -7,6 +7,7 @@
 #include "convert/JpegWriter.h"
 
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -85,11 +86,11 @@ void TermDestination(j_compress_ptr cinfo) {
 
 // Everything the program sets, including what jpeg_set_defaults already gives in this release, so
 // that another release's defaults cannot change the file.
-void ApplySettings(jpeg_compress_struct* cinfo, int quality) {
+void ApplySettings(jpeg_compress_struct* cinfo, const JpegJob& job) {
     jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, quality, TRUE);
+    jpeg_set_quality(cinfo, job.quality, TRUE);
     cinfo->dct_method = JDCT_ISLOW;
-    cinfo->optimize_coding = FALSE;
+    cinfo->optimize_coding = job.optimizeCoding ? TRUE : FALSE;
     cinfo->arith_code = FALSE;
     cinfo->smoothing_factor = 0;
     cinfo->restart_interval = 0;
@@ -97,10 +98,26 @@ void ApplySettings(jpeg_compress_struct* cinfo, int quality) {
     cinfo->write_JFIF_header = TRUE;
     cinfo->JFIF_major_version = 1;
     cinfo->JFIF_minor_version = 1;
-    cinfo->density_unit = 0;
-    cinfo->X_density = 1;
-    cinfo->Y_density = 1;
+    cinfo->density_unit = job.density.unit;
+    cinfo->X_density = job.density.x;
+    cinfo->Y_density = job.density.y;
     cinfo->write_Adobe_marker = FALSE;
+    // After the colour space is settled: the scans are made for its components.
+    if (job.progressive)
+        jpeg_simple_progression(cinfo);
+}
+
+// Tables made for the picture and progressive scans hold the whole picture's coefficients (about
+// 3 bytes a pixel) until the end. A picture too large for this share of the machine's memory is
+// refused by libjpeg with its error, instead of taking the memory of every other program.
+long WholePictureMemoryLimit() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;  // unknown: no limit of our own
+    const unsigned long long quarter =
+        static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / 4;
+    return quarter > static_cast<unsigned long long>(LONG_MAX) ? LONG_MAX : static_cast<long>(quarter);
 }
 
 }  // namespace
@@ -146,7 +163,9 @@ JpegResult WriteJpeg(const JpegJob& job) noexcept {
     cinfo.input_components = static_cast<int>(job.bytesPerPixel);
     // The bitmap's own byte order goes in as it is; libjpeg's colour conversion reorders.
     cinfo.in_color_space = job.bytesPerPixel == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
-    ApplySettings(&cinfo, job.quality);
+    ApplySettings(&cinfo, job);
+    if (job.optimizeCoding || job.progressive)
+        cinfo.mem->max_memory_to_use = WholePictureMemoryLimit();
     jpeg_start_compress(&cinfo, TRUE);
 
     while (cinfo.next_scanline < cinfo.image_height) {

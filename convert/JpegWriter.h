@@ -1,7 +1,10 @@
 // The JPEG writer: libjpeg's compressor with the program's settings (baseline, 4:2:0, standard
 // tables, accurate integer DCT, JFIF 1.01 with density 1:1), from rows handed in top row first,
-// straight into an open file.
+// straight into an open file. A job may ask for tables made for the picture, a progressive file
+// and another density; without them the file is exactly libjpeg's with those settings.
 #pragma once
+
+#include "convert/JfifDensity.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +17,10 @@ struct JpegJob {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int quality = 0;
-    unsigned bytesPerPixel = 3;  // 3: blue, green, red; 4: blue, green, red, unused
+    bool optimizeCoding = false;  // Huffman tables made for the picture
+    bool progressive = false;     // libjpeg's simple progression
+    JfifDensity density;          // "no unit, 1:1" unless set
+    unsigned bytesPerPixel = 3;   // 3: blue, green, red; 4: blue, green, red, unused
     NextRowsFunction nextRows = nullptr;
     void* rowsContext = nullptr;
     int outputFd = -1;                     // the encoded bytes go here as they come

@@ -9,9 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-SourceFile::SourceFile(const std::string& path) {
+SourceFile::SourceFile(const std::string& path, AccessTime accessTime) {
     // O_NONBLOCK only keeps a pipe from stalling the open; it is refused right after.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    fd_ = -1;
+    if (accessTime == AccessTime::Keep)
+        fd_ = ::open(path.c_str(), kFlags | O_NOATIME);
+    if (fd_ < 0 && (accessTime == AccessTime::Update || errno == EPERM))
+        fd_ = ::open(path.c_str(), kFlags);
     struct stat info {};
     if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd_ >= 0)
@@ -20,6 +25,8 @@ SourceFile::SourceFile(const std::string& path) {
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
     identity_ = {info.st_dev, info.st_ino};
+    times_[0] = info.st_atim;
+    times_[1] = info.st_mtim;
 }
 
 SourceFile::~SourceFile() {

@@ -6,12 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 class SourceFile {
 public:
+    // Whether reading the file may update its access time as any read does (Update), or must leave
+    // it as it was (Keep: the source's dates are being kept; only possible for the file's owner and
+    // the superuser, for anyone else it is read as with Update).
+    enum class AccessTime { Update, Keep };
+
     // Opens `path`; raises EFOpenError ("ﾌｧｲﾙ %s は開けません") when that is not possible or when
     // the entry is not a regular file (a pipe would block the batch, a device never ends).
-    explicit SourceFile(const std::string& path);
+    explicit SourceFile(const std::string& path, AccessTime accessTime = AccessTime::Update);
     ~SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
@@ -22,6 +28,10 @@ public:
     // The file that was opened, so that the output can refuse to take its place.
     const FileIdentity& identity() const { return identity_; }
 
+    // The file's access and modification times when it was opened, before this program read it,
+    // in the form futimens takes.
+    const struct timespec* times() const { return times_; }
+
     // Reads up to `count` bytes at `offset` into `into`, stopping at the end of the file (also when
     // the file shrank since it was opened). Returns the number read, or -1 on an I/O error.
     long long ReadAt(std::uint64_t offset, std::size_t count, std::uint8_t* into) const noexcept;
@@ -30,4 +40,5 @@ private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
     FileIdentity identity_;
+    struct timespec times_[2] = {};  // accessed, modified
 };

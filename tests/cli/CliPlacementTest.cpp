@@ -83,8 +83,8 @@ TEST_F(CliPlacement, LinksPlantedInASharedTreeLeadNowhere) {
                                               archive + "/2021/scan.bmp"};
     const CliResult run = RunCli({"-o", out, "--keep-tree", archive, sources[0], sources[1], sources[2]});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, sources[0] + ": 保存先のﾌｫﾙﾀﾞ " + out + "/2019 を作成できません。\n" + sources[1] +
-                           ": 保存先のﾌｫﾙﾀﾞ " + out + "/2020 を作成できません。\n");
+    EXPECT_EQ(run.err, sources[0] + ": The destination folder " + out + "/2019 cannot be created.\n" + sources[1] +
+                           ": The destination folder " + out + "/2020 cannot be created.\n");
     EXPECT_EQ(bmp::ReadFile(victim + "/scan.jpg"), kEarlier);
     EXPECT_EQ(FolderEntries(victim), std::vector<std::string>{"scan.jpg"});
     EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{});
@@ -111,7 +111,7 @@ TEST_F(CliPlacement, KeepingHoldsOnExfatThroughFuse) {
     args.insert(args.end(), sources.begin(), sources.end());
     const CliResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, sources[1] + ": 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n");
+    EXPECT_EQ(run.err, sources[1] + ": Not converted: a file of the same name is in the destination.\n");
     EXPECT_EQ(bmp::ReadFile(target + "/b.jpg"), kEarlier);
     for (const char* name : {"a", "c", "d"})
         EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(target + "/" + name + ".jpg"))) << name;

@@ -266,7 +266,7 @@ TEST_F(CliTest, NamesThatDifferOnlyInCaseBothLandOnAnExfatCard) {
     const bmp::Picture pictureUpperA = bmp::WritePatternBitmap(upperA, 8, 12);
     CliResult run = RunCli({"-o", card->path(), a, upperA});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, upperA + ": 同じ名前のﾌｧｲﾙが先にあるため、A (2).jpg に保存しました。\n");
+    EXPECT_EQ(run.err, upperA + ": Saved as A (2).jpg, since a file of the same name came first.\n");
     EXPECT_EQ(FolderEntries(card->path()), (std::vector<std::string>{"A (2).jpg", "a.jpg"}));
     EXPECT_EQ(bmp::ReadFile(card->path() + "/a.jpg"), jpeg::Reference(pictureA, 80));
     EXPECT_EQ(bmp::ReadFile(card->path() + "/A (2).jpg"), jpeg::Reference(pictureUpperA, 80));

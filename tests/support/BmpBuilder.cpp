@@ -1,6 +1,7 @@
 // Windows bitmap files built in memory for tests.
 #include "tests/support/BmpBuilder.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -41,8 +42,8 @@ std::vector<std::uint8_t> HeaderBytes(const Fields& f) {
     Put16(h, f.bitCount);
     Put32(h, f.compression);
     Put32(h, f.imageSize);
-    Put32(h, 2835);  // 72 dots per inch, as most writers put it
-    Put32(h, 2835);
+    Put32(h, f.xPixelsPerMetre);
+    Put32(h, f.yPixelsPerMetre);
     Put32(h, f.colorsUsed);
     Put32(h, 0);
     h.resize(kindSize, 0);
@@ -135,6 +136,32 @@ Picture Pattern(std::uint32_t width, std::uint32_t height) {
             p.at(x, y) =
                 Rgb{static_cast<std::uint8_t>(x * 53 + y * 17 + 10), static_cast<std::uint8_t>(x * 19 + y * 71 + 40),
                     static_cast<std::uint8_t>(x * x * 7 + y * 29 + 90)};
+    return p;
+}
+
+Picture PhotoLike(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
+    Picture p(width, height);
+    std::uint32_t state = seed * 2654435761u + 1;
+    auto noise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>(state >> 29) - 4;  // -4 to 3
+    };
+    auto clamp = [](double v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            // A sky over a field, a round shape in front, shading across all of it.
+            const bool disc = (u - 0.6) * (u - 0.6) + (v - 0.45) * (v - 0.45) < 0.04;
+            const double shade = 40 * std::sin(6 * u + seed) * std::cos(4 * v);
+            double r = v < 0.55 ? 90 + 80 * v : 70 + 40 * u, g = v < 0.55 ? 140 + 60 * v : 120 - 30 * v,
+                   b = v < 0.55 ? 220 - 40 * u : 50 + 20 * v;
+            if (disc) {
+                r = 200;
+                g = 80 + 60 * u;
+                b = 40;
+            }
+            p.at(x, y) = Rgb{clamp(r + shade + noise()), clamp(g + shade + noise()), clamp(b + shade / 2 + noise())};
+        }
     return p;
 }
 

@@ -52,6 +52,9 @@ struct Fields {
     std::uint32_t compression = kCompressionNone;
     std::uint32_t imageSize = 0;
     std::uint32_t colorsUsed = 0;
+    // The resolution fields (Info and longer headers); 2835 is 72 dots per inch, as most writers put.
+    std::uint32_t xPixelsPerMetre = 2835;
+    std::uint32_t yPixelsPerMetre = 2835;
     // Written after an Info header, inside the longer Windows ones (V4, V5, Info52/56); an Os2 or
     // Core header has no place for them.
     std::optional<Masks> masks;
@@ -80,6 +83,10 @@ struct Picture {
 // A picture with a different colour in every pixel and sharp edges, so that any misplaced pixel,
 // row or channel changes the encoded file.
 Picture Pattern(std::uint32_t width, std::uint32_t height);
+
+// A picture like a photograph: smooth shading with edges and a little sensor noise, the same for
+// the same seed; unlike Pattern, something an encoder's statistics work on as on a real photo.
+Picture PhotoLike(std::uint32_t width, std::uint32_t height, std::uint32_t seed = 1);
 
 // Bytes per stored row: width * bitCount bits, padded to 4 bytes.
 std::uint32_t RowStride(std::uint32_t width, unsigned bitCount);

@@ -1,6 +1,7 @@
 // JPEG files taken apart for tests.
 #include "tests/support/JpegInspect.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
@@ -151,6 +152,27 @@ std::vector<Segment> Segments(const std::vector<std::uint8_t>& file) {
     if (segments.empty() || segments.back().marker != 0xD9)
         fail("no EOI");
     return segments;
+}
+
+std::vector<int> Markers(const std::vector<std::uint8_t>& file) {
+    std::vector<int> markers;
+    for (const Segment& segment : Segments(file))
+        markers.push_back(segment.marker);
+    return markers;
+}
+
+std::string ToString(const Density& density) {
+    return "unit " + std::to_string(density.unit) + ", " + std::to_string(density.x) + " x " +
+           std::to_string(density.y);
+}
+
+Density DensityOf(const std::vector<std::uint8_t>& file) {
+    for (const Segment& segment : Segments(file)) {
+        const std::vector<std::uint8_t>& p = segment.payload;  // "JFIF\0", version, unit, X, Y, thumbnail
+        if (segment.marker == 0xE0 && p.size() >= 14 && std::equal(p.begin(), p.begin() + 5, "JFIF"))
+            return {p[7], p[8] << 8 | p[9], p[10] << 8 | p[11]};
+    }
+    throw std::runtime_error("no JFIF header");
 }
 
 std::array<std::uint16_t, 64> QuantTable(const Segment& dqt) {

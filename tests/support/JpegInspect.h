@@ -35,6 +35,19 @@ struct Segment {
 // no markers but stuffed bytes). Throws std::runtime_error on a malformed structure.
 std::vector<Segment> Segments(const std::vector<std::uint8_t>& file);
 
+// The markers of Segments, in order.
+std::vector<int> Markers(const std::vector<std::uint8_t>& file);
+
+// The density a JFIF header states: unit (0 none, 1 per inch, 2 per centimetre), X and Y.
+struct Density {
+    int unit = 0, x = 0, y = 0;
+    friend bool operator==(const Density&, const Density&) = default;
+};
+std::string ToString(const Density& density);  // "unit 1, 300 x 300"
+
+// The density of the file's JFIF header; throws std::runtime_error when it has none.
+Density DensityOf(const std::vector<std::uint8_t>& file);
+
 // A DQT segment's 64 entries in natural (row by row) order.
 std::array<std::uint16_t, 64> QuantTable(const Segment& dqt);
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -53,4 +54,25 @@ void MakeOld(const std::string& path, std::chrono::seconds age) {
     times[1].tv_sec = ::time(nullptr) - static_cast<time_t>(age.count());
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
         throw std::runtime_error("cannot age " + path);
+}
+
+std::string ToString(const FileTimes& times) {
+    char text[96];
+    std::snprintf(text, sizeof text, "accessed %lld.%09ld, modified %lld.%09ld",
+                  static_cast<long long>(times.accessed.tv_sec), times.accessed.tv_nsec,
+                  static_cast<long long>(times.modified.tv_sec), times.modified.tv_nsec);
+    return text;
+}
+
+FileTimes TimesOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return {info.st_atim, info.st_mtim};
+}
+
+void SetTimes(const std::string& path, const FileTimes& times) {
+    const timespec both[2] = {times.accessed, times.modified};
+    if (::utimensat(AT_FDCWD, path.c_str(), both, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("cannot set the times of " + path);
 }

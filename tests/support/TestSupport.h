@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything in it at scope end.
@@ -36,3 +37,17 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 // Sets the modification time of the entry at `path` (never through a link) to `age` ago: a
 // temporary left behind that long, as after a crash hours before.
 void MakeOld(const std::string& path, std::chrono::seconds age = std::chrono::hours(7));
+
+// A file's access and modification times, to the nanosecond.
+struct FileTimes {
+    timespec accessed{}, modified{};
+    friend bool operator==(const FileTimes& a, const FileTimes& b) {
+        return a.accessed.tv_sec == b.accessed.tv_sec && a.accessed.tv_nsec == b.accessed.tv_nsec &&
+               a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+    }
+};
+std::string ToString(const FileTimes& times);  // "accessed S.NNNNNNNNN, modified S.NNNNNNNNN"
+
+// The times of the file at `path` (not through a link), and setting them; both throw when they cannot.
+FileTimes TimesOf(const std::string& path);
+void SetTimes(const std::string& path, const FileTimes& times);

@@ -69,7 +69,9 @@ ShownBox WatchBox(const std::function<void()>& show, const QString& pressing = {
 // The captions of a message box's buttons from left to right, for a box with details, "OK" and
 // the folder's button, as the platform's button layout places them.
 QStringList MessageBoxButtonOrder() {
-    const std::unique_ptr<QMessageBox> box = BuildMessageBox(MessageKind::Information, QStringLiteral("x"), {"a"});
+    const MessageBoxDialogs dialogs;
+    const std::unique_ptr<QMessageBox> box =
+        BuildMessageBox(dialogs, MessageKind::Information, QStringLiteral("x"), {"a"});
     box->addButton(OpenFolderButtonText(), QMessageBox::ActionRole);
     box->setWindowModality(Qt::NonModal);
     box->show();
