@@ -132,7 +132,8 @@ std::string ConversionFlagsText(const ConversionOptions& conversion, Language la
     std::string text;
     for (const FlagName& name : kFlags)
         if (IsGiven(conversion, name.flag))
-            text += (text.empty() ? kTextVerboseWithOptions.In(language) : "") + std::string(" ") + name.longName;
+            text += (text.empty() ? kTextVerboseWithOptions.In(language) : "") + std::string(" ") +
+                    std::string(name.longName);
     return text;
 }
 
@@ -231,8 +232,8 @@ std::string VerboseStart(const CliOptions& options, Language language) {
         files = options.files.empty() ? listed : Filled(kTextVerboseFilesAndListed.In(language), {files, listed});
     }
     const std::string tree = options.keepTree.empty() ? "" : Filled(kTextVerboseTree.In(language), {options.keepTree});
-    return Filled(kTextVerboseStart.In(language),
-                  {files, options.destination, tree, std::to_string(options.quality), jobs + ConversionFlagsText(options.conversion, language)});
+    return Filled(kTextVerboseStart.In(language), {files, options.destination, tree, std::to_string(options.quality),
+                                                   jobs + ConversionFlagsText(options.conversion, language)});
 }
 
 std::string VerboseEnd(std::size_t files, bool allConverted, Language language) {

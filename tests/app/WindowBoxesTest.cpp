@@ -30,7 +30,7 @@ namespace {
 
 // A box the test saw open, and whom it belonged to.
 struct SeenBox {
-    QString caption;  // a message box's caption, else the dialog's class
+    QString caption;  // a message box's or the summary's caption, else the dialog's class
     QWidget* parent = nullptr;
     QWindow* transientParent = nullptr;
 };
@@ -48,7 +48,7 @@ QList<SeenBox> BoxesWhile(const std::function<void()>& open) {
             return;
         last = modal;
         QWindow* native = modal->windowHandle();
-        const QString caption = qobject_cast<QMessageBox*>(modal)
+        const QString caption = qobject_cast<QMessageBox*>(modal) || qobject_cast<BatchSummaryBox*>(modal)
                                     ? modal->windowTitle()
                                     : QString::fromLatin1(modal->metaObject()->className());
         seen.append({caption, modal->parentWidget(), native ? native->transientParent() : nullptr});
@@ -66,7 +66,7 @@ QList<SeenBox> BoxesWhile(const std::function<void()>& open) {
 struct HeldConversions {
     std::atomic<bool> released{false};
     ConversionBatch::ConvertStep Step() {
-        return [this](JpegConverter&, const std::string&, const std::string&, unsigned) {
+        return [this](JpegConverter&, const std::string&, const FolderEntry&, unsigned) {
             while (!released)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return WrittenJpeg{ConversionOutcome::Converted, {}, nullptr};

@@ -3,7 +3,8 @@
 # strace, which sends SIGKILL when the save reaches the chosen system call (the temporary written and
 # its mode set, its sync, the rename over the file, the folder's sync after it, the removal of a
 # killed save's temporary). After each kill the file must hold the old settings or the new ones,
-# whole, byte for byte; and the next save must remove the temporaries the killed ones left.
+# whole, byte for byte; and the next save must remove the temporaries the killed ones left, once
+# they are old (a temporary written to lately may be a live save on another host).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
@@ -38,6 +39,8 @@ e2e_setup settings_kill
 e2e_start_display
 folder=$(dirname "$E2E_SETTINGS")
 temporaries() { find "$folder" -name 'pictovert.ini.tmp*' | sort; }
+# What the killed saves left, as if they had been killed hours ago.
+age_temporaries() { temporaries | while read -r t; do touch -h -d '7 hours ago' "$t"; done; }
 
 # The new settings: what a save that is not killed writes.
 mkdir -p "$folder"
@@ -75,6 +78,7 @@ $(cat "$E2E_SETTINGS")"
     [ "$held" = "$want" ] || e2e_fail "$inject: the file holds the $held settings, expected the $want ones"
     last=${last#* }
     e2e_note "killed at ${last// /}: the file holds the $held settings whole"
+    age_temporaries
 }
 
 kill_at fchmod:signal=KILL:when=1 fchmod old
@@ -86,9 +90,12 @@ e2e_note "the save killed before its rename left $(basename "$(temporaries)")"
 # The next save starts by removing that temporary, and is killed right there.
 kill_at unlinkat:signal=KILL:when=1 unlinkat old "$folder"
 
-# A save that runs to its end removes what the killed ones left.
+# A save that runs to its end leaves a temporary that was written to lately, and removes the old
+# ones the killed saves left.
+young="$folder/pictovert.ini.tmp999999-7"
+: >"$young"
 cp "$E2E_TMP/old.ini" "$E2E_SETTINGS"
 run_and_exit
 cmp -s "$E2E_SETTINGS" "$E2E_TMP/new.ini" || e2e_fail "the last save wrote: $(cat "$E2E_SETTINGS")"
-[ -z "$(temporaries)" ] || e2e_fail "temporaries of killed saves are left: $(temporaries)"
-e2e_note "the next save removed the killed saves' temporaries"
+[ "$(temporaries)" = "$young" ] || e2e_fail "expected only the young temporary left: $(temporaries)"
+e2e_note "the next save removed the killed saves' old temporaries and left a young one"

@@ -62,6 +62,7 @@ echo old >"$out/a.jpg"
 
 # The first copy, with a.bmp and the destination from its settings file.
 e2e_copy_program
+mkdir -p "$(dirname "$E2E_SETTINGS")"
 printf '[HISTORY]\r\nACTIVE=%s\r\n' "$out" >"$E2E_SETTINGS"
 e2e_launch "$work" program.log "${E2E_COPY_ENV[@]}" QT_LOGGING_RULES=pictovert.activation.debug=true \
     "$E2E_TMP/bin/pictovert" a.bmp
