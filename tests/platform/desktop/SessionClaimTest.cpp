@@ -320,7 +320,9 @@ TEST(SessionClaim, AnotherUserCanNeitherTakeTheNameNorListenIn) {
         const ssize_t length = read(toChild[0], path, sizeof path - 1);
         sockaddr_un holder{};
         holder.sun_family = AF_UNIX;
-        std::strncpy(holder.sun_path, path, sizeof holder.sun_path - 1);
+        // A path longer than a socket address holds cannot be reached anyway: it stays empty then.
+        if (length > 0 && std::size_t(length) < sizeof holder.sun_path)
+            std::memcpy(holder.sun_path, path, std::size_t(length));
         const int caller = socket(AF_UNIX, SOCK_STREAM, 0);
         const bool reached =
             length > 0 && connect(caller, reinterpret_cast<const sockaddr*>(&holder), sizeof holder) == 0;
