@@ -4,6 +4,7 @@
 #include "app/WindowBatch.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/HeldConversions.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,18 +15,6 @@
 #include <thread>
 
 namespace {
-
-// Conversions that wait until the test lets them go, and then succeed without writing.
-struct HeldConversions {
-    std::atomic<bool> released{false};
-    ConversionBatch::ConvertStep Step() {
-        return [this](JpegConverter&, const std::string&, const FolderEntry&, unsigned) {
-            while (!released)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return WrittenJpeg{ConversionOutcome::Converted, {}, nullptr};
-        };
-    }
-};
 
 BatchRequest Request(const TempDir& dir, int files) {
     BatchRequest request;

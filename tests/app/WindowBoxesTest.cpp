@@ -10,6 +10,7 @@
 #include "platform/qt/dialogs/MessageDialogs.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/HeldConversions.h"
 #include "tests/support/qt/WindowServices.h"
 
 #include <QApplication>
@@ -61,18 +62,6 @@ QList<SeenBox> BoxesWhile(const std::function<void()>& open) {
     open();
     return seen;
 }
-
-// A batch's conversions held until the test lets them go.
-struct HeldConversions {
-    std::atomic<bool> released{false};
-    ConversionBatch::ConvertStep Step() {
-        return [this](JpegConverter&, const std::string&, const FolderEntry&, unsigned) {
-            while (!released)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return WrittenJpeg{ConversionOutcome::Converted, {}, nullptr};
-        };
-    }
-};
 
 }  // namespace
 
