@@ -2,8 +2,8 @@
 # The two Debian packages in the real system, as root meets them (CI runs this on a machine of its
 # own): installs them with apt-get, runs the installed pictovert-cli, starts /usr/bin/pictovert once
 # as root on a private X display and closes it with its exit button, as a user would; checks that
-# nothing appeared beside the programs and that the settings went to root's configuration folder;
-# then purges both packages and checks that none of their files remain. Arguments: the two .deb files.
+# nothing but packaged files appeared beside the programs and that the settings went to root's
+# configuration folder; then purges both packages and checks that none of their files remain. Arguments: the two .deb files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "check-installed-packages.sh: needs root" >&2; exit 1; }
@@ -37,8 +37,15 @@ sleep 0.3
 e2e_click "$main" $EXIT_BUTTON
 e2e_wait_program_end
 [ "$config" -nt "$E2E_TMP/started" ] || e2e_fail "the settings did not go to $config"
-new_programs=$(comm -13 <(echo "$programs_before") <(ls -A /usr/bin) | grep -vx -e pictovert -e pictovert-cli || true)
-[ -z "$new_programs" ] || e2e_fail "appeared in /usr/bin: $new_programs"
+# What the packages' dependencies install there (xdg-open, a terminal chosen through the
+# alternatives) belongs to a package; anything else is something the window wrote.
+stray=""
+for program in $(comm -13 <(echo "$programs_before") <(ls -A /usr/bin) | grep -vx -e pictovert -e pictovert-cli || true); do
+    dpkg -S "/usr/bin/$program" >/dev/null 2>&1 || dpkg -S "/bin/$program" >/dev/null 2>&1 && continue
+    [[ "$(readlink "/usr/bin/$program")" == /etc/alternatives/* ]] && continue
+    stray+=" $program"
+done
+[ -z "$stray" ] || e2e_fail "appeared in /usr/bin, from no package:$stray"
 
 files=$(dpkg -L pictovert pictovert-cli | while read -r path; do [ -d "$path" ] || echo "$path"; done)
 purge
