@@ -42,8 +42,10 @@ rootconfig=$roothome/.config/pictovert/pictovert.ini
 # older than anything the run writes.
 run_root_window() {
     touch "$E2E_TMP/$1.start"
+    # LeakSanitizer cannot run under strace's ptrace (a sanitized build aborts at exit): the traced
+    # run leaves the leak check to the suite's untraced runs.
     e2e_launch "$roothome" "$1.log" env -u XDG_CONFIG_HOME HOME="$roothome" XDG_RUNTIME_DIR="$roothome/run" \
-        strace -f -qq -e trace=open,openat,openat2,creat,rename,renameat,renameat2,link,linkat,symlink,unlink,unlinkat \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -e trace=open,openat,openat2,creat,rename,renameat,renameat2,link,linkat,symlink,unlink,unlinkat \
         -o "$E2E_TMP/$1.trace" "$shared/pictovert"
     E2E_PROGRAM=$E2E_STARTED
     local main

@@ -81,10 +81,10 @@ BatchSummaryBox::BatchSummaryBox(const QString& text, const QStringList& details
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(headline_);
-    if (!counts.isEmpty()) {
+    if (!counts.isEmpty())
         texts->addSpacing(style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, this));
-        texts->addLayout(table);
-    }
+    // Taken into the box's layouts also when empty, so that the box owns it either way.
+    texts->addLayout(table);
     texts->addStretch(1);
 
     auto* top = new QHBoxLayout;
