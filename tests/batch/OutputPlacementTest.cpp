@@ -86,8 +86,9 @@ TEST_F(Placing, TheNameIsCheckedWhenItIsGiven) {
         const PlacementResult placed = placement->Place(*written.output, c.name, rules);
         EXPECT_EQ(placed.placement, c.placement);
         EXPECT_EQ(placed.message, c.message);
-        if (c.placement == Placement::New || c.placement == Placement::Replaced)
+        if (c.placement == Placement::New || c.placement == Placement::Replaced) {
             EXPECT_EQ(placed.placed, IdentityOf(dir.file(c.name)));
+        }
         written.output.reset();
         // Nothing of the file is left under its temporary name, whatever the outcome.
         EXPECT_FALSE(HoldsTemporaries(dir.str()));

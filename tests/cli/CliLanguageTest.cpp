@@ -4,6 +4,7 @@
 #include "tests/cli/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,10 @@ namespace {
 // Whether `text` holds a Japanese character: kana (full or half width), a CJK ideograph, or
 // Japanese punctuation.
 bool HoldsJapanese(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (const char32_t code : CodePoints(text))
         if ((code >= 0x3000 && code <= 0x30FF) || (code >= 0x4E00 && code <= 0x9FFF) ||
             (code >= 0xFF01 && code <= 0xFF9F))
             return true;
-        i += length;
-    }
     return false;
 }
 

@@ -1,6 +1,7 @@
 // pictovert-cli's own texts: values put into their places, and a help that reads on a terminal of
 // 80 columns in both languages and names the same options in both.
 #include "cli/CliTexts.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,10 @@ namespace {
 // Columns a line takes on a terminal: two for a wide (CJK) character, one for any other.
 std::size_t Columns(const std::string& line) {
     std::size_t columns = 0;
-    for (std::size_t i = 0; i < line.size();) {
-        const unsigned char lead = static_cast<unsigned char>(line[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (std::size_t k = 1; k < length && i + k < line.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+    for (const char32_t code : CodePoints(line)) {
         // Half-width katakana (U+FF61 to U+FF9F) take one column, like ASCII.
         const bool wide = (code >= 0x1100 && code < 0xFF61) || (code >= 0xFFA0 && code < 0x10000) || code >= 0x20000;
         columns += wide ? 2 : 1;
-        i += length;
     }
     return columns;
 }

@@ -31,6 +31,10 @@ std::string ReadFile(const std::string& path);
 // "テスト.bmp" in Shift-JIS: a file name that is no valid UTF-8.
 inline const std::string kShiftJisName = "\x83\x65\x83X\x83g.bmp";
 
+// The Unicode characters of the UTF-8 `text`, for checks on what a line shows (its language, its
+// width); a sequence cut off at the end is taken as far as it goes.
+std::u32string CodePoints(const std::string& text);
+
 // The names of the entries of `folder`, sorted byte by byte.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
