@@ -164,10 +164,7 @@ std::uint64_t MinOf(std::uint64_t a, std::uint64_t b) {
     return a < b ? a : b;
 }
 
-}  // namespace
-
-namespace {
-
+// Everything before the pixel data, or the reader's error.
 BitmapLayout ReadLayout(const SourceFile& file) {
     // Everything up to the end of the largest colour table fits in one read.
     std::uint8_t head[kFileHeaderSize + kLargestHeaderSize + kTableArea];
