@@ -12,7 +12,7 @@ namespace {
 // would show.
 const std::string kTrickyPath = "out/ を作成できません。 は開けません/保存先のﾌｫﾙﾀﾞ %s/100%/a.jpg";
 
-TEST(BatchMessagesTest, EveryEngineMessageIsSaidInEnglishWithItsValue) {
+TEST(BatchMessages, EveryEngineMessageIsSaidInEnglishWithItsValue) {
     struct Case {
         const Text& text;
         std::string value;
@@ -48,12 +48,12 @@ TEST(BatchMessagesTest, EveryEngineMessageIsSaidInEnglishWithItsValue) {
     }
 }
 
-TEST(BatchMessagesTest, MessagesOfNoCatalogueStayAsTheyAre) {
+TEST(BatchMessages, MessagesOfNoCatalogueStayAsTheyAre) {
     for (const std::string message : {"std::bad_alloc", "JPEG ｴﾗｰ #x1", "ﾌｧｲﾙ a.jpg", ""})
         EXPECT_EQ(MessageIn(Language::English, message), message);
 }
 
-TEST(BatchMessagesTest, OutcomeNotesAreSentencesOfTheLanguage) {
+TEST(BatchMessages, OutcomeNotesAreSentencesOfTheLanguage) {
     FileResult cut;
     cut.status = FileStatus::ConvertedIncomplete;
     cut.renamed = true;

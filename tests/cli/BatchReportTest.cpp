@@ -33,7 +33,7 @@ FileResult Result(std::size_t index, const char* source, FileStatus status, cons
     return result;
 }
 
-TEST(BatchReportTest, FailuresAndIncompletePicturesGetALineEachInTheOrderGivenInTheRunsLanguage) {
+TEST(BatchReport, FailuresAndIncompletePicturesGetALineEachInTheOrderGivenInTheRunsLanguage) {
     struct Case {
         Language language;
         std::string expected;

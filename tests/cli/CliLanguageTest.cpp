@@ -34,9 +34,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class CliLanguageTest : public CliFolder {};
+class CliLanguage : public CliFolder {};
 
-TEST_F(CliLanguageTest, EveryLineOfARunIsInTheLocalesLanguage) {
+TEST_F(CliLanguage, EveryLineOfARunIsInTheLocalesLanguage) {
     // ASCII names only: a line's language is then its words'.
     fs::create_directories(dir.file("more"));
     bmp::WritePatternBitmap(dir.file("a.bmp"), 8, 8);

@@ -41,9 +41,9 @@ int Bash(const std::string& folder, const std::string& script) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class KeepTreeTest : public CliFolder {};
+class CliKeepTree : public CliFolder {};
 
-TEST_F(KeepTreeTest, AnyChunkingOfTheParallelRecipeWritesWhatOneRunWrites) {
+TEST_F(CliKeepTree, AnyChunkingOfTheParallelRecipeWritesWhatOneRunWrites) {
     if (Bash(dir.str(), "command -v parallel >/dev/null") != 0)
         GTEST_SKIP() << "GNU parallel is not installed (scripts/install-deps.sh --tests installs it)";
     const std::string archive = dir.file("archive");
