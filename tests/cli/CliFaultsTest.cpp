@@ -1,7 +1,7 @@
 // pictovert-cli under faults from outside, as a real child process: termination signals in the
 // middle of a batch, a kill that no handler sees, closed standard descriptors, a report pipe whose
 // reader is gone, and names that would break the report's one line per file.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "platform/files/TemporaryLock.h"
 

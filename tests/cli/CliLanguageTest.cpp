@@ -1,7 +1,7 @@
 // One language for everything a run of pictovert-cli says, its user's: every line of the help, a
 // usage error, a missing file, a renamed file, a folder that is not there, a list that cannot be
 // read and the closing summary is Japanese under a Japanese locale and English under any other.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 // pictovert-cli's conversion options as a user gives them: --keep-dates through --keep-tree, over
 // an earlier file and beside -n; all four together with -j and --files-from; what --help and
 // --verbose say of them.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"

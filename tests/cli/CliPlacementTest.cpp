@@ -1,7 +1,7 @@
 // Where pictovert-cli's files land, as a real child process on real file systems: a shared output
 // tree in which another user planted links, exFAT through FUSE (no no-replace rename, no hard
 // links), and one folder seen through two bindfs views whose locks do not meet.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestMounts.h"

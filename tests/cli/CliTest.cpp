@@ -1,5 +1,5 @@
 // pictovert-cli run as a process: usage errors, mixed batches, parallel runs, the progress line.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"

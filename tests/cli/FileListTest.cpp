@@ -1,6 +1,6 @@
 // pictovert-cli fed from a list (--files-from, -0), and the options a pipeline relies on:
 // --version, --quiet and --verbose.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"

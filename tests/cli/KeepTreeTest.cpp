@@ -2,7 +2,7 @@
 // every file of the archive gets the name one run over the whole list gives it, and so does a
 // rerun, also where names of one folder meet ("scan.bmp" beside "scan.BMP", "noext" beside
 // "noext.bmp" in a folder named like a bitmap).
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
