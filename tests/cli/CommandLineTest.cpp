@@ -65,6 +65,15 @@ void PrintTo(const Parsed& p, std::ostream* out) {
          << ", keepDates " << p.keepDates << ", help " << p.help << ", version " << p.version << "}";
 }
 
+// The reason `args` are refused with, in `language`; "taken as {...}" when they are not refused.
+std::string Refusal(const Args& args, Language language = Language::English) {
+    try {
+        return "taken as " + testing::PrintToString(Read(ParseCommandLine(args, language)));
+    } catch (const EUsageError& error) {
+        return error.what();
+    }
+}
+
 struct AcceptedCase {
     const char* what;
     Args args;
@@ -155,7 +164,7 @@ TEST(CommandLine, AfterDoubleDashEveryArgumentIsAFile) {
     EXPECT_EQ(parsed, (Parsed{.destination = "out", .files = {"-q", "--help", "-o", "--", "-", "a.bmp"}}));
     // The options before it are still read, and the folder may come only before it.
     EXPECT_EQ(Read(ParseCommandLine({"-o", "out", "-n", "--", "-n"}, Language::English)).files, Args{"-n"});
-    EXPECT_THROW(ParseCommandLine({"--", "a.bmp", "-o", "out"}, Language::English), EUsageError);
+    EXPECT_EQ(Refusal({"--", "a.bmp", "-o", "out"}), "Name the destination folder.");
 }
 
 // Each option given twice: a value or a choice is the last one's; a second list is refused, since
@@ -185,12 +194,8 @@ TEST(CommandLine, ARepeatedOptionTakesTheLastValueButASecondListIsRefused) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Read(ParseCommandLine(c.args, Language::English)), c.parsed);
     }
-    try {
-        ParseCommandLine({"-o", "out", "--files-from", "one", "--files-from=two"}, Language::English);
-        ADD_FAILURE() << "a second list was taken";
-    } catch (const EUsageError& error) {
-        EXPECT_STREQ(error.what(), "--files-from=two is given once; put the names of both lists into one");
-    }
+    EXPECT_EQ(Refusal({"-o", "out", "--files-from", "one", "--files-from=two"}),
+              "--files-from=two is given once; put the names of both lists into one");
 }
 
 struct RefusedCase {
@@ -261,28 +266,14 @@ TEST(CommandLine, WhatCannotBeRunIsRefusedWithItsReason) {
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
-        try {
-            const Parsed parsed = Read(ParseCommandLine(c.args, Language::English));
-            ADD_FAILURE() << "taken as " << testing::PrintToString(parsed);
-        } catch (const EUsageError& error) {
-            EXPECT_EQ(error.what(), c.says);
-        }
+        EXPECT_EQ(Refusal(c.args), c.says);
     }
 }
 
 TEST(CommandLine, RefusalsAreSaidInTheLanguageAskedFor) {
-    try {
-        ParseCommandLine({"-q", "0", "-o", "out", "a.bmp"}, Language::Japanese);
-        ADD_FAILURE() << "quality 0 was taken";
-    } catch (const EUsageError& error) {
-        EXPECT_STREQ(error.what(), "-q: 画質は 1 から 100 までの整数です ('0' は使えません)");
-    }
-    try {
-        ParseCommandLine({"-o", "out"}, Language::Japanese);
-        ADD_FAILURE() << "no files were taken";
-    } catch (const EUsageError& error) {
-        EXPECT_STREQ(error.what(), "変換するﾌｧｲﾙを指定して下さい。");
-    }
+    EXPECT_EQ(Refusal({"-q", "0", "-o", "out", "a.bmp"}, Language::Japanese),
+              "-q: 画質は 1 から 100 までの整数です ('0' は使えません)");
+    EXPECT_EQ(Refusal({"-o", "out"}, Language::Japanese), "変換するﾌｧｲﾙを指定して下さい。");
 }
 
 // Whether standard input is the list is read apart from the rest, also from a line that is refused.
