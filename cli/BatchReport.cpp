@@ -2,6 +2,7 @@
 #include "cli/BatchReport.h"
 
 #include "batch/BatchMessages.h"
+#include "cli/CliTexts.h"
 #include "cli/QuotedName.h"
 #include "platform/files/Descriptors.h"
 
@@ -21,7 +22,7 @@ void BatchReport::FileDone(const FileResult& result) {
                                  : OutcomeText(result, ReplacedFiles::Unnamed, language_);
     if (!text.empty()) {
         progress_.Clear();
-        WriteAll(fd_, QuotedName(result.source) + ": " + OneLineText(text) + "\n");
+        WriteAll(fd_, Filled(kTextReportLine, {QuotedName(result.source), OneLineText(text)}));
     }
     progress_.Update(done_);
 }

@@ -186,6 +186,16 @@ inline constexpr Text kTextHelp{
     "any file was refused or failed or LIST ended early, 2 when the command line is\n"
     "wrong, LIST cannot be read or FOLDER cannot take the files (nothing converted).\n"};
 
+// What begins every line pictovert-cli says in its own name (a usage error, a refusal, a list that
+// ended early), the same in both languages.
+inline constexpr const char* kTextProgramPrefix = "pictovert-cli: ";
+// The progress line on a terminal: %1 files done of %2.
+inline constexpr const char* kTextProgress = "pictovert-cli: %1/%2";
+// A line of the report: %1 the file as given (quoted where it must be), %2 what became of it.
+inline constexpr const char* kTextReportLine = "%1: %2\n";
+// --version: %1 is the project's version.
+inline constexpr const char* kTextVersion = "pictovert-cli (Pictovert) %1\n";
+
 // A command line that cannot be run; %1 is the option as written.
 inline constexpr Text kTextBadQuality{"%1: 画質は 1 から 100 までの整数です ('%2' は使えません)",
                                       "%1: the quality is a whole number from 1 to 100, not '%2'"};

@@ -242,7 +242,7 @@ std::string VerboseEnd(std::size_t files, bool allConverted, Language language) 
 }
 
 std::string VersionText() {
-    return std::string("pictovert-cli (Pictovert) ") + PICTOVERT_VERSION + "\n";
+    return Filled(kTextVersion, {PICTOVERT_VERSION});
 }
 
 std::string HelpText(Language language) {

@@ -20,15 +20,20 @@ constexpr int kExitConverted = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
+// A line said in the program's own name.
+std::string ProgramLine(const std::string& message) {
+    return kTextProgramPrefix + message + "\n";
+}
+
 // A command line that cannot be run: the reason, then how the program is called.
 int UsageError(const std::string& message, Language language) {
-    WriteAll(STDERR_FILENO, "pictovert-cli: " + message + "\n" + UsageSynopsis(language) + kTextTryHelp.In(language));
+    WriteAll(STDERR_FILENO, ProgramLine(message) + UsageSynopsis(language) + kTextTryHelp.In(language));
     return kExitUsage;
 }
 
 // A run that cannot go on for a reason other than its command line: the reason alone.
 int Refusal(const std::string& message) {
-    WriteAll(STDERR_FILENO, "pictovert-cli: " + message + "\n");
+    WriteAll(STDERR_FILENO, ProgramLine(message));
     return kExitUsage;
 }
 
@@ -75,10 +80,8 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
         // The command line was right: the list is said to be at fault, without the synopsis.
         if (summary.total == 0)
             return EndReadingList(options, Refusal(OneLineText(list->Fault())));
-        WriteAll(STDERR_FILENO, "pictovert-cli: " +
-                                    Filled(kTextListEndedEarly.In(language),
-                                           {OneLineText(list->Fault()), std::to_string(summary.total)}) +
-                                    "\n");
+        WriteAll(STDERR_FILENO, ProgramLine(Filled(kTextListEndedEarly.In(language),
+                                                   {OneLineText(list->Fault()), std::to_string(summary.total)})));
         return EndReadingList(options, kExitSomeFailed);
     }
     if (summary.total == 0)

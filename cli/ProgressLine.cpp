@@ -1,6 +1,7 @@
 // The progress line on a terminal.
 #include "cli/ProgressLine.h"
 
+#include "cli/CliTexts.h"
 #include "platform/files/Descriptors.h"
 
 #include <cerrno>
@@ -31,7 +32,7 @@ void ProgressLine::Update(std::size_t done) {
     lastDone_ = done;
     lastDraw_ = now;
     shown_ = true;
-    WriteAll(fd_, std::string(kEraseLine) + "pictovert-cli: " + std::to_string(done) + "/" + std::to_string(total));
+    WriteAll(fd_, kEraseLine + Filled(kTextProgress, {std::to_string(done), std::to_string(total)}));
 }
 
 void ProgressLine::Clear() {

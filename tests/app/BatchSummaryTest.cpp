@@ -51,7 +51,7 @@ QString MissingCharacters(const QFont& font, const QString& text) {
 
 }  // namespace
 
-class TestBatchSummary : public QObject {
+class tst_BatchSummary : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,7 +59,7 @@ private slots:
     void summaryOfThreeHundredFiles();
 };
 
-void TestBatchSummary::summaryOfThreeHundredFiles_data() {
+void tst_BatchSummary::summaryOfThreeHundredFiles_data() {
     QTest::addColumn<QString>("shape");
     QTest::addColumn<QString>("headline");
     QTest::addColumn<QStringList>("counts");
@@ -82,7 +82,7 @@ void TestBatchSummary::summaryOfThreeHundredFiles_data() {
                                    << 200 << 100;
 }
 
-void TestBatchSummary::summaryOfThreeHundredFiles() {
+void tst_BatchSummary::summaryOfThreeHundredFiles() {
     QFETCH(QString, shape);
     QFETCH(QString, headline);
     QFETCH(QStringList, counts);
@@ -196,5 +196,5 @@ void TestBatchSummary::summaryOfThreeHundredFiles() {
     QVERIFY(!box.OpenFolderChosen());
 }
 
-QTEST_MAIN(TestBatchSummary)
+QTEST_MAIN(tst_BatchSummary)
 #include "BatchSummaryTest.moc"

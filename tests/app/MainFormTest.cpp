@@ -135,7 +135,7 @@ struct Window : MainWindowSession {
 
 }  // namespace
 
-class TestMainForm : public QObject {
+class tst_MainForm : public QObject {
     Q_OBJECT
 
 private slots:
@@ -165,7 +165,7 @@ private slots:
     void batchQualityReachesTheConversion();
 };
 
-void TestMainForm::controlsSitWhereStored_data() {
+void tst_MainForm::controlsSitWhereStored_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
@@ -186,7 +186,7 @@ void TestMainForm::controlsSitWhereStored_data() {
     QTest::newRow("ExitButton") << "ExitButton" << QRect(273, 210, 55, 41) << "終了" << true;
 }
 
-void TestMainForm::controlsSitWhereStored() {
+void tst_MainForm::controlsSitWhereStored() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
@@ -209,7 +209,7 @@ void TestMainForm::controlsSitWhereStored() {
     QCOMPARE(control->isEnabled(), enabled);
 }
 
-void TestMainForm::windowAsStored() {
+void tst_MainForm::windowAsStored() {
     Window window;
     TMainForm& form = window.form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Pictovert - Ver0.06"));
@@ -269,7 +269,7 @@ void TestMainForm::windowAsStored() {
     QCOMPARE(form.OpenPictureDialog->Filter(), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
 }
 
-void TestMainForm::tabOrderFollowsStoredOrder() {
+void tst_MainForm::tabOrderFollowsStoredOrder() {
     Window window;
     const QStringList expected = {"FileListBoxScroll", "QHistoryCombo", "SaveButton",   "TrackBar",
                                   "ChangeButton",      "AddButton",     "DeleteButton", "ExitButton"};
@@ -285,7 +285,7 @@ void TestMainForm::tabOrderFollowsStoredOrder() {
         QCOMPARE(window.form.findChild<QWidget*>(name)->focusPolicy(), Qt::NoFocus);
 }
 
-void TestMainForm::commandsFollowTheList() {
+void tst_MainForm::commandsFollowTheList() {
     Window window;
     TMainForm& form = window.form;
     QVERIFY(!window.AnyCommandEnabled());
@@ -309,7 +309,7 @@ void TestMainForm::commandsFollowTheList() {
     QVERIFY(window.messages.messages().empty());
 }
 
-void TestMainForm::addTakesTheDialogsNameUnchanged_data() {
+void tst_MainForm::addTakesTheDialogsNameUnchanged_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("existing bitmap") << QByteArray("HERE/pic.bmp");
     QTest::newRow("no such file") << QByteArray("/no/such/folder/ghost.bmp");
@@ -317,7 +317,7 @@ void TestMainForm::addTakesTheDialogsNameUnchanged_data() {
     QTest::newRow("name that is not UTF-8") << QByteArray("HERE/\x83\x5c\x83\x74\x83\x67.bmp");
 }
 
-void TestMainForm::addTakesTheDialogsNameUnchanged() {
+void tst_MainForm::addTakesTheDialogsNameUnchanged() {
     QFETCH(QByteArray, name);
     TempDir dir;
     WriteBitmap(dir.file("pic.bmp"), 2, 2, Qt::red);
@@ -330,7 +330,7 @@ void TestMainForm::addTakesTheDialogsNameUnchanged() {
     QVERIFY(window.messages.messages().empty());
 }
 
-void TestMainForm::cancelledDialogChangesNothing() {
+void tst_MainForm::cancelledDialogChangesNothing() {
     Window window;
     window.Add("/nowhere/a.bmp");
     window.dialogAnswer.reset();
@@ -341,7 +341,7 @@ void TestMainForm::cancelledDialogChangesNothing() {
     QVERIFY(window.CommandsEnabled());
 }
 
-void TestMainForm::deleteRemovesEverySelectedEntry_data() {
+void tst_MainForm::deleteRemovesEverySelectedEntry_data() {
     QTest::addColumn<QList<int>>("clicks");  // first a plain click, then Ctrl+clicks
     QTest::addColumn<QStringList>("remaining");
     QTest::newRow("2, 3 and 5 of 5") << QList<int>{1, 2, 4} << QStringList{"1", "4"};
@@ -350,7 +350,7 @@ void TestMainForm::deleteRemovesEverySelectedEntry_data() {
     QTest::newRow("one selected, then unselected") << QList<int>{2, 2} << QStringList{"1", "2", "3", "4", "5"};
 }
 
-void TestMainForm::deleteRemovesEverySelectedEntry() {
+void tst_MainForm::deleteRemovesEverySelectedEntry() {
     QFETCH(QList<int>, clicks);
     QFETCH(QStringList, remaining);
     for (bool fromMenu : {false, true}) {
@@ -372,7 +372,7 @@ void TestMainForm::deleteRemovesEverySelectedEntry() {
     }
 }
 
-void TestMainForm::popupMenuOffersDeleteAndAdd() {
+void tst_MainForm::popupMenuOffersDeleteAndAdd() {
     Window window;
     QMenu* menu = window.form.PopupMenu;
     QCOMPARE(menu->actions().size(), 2);
@@ -392,7 +392,7 @@ void TestMainForm::popupMenuOffersDeleteAndAdd() {
     QCOMPARE(Printable(window.Entries()), Printable({"/nowhere/a.bmp"}));
 }
 
-void TestMainForm::trackBarLabelFollowsEveryStep() {
+void tst_MainForm::trackBarLabelFollowsEveryStep() {
     Window window;
     QSlider* track = window.form.TrackBar;
     QLabel* label = window.form.TrackBarPositionLabel;
@@ -409,7 +409,7 @@ void TestMainForm::trackBarLabelFollowsEveryStep() {
     }
 }
 
-void TestMainForm::exitAndCloseBoxBothCloseTheWindow() {
+void tst_MainForm::exitAndCloseBoxBothCloseTheWindow() {
     for (bool closeBox : {false, true}) {
         Window window;
         QVERIFY(window.form.isVisible());
@@ -422,7 +422,7 @@ void TestMainForm::exitAndCloseBoxBothCloseTheWindow() {
     }
 }
 
-void TestMainForm::batchRefusesEmptyListOrDestination() {
+void tst_MainForm::batchRefusesEmptyListOrDestination() {
     TempDir dir;
     WriteBitmap(dir.file("a.bmp"), 3, 3, Qt::blue);
     Window window;
@@ -511,7 +511,7 @@ QString OutputName(const QString& output) {
 
 }  // namespace
 
-void TestMainForm::batchEndsAsExpected_data() {
+void tst_MainForm::batchEndsAsExpected_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QString>("destination");
@@ -623,7 +623,7 @@ void TestMainForm::batchEndsAsExpected_data() {
         << QStringList{} << QStringList{} << QStringList{} << QStringList{} << QStringList{"a.jpg"};
 }
 
-void TestMainForm::batchEndsAsExpected() {
+void tst_MainForm::batchEndsAsExpected() {
     QFETCH(QStringList, files);
     QFETCH(QStringList, listed);
     QFETCH(QString, destination);
@@ -697,7 +697,7 @@ void TestMainForm::batchEndsAsExpected() {
     QVERIFY(window.form.isVisible() && window.form.ChangeButton->isEnabled());
 }
 
-void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
+void tst_MainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     TempDir dir;
     fs::create_directory(dir.path() / "out");
     fs::create_directory(dir.path() / "folder.bmp");
@@ -747,7 +747,7 @@ void TestMainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     QCOMPARE(Printable(window.form.ErrorListPaths()), Printable({listed[2], listed[3]}));
 }
 
-void TestMainForm::batchSummaryOffersTheDestinationFolder() {
+void tst_MainForm::batchSummaryOffersTheDestinationFolder() {
     TempDir dir;
     WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
     Window window;
@@ -787,7 +787,7 @@ BatchProgress* ProgressOf(TMainForm& form) {
     return form.findChild<BatchProgress*>();
 }
 
-void TestMainForm::batchShowsProgressOnlyWhenItTakesAWhile() {
+void tst_MainForm::batchShowsProgressOnlyWhenItTakesAWhile() {
     TempDir dir;
     fs::create_directory(dir.path() / "out");
     WriteBitmap(dir.file("a.bmp"), 2, 2, Qt::red);
@@ -821,7 +821,7 @@ void TestMainForm::batchShowsProgressOnlyWhenItTakesAWhile() {
              QStringList({ErrorAbout(kMissing, Shown(dir.file("gone.bmp"))), Info(kSomeRefused)}));
 }
 
-void TestMainForm::batchCancelStopsBeforeTheRest() {
+void tst_MainForm::batchCancelStopsBeforeTheRest() {
     TempDir dir;
     fs::create_directory(dir.path() / "out");
     const std::vector<std::string> paths = WriteManyBitmaps(dir, 80);
@@ -848,7 +848,7 @@ void TestMainForm::batchCancelStopsBeforeTheRest() {
     QCOMPARE(window.messages.messages().back().details, QStringList({Detail(dir.file("gone.bmp"), kMissing)}));
 }
 
-void TestMainForm::closeDuringABatchCancelsItThenCloses() {
+void tst_MainForm::closeDuringABatchCancelsItThenCloses() {
     TempDir dir;
     fs::create_directory(dir.path() / "out");
     const std::vector<std::string> paths = WriteManyBitmaps(dir, 80);
@@ -871,14 +871,14 @@ void TestMainForm::closeDuringABatchCancelsItThenCloses() {
         QCOMPARE(written[i], QStringLiteral("p%1.jpg").arg(1000 + i));
 }
 
-void TestMainForm::batchQualityReachesTheConversion_data() {
+void tst_MainForm::batchQualityReachesTheConversion_data() {
     QTest::addColumn<int>("quality");
     QTest::newRow("lowest") << 1;
     QTest::newRow("start") << 80;
     QTest::newRow("highest") << 100;
 }
 
-void TestMainForm::batchQualityReachesTheConversion() {
+void tst_MainForm::batchQualityReachesTheConversion() {
     QFETCH(int, quality);
     TempDir dir;
     fs::create_directory(dir.path() / "batch");
@@ -901,5 +901,5 @@ void TestMainForm::batchQualityReachesTheConversion() {
     QVERIFY(batch == ReadFile(dir.file("direct/p.jpg")));
 }
 
-QTEST_MAIN(TestMainForm)
+QTEST_MAIN(tst_MainForm)
 #include "MainFormTest.moc"

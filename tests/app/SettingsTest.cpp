@@ -66,14 +66,6 @@ public:
     }
 };
 
-QAbstractButton* OKButton(QFileDialog& browser) {
-    auto* buttons = browser.findChild<QDialogButtonBox*>();
-    for (QAbstractButton* button : buttons->buttons())
-        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
-            return button;
-    return nullptr;
-}
-
 // Presses "..." while `user` plays the user in the folder browser; whatever the script leaves open
 // (a failed check returns early) is cancelled, so that a failure never hangs the test. False when
 // no browser opened.
@@ -426,10 +418,7 @@ void tst_Settings::valuesTheFileCannotHold() {
 
 // A destination as long as the system allows comes back whole.
 void tst_Settings::longestDestinationRoundTrips() {
-    std::string longest = "/";
-    while (longest.size() + 10 < PATH_MAX - 1)
-        longest += "出力先/";
-    longest.resize(PATH_MAX - 1, 'x');
+    const std::string longest = LongestPath();
     const QString text = QString::fromStdString(longest);
     Session session;
     session.Start();

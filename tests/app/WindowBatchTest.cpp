@@ -33,7 +33,7 @@ QString CountShown(const BatchProgress& progress) {
 
 }  // namespace
 
-class TestWindowBatch : public QObject {
+class tst_WindowBatch : public QObject {
     Q_OBJECT
 
 private slots:
@@ -42,7 +42,7 @@ private slots:
     void aRunOfBoxesCanBeStoppedBetweenTwoBoxes();
 };
 
-void TestWindowBatch::progressComesAfterTheDelayAndTheLoopGoesOn() {
+void tst_WindowBatch::progressComesAfterTheDelayAndTheLoopGoesOn() {
     TempDir dir;
     QWidget window;
     window.show();
@@ -81,7 +81,7 @@ void TestWindowBatch::progressComesAfterTheDelayAndTheLoopGoesOn() {
     QVERIFY(!batch.Progress()->isVisible());
 }
 
-void TestWindowBatch::progressWaitsForAnOpenBox() {
+void tst_WindowBatch::progressWaitsForAnOpenBox() {
     TempDir dir;
     QWidget window;
     window.show();
@@ -109,7 +109,7 @@ void TestWindowBatch::progressWaitsForAnOpenBox() {
     QVERIFY(visibleAfter);
 }
 
-void TestWindowBatch::aRunOfBoxesCanBeStoppedBetweenTwoBoxes() {
+void tst_WindowBatch::aRunOfBoxesCanBeStoppedBetweenTwoBoxes() {
     // Eight listed files that are gone, each refused with a box the user answers after 300 ms.
     // The batch's own work is over at once; the boxes are what takes the time.
     TempDir dir;
@@ -158,5 +158,5 @@ void TestWindowBatch::aRunOfBoxesCanBeStoppedBetweenTwoBoxes() {
     QVERIFY(!batch.Progress()->isVisible());
 }
 
-QTEST_MAIN(TestWindowBatch)
+QTEST_MAIN(tst_WindowBatch)
 #include "WindowBatchTest.moc"

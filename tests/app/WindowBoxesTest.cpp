@@ -65,7 +65,7 @@ QList<SeenBox> BoxesWhile(const std::function<void()>& open) {
 
 }  // namespace
 
-class TestWindowBoxes : public QObject {
+class tst_WindowBoxes : public QObject {
     Q_OBJECT
 
 private slots:
@@ -75,7 +75,7 @@ private slots:
     void boxBeforeTheWindowStandsAlone();
 };
 
-void TestWindowBoxes::everyBoxIsTransientForTheWindow_data() {
+void tst_WindowBoxes::everyBoxIsTransientForTheWindow_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("captions");  // the boxes that come up, in order
     QTest::newRow("missing file, then the summary") << "missing file" << QStringList{"ｴﾗｰ", "情報"};
@@ -88,7 +88,7 @@ void TestWindowBoxes::everyBoxIsTransientForTheWindow_data() {
     QTest::newRow("open dialog") << "open dialog" << QStringList{"QFileDialog"};
 }
 
-void TestWindowBoxes::everyBoxIsTransientForTheWindow() {
+void tst_WindowBoxes::everyBoxIsTransientForTheWindow() {
     QFETCH(QString, kind);
     QFETCH(QStringList, captions);
     TempDir dir;
@@ -139,7 +139,7 @@ void TestWindowBoxes::everyBoxIsTransientForTheWindow() {
 }
 
 // The progress window of a batch the window runs.
-void TestWindowBoxes::progressWindowIsTransientForTheWindow() {
+void tst_WindowBoxes::progressWindowIsTransientForTheWindow() {
     TempDir dir;
     WindowServices services;
     MessageBoxDialogs messages;
@@ -165,7 +165,7 @@ void TestWindowBoxes::progressWindowIsTransientForTheWindow() {
 
 // A refused command-line file is said before the window shows: there is nothing to stand over
 // yet, and the box comes up on its own.
-void TestWindowBoxes::boxBeforeTheWindowStandsAlone() {
+void tst_WindowBoxes::boxBeforeTheWindowStandsAlone() {
     TempDir dir;
     const std::string notes = dir.file("notes.txt");
     WriteFile(notes, "x");
@@ -182,5 +182,5 @@ void TestWindowBoxes::boxBeforeTheWindowStandsAlone() {
     QCOMPARE(seen.front().transientParent, nullptr);
 }
 
-QTEST_MAIN(TestWindowBoxes)
+QTEST_MAIN(tst_WindowBoxes)
 #include "WindowBoxesTest.moc"

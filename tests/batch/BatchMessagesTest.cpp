@@ -13,7 +13,7 @@ namespace {
 // would show.
 const std::string kTrickyPath = "out/ を作成できません。 は開けません/保存先のﾌｫﾙﾀﾞ %s/100%/a.jpg";
 
-TEST(BatchMessagesTest, EveryEngineMessageIsSaidInEnglishWithItsValue) {
+TEST(BatchMessages, EveryEngineMessageIsSaidInEnglishWithItsValue) {
     struct Case {
         const Text& text;
         std::string value;
@@ -50,7 +50,7 @@ TEST(BatchMessagesTest, EveryEngineMessageIsSaidInEnglishWithItsValue) {
     }
 }
 
-TEST(BatchMessagesTest, OutcomeNotesAreSentencesOfTheLanguage) {
+TEST(BatchMessages, OutcomeNotesAreSentencesOfTheLanguage) {
     FileResult cut;
     cut.status = FileStatus::ConvertedIncomplete;
     cut.renamed = true;

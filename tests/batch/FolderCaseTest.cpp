@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,12 @@ struct FileSystemCase {
     TestFileSystem kind;
     bool ignoresCase;
 };
+
+// What CTest's name of a case shows after it: what the probe should say, and none of the bytes
+// that pad the case in memory (GoogleTest's default), which differ from one build to the next.
+void PrintTo(const FileSystemCase& c, std::ostream* out) {
+    *out << (c.ignoresCase ? "ignores-case" : "tells-case-apart");
+}
 
 class FolderCaseOn : public testing::TestWithParam<FileSystemCase> {};
 

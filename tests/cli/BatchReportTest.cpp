@@ -35,7 +35,7 @@ FileResult Result(std::size_t index, const char* source, FileStatus status, Mess
     return result;
 }
 
-TEST(BatchReportTest, FailuresAndIncompletePicturesGetALineEachInTheOrderGivenInTheRunsLanguage) {
+TEST(BatchReport, FailuresAndIncompletePicturesGetALineEachInTheOrderGivenInTheRunsLanguage) {
     struct Case {
         Language language;
         std::string expected;

@@ -1,11 +1,12 @@
 // pictovert-cli under faults from outside, as a real child process: termination signals in the
 // middle of a batch, a kill that no handler sees, closed standard descriptors, a report pipe whose
 // reader is gone, and names that would break the report's one line per file.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "platform/files/TemporaryLock.h"
 
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/JpegInspect.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+const std::vector<std::uint8_t> kEarlierFile = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 const std::string kStreamRead = "Error reading from the stream";
-
-std::vector<std::string> Temporaries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".pictovert-"))
-            names.push_back(name);
-    }
-    return names;
-}
-
-bool IsWholeJpeg(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[bytes.size() - 2] == 0xFF &&
-           bytes.back() == 0xD9;
-}
 
 // A batch that takes long enough to be caught in the middle: `count` large pictures in `folder`,
 // each a file of its own (one file listed twice is converted once) but small on disk: the pixel
@@ -68,11 +54,11 @@ std::vector<std::string> LargeBatch(const std::string& folder, int count) {
 bool CatchInFlight(const std::string& folder, std::size_t wanted, pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (Temporaries(folder).size() >= wanted) {
+        if (ProgramTemporaries(folder).size() >= wanted) {
             int stopped = 0;
             ::kill(pid, SIGSTOP);
             if (::waitpid(pid, &stopped, WUNTRACED) == pid && WIFSTOPPED(stopped)) {
-                if (Temporaries(folder).size() >= wanted)
+                if (ProgramTemporaries(folder).size() >= wanted)
                     return true;
                 ::kill(pid, SIGCONT);  // one file was finished in between: look again
             } else {
@@ -105,7 +91,7 @@ TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTar
         fs::remove_all(out);
         fs::create_directory(out);
         for (int i = 0; i < 12; ++i)
-            bmp::WriteFile(out + "/p" + std::to_string(i) + ".jpg", kEarlier);
+            bmp::WriteFile(out + "/p" + std::to_string(i) + ".jpg", kEarlierFile);
 
         const pid_t pid = StartCli(Args({"-j", "2", "-o", out}, files));
         // Both workers are writing: the handler has more than one file to remove.
@@ -116,13 +102,13 @@ TEST_F(CliFaults, TerminationSignalsRemoveEveryTemporaryInFlightAndKeepTheOldTar
         const int status = WaitForCli(pid);
 
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
-        EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+        EXPECT_EQ(ProgramTemporaries(out), std::vector<std::string>{});
         // Every target holds either its earlier bytes or a whole JPEG: nothing was cut short.
         int converted = 0;
         for (int i = 0; i < 12; ++i) {
             const auto bytes = bmp::ReadFile(out + "/p" + std::to_string(i) + ".jpg");
-            if (bytes != kEarlier) {
-                EXPECT_TRUE(IsWholeJpeg(bytes)) << "p" << i << ".jpg";
+            if (bytes != kEarlierFile) {
+                EXPECT_TRUE(jpeg::IsWhole(bytes)) << "p" << i << ".jpg";
                 ++converted;
             }
         }
@@ -153,7 +139,7 @@ TEST_F(CliFaults, AFileOverTheSizeLimitFailsAlone) {
     EXPECT_TRUE(fs::exists(out + "/a.jpg"));
     EXPECT_TRUE(fs::exists(out + "/z.jpg"));
     EXPECT_FALSE(fs::exists(out + "/p0.jpg"));
-    EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+    EXPECT_EQ(ProgramTemporaries(out), std::vector<std::string>{});
 }
 
 TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiveProcess) {
@@ -163,7 +149,7 @@ TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiv
         return;
     ::kill(pid, SIGKILL);
     WaitForCli(pid);
-    const std::vector<std::string> left = Temporaries(out);
+    const std::vector<std::string> left = ProgramTemporaries(out);
     ASSERT_FALSE(left.empty()) << "SIGKILL leaves the files in flight; nothing to sweep";
     for (const std::string& name : left) {
         EXPECT_TRUE(name.starts_with(".pictovert-" + std::to_string(pid) + "-")) << name;
@@ -184,7 +170,7 @@ TEST_F(CliFaults, LeftoversOfAKilledRunAreRemovedByTheNextRunButNeverThoseOfALiv
         recent,
     };
     for (const std::string& name : others) {
-        bmp::WriteFile(out + "/" + name, kEarlier);
+        bmp::WriteFile(out + "/" + name, kEarlierFile);
         if (name != recent)
             MakeOld(out + "/" + name);
     }
@@ -251,7 +237,7 @@ TEST_F(CliFaults, WithoutStandardErrorMessagesLandNowhereAndOutputsStayExact) {
         const std::string name = "/f" + std::to_string(i) + ".jpg";
         EXPECT_EQ(bmp::ReadFile(out + name), bmp::ReadFile(reference + name)) << name;
     }
-    EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+    EXPECT_EQ(ProgramTemporaries(out), std::vector<std::string>{});
 }
 
 TEST_F(CliFaults, AReportPipeWithoutReaderStopsNoConversion) {
@@ -278,10 +264,10 @@ TEST_F(CliFaults, AReportPipeWithoutReaderStopsNoConversion) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
     for (int i = 0; i < 8; ++i) {
         if (i % 3 != 0) {
-            EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(out + "/f" + std::to_string(i) + ".jpg"))) << i;
+            EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(out + "/f" + std::to_string(i) + ".jpg"))) << i;
         }
     }
-    EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+    EXPECT_EQ(ProgramTemporaries(out), std::vector<std::string>{});
 }
 
 TEST_F(CliFaults, NamesWithControlCharactersGiveOneQuotedReportLineEach) {
@@ -318,7 +304,7 @@ TEST_F(CliFaults, ASourceIsNeverReplacedByItsOwnJpeg) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, source + ": The file " + destination + "/scan.bmp.jpg is the source itself\n");
         EXPECT_EQ(bmp::ReadFile(source), bitmap);
-        EXPECT_EQ(Temporaries(dir.file("in")), std::vector<std::string>{});
+        EXPECT_EQ(ProgramTemporaries(dir.file("in")), std::vector<std::string>{});
     }
 }
 
@@ -415,7 +401,7 @@ TEST_F(CliFaults, ASignalRemovesThousandsOfFinishedFilesWaitingInFlight) {
     ::kill(pid, SIGCONT);
     const int status = WaitForCli(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "wait status " << status;
-    EXPECT_EQ(Temporaries(out).size(), 0u);
+    EXPECT_EQ(ProgramTemporaries(out).size(), 0u);
 }
 
 // Many jobs under the usual descriptor limit, with files piling up behind a slow one: the soft

@@ -1,7 +1,7 @@
 // One language for everything a run of pictovert-cli says, its user's: every line of the help, a
 // usage error, a missing file, a renamed file, a folder that is not there, a list that cannot be
 // read and the closing summary is Japanese under a Japanese locale and English under any other.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -34,9 +34,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class CliLanguageTest : public CliFolder {};
+class CliLanguage : public CliFolder {};
 
-TEST_F(CliLanguageTest, EveryLineOfARunIsInTheLocalesLanguage) {
+TEST_F(CliLanguage, EveryLineOfARunIsInTheLocalesLanguage) {
     // ASCII names only: a line's language is then its words'.
     fs::create_directories(dir.file("more"));
     bmp::WritePatternBitmap(dir.file("a.bmp"), 8, 8);

@@ -1,7 +1,7 @@
 // pictovert-cli's conversion options as a user gives them: --keep-dates through --keep-tree, over
 // an earlier file and beside -n; all four together with -j and --files-from; what --help and
 // --verbose say of them.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CliOptionsTest : public CliFolder {};
+class CliConversionOptions : public CliFolder {};
 
 // "x.jpg" for "x.bmp".
 std::string JpegName(const std::string& bitmap) {
@@ -32,7 +32,7 @@ void WriteScan(const std::string& path, std::uint32_t pixelsPerMetre, const File
     SetTimes(path, times);
 }
 
-TEST_F(CliOptionsTest, KeepDatesThroughKeepTreeOverAnEarlierFileAndNotOnAFileKeptByNoClobber) {
+TEST_F(CliConversionOptions, KeepDatesThroughKeepTreeOverAnEarlierFileAndNotOnAFileKeptByNoClobber) {
     const std::string root = dir.file("archive");
     const std::string a = root + "/2019/a.bmp", b = root + "/2020/b.bmp";
     const FileTimes timesA{{1560000000, 111111111}, {1550000000, 123456789}};
@@ -65,7 +65,7 @@ TEST_F(CliOptionsTest, KeepDatesThroughKeepTreeOverAnEarlierFileAndNotOnAFileKep
     EXPECT_EQ(FolderEntries(out + "/2020"), (std::vector<std::string>{"b.jpg"}));
 }
 
-TEST_F(CliOptionsTest, AllFourTogetherWithJobsAndAListReachEveryFile) {
+TEST_F(CliConversionOptions, AllFourTogetherWithJobsAndAListReachEveryFile) {
     const FileTimes times{{1500000000, 500000001}, {1400000000, 400000003}};
     const struct {
         const char* name;
@@ -107,7 +107,7 @@ TEST_F(CliOptionsTest, AllFourTogetherWithJobsAndAListReachEveryFile) {
     }
 }
 
-TEST_F(CliOptionsTest, HelpAndVerboseNameTheOptions) {
+TEST_F(CliConversionOptions, HelpAndVerboseNameTheOptions) {
     const CliResult help = RunCli({"--help"});
     for (const char* option : {"--optimize", "--progressive", "--keep-density", "--keep-dates"})
         EXPECT_NE(help.out.find(std::string("      ") + option), std::string::npos) << option;

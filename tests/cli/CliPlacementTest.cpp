@@ -1,9 +1,10 @@
 // Where pictovert-cli's files land, as a real child process on real file systems: a shared output
 // tree in which another user planted links, exFAT through FUSE (no no-replace rename, no hard
 // links), and one folder seen through two bindfs views whose locks do not meet.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/JpegInspect.h"
 #include "tests/support/TestMounts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
@@ -21,21 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::vector<std::uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-
-bool IsWholeJpeg(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[bytes.size() - 2] == 0xFF &&
-           bytes.back() == 0xD9;
-}
-
-std::vector<std::string> Temporaries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const std::string& name : FolderEntries(folder))
-        if (name.starts_with(".pictovert-"))
-            names.push_back(name);
-    return names;
-}
 
 // A picture that takes seconds to encode but is small on disk: a header claiming a large picture,
 // one row of pixel data, and black for the rest.
@@ -62,7 +48,7 @@ TEST_F(CliPlacement, LinksPlantedInASharedTreeLeadNowhere) {
     }
     fs::create_directory(victim);
     fs::create_directory(elsewhere);
-    bmp::WriteFile(victim + "/scan.jpg", kEarlier);
+    bmp::WriteFile(victim + "/scan.jpg", kEarlierFile);
     ::chmod((victim + "/scan.jpg").c_str(), 0600);
     ::chmod(victim.c_str(), 0700);
     ::chmod(out.c_str(), 0777);
@@ -85,10 +71,10 @@ TEST_F(CliPlacement, LinksPlantedInASharedTreeLeadNowhere) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, sources[0] + ": The destination folder " + out + "/2019 cannot be created.\n" + sources[1] +
                            ": The destination folder " + out + "/2020 cannot be created.\n");
-    EXPECT_EQ(bmp::ReadFile(victim + "/scan.jpg"), kEarlier);
+    EXPECT_EQ(bmp::ReadFile(victim + "/scan.jpg"), kEarlierFile);
     EXPECT_EQ(FolderEntries(victim), std::vector<std::string>{"scan.jpg"});
     EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{});
-    EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(out + "/2021/scan.jpg")));
+    EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(out + "/2021/scan.jpg")));
     EXPECT_TRUE(fs::is_symlink(out + "/2019"));
 }
 
@@ -106,24 +92,24 @@ TEST_F(CliPlacement, KeepingHoldsOnExfatThroughFuse) {
         sources.push_back(dir.file(std::string(name) + ".bmp"));
         bmp::WritePatternBitmap(sources.back(), 10, 6);
     }
-    bmp::WriteFile(target + "/b.jpg", kEarlier);
+    bmp::WriteFile(target + "/b.jpg", kEarlierFile);
     std::vector<std::string> args = {"-n", "-j", "3", "-o", target};
     args.insert(args.end(), sources.begin(), sources.end());
     const CliResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, sources[1] + ": Not converted: a file of the same name is in the destination.\n");
-    EXPECT_EQ(bmp::ReadFile(target + "/b.jpg"), kEarlier);
+    EXPECT_EQ(bmp::ReadFile(target + "/b.jpg"), kEarlierFile);
     for (const char* name : {"a", "c", "d"})
-        EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(target + "/" + name + ".jpg"))) << name;
+        EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(target + "/" + name + ".jpg"))) << name;
     EXPECT_EQ(FolderEntries(target), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
 
     // A rerun writes the one name that was freed, and again replaces nothing.
     fs::remove(target + "/a.jpg");
     const CliResult again = RunCli(args);
     EXPECT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(target + "/a.jpg")));
-    EXPECT_EQ(bmp::ReadFile(target + "/b.jpg"), kEarlier);
-    EXPECT_EQ(Temporaries(target), std::vector<std::string>{});
+    EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(target + "/a.jpg")));
+    EXPECT_EQ(bmp::ReadFile(target + "/b.jpg"), kEarlierFile);
+    EXPECT_EQ(ProgramTemporaries(target), std::vector<std::string>{});
 }
 
 // Two views of one folder whose writers do not see each other's locks, as two hosts on a share
@@ -145,17 +131,17 @@ TEST_F(CliPlacement, ASweepThroughAnotherViewLeavesALiveTemporary) {
 
     const pid_t writer = StartCli({"-o", first->path(), slow});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Temporaries(shared).empty() && std::chrono::steady_clock::now() < deadline)
+    while (ProgramTemporaries(shared).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(Temporaries(shared).size(), 1u) << "the slow conversion never started writing";
+    ASSERT_EQ(ProgramTemporaries(shared).size(), 1u) << "the slow conversion never started writing";
     const CliResult sweeper = RunCli({"-o", second->path(), quick});
     EXPECT_EQ(sweeper.exitCode, 0) << sweeper.err;
-    EXPECT_EQ(Temporaries(shared).size(), 1u) << "the live temporary was swept";
+    EXPECT_EQ(ProgramTemporaries(shared).size(), 1u) << "the live temporary was swept";
     const int status = WaitForCli(writer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-    EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(shared + "/slow.jpg")));
-    EXPECT_TRUE(IsWholeJpeg(bmp::ReadFile(shared + "/quick.jpg")));
-    EXPECT_EQ(Temporaries(shared), std::vector<std::string>{});
+    EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(shared + "/slow.jpg")));
+    EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(shared + "/quick.jpg")));
+    EXPECT_EQ(ProgramTemporaries(shared), std::vector<std::string>{});
 }
 
 }  // namespace

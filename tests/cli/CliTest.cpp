@@ -1,5 +1,5 @@
 // pictovert-cli run as a process: usage errors, mixed batches, parallel runs, the progress line.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
@@ -32,7 +32,7 @@ std::vector<int> FirstQuantEntries(const std::vector<std::uint8_t>& file) {
     return entries;
 }
 
-class CliTest : public CliFolder {};
+class CliRun : public CliFolder {};
 
 // ---- usage errors ----
 
@@ -42,7 +42,7 @@ struct UsageCase {
     std::string says;
 };
 
-TEST_F(CliTest, UsageErrorsExitTwoAndConvertNothing) {
+TEST_F(CliRun, UsageErrorsExitTwoAndConvertNothing) {
     const std::string bmp = dir.file("a.bmp");
     bmp::WritePatternBitmap(bmp, 8, 8);
     const UsageCase cases[] = {
@@ -75,7 +75,7 @@ TEST_F(CliTest, UsageErrorsExitTwoAndConvertNothing) {
     }
 }
 
-TEST_F(CliTest, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
+TEST_F(CliRun, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h", "-q", "0"}}) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
@@ -89,7 +89,7 @@ TEST_F(CliTest, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
 
 // ---- quality ----
 
-TEST_F(CliTest, QualityInEverySpellingReachesTheTables) {
+TEST_F(CliRun, QualityInEverySpellingReachesTheTables) {
     const std::string bmp = dir.file("q.bmp");
     bmp::WritePatternBitmap(bmp, 16, 16);
     struct Case {
@@ -114,7 +114,7 @@ TEST_F(CliTest, QualityInEverySpellingReachesTheTables) {
 
 // ---- batches ----
 
-TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
+TEST_F(CliRun, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     const std::string a = dir.file("a.bmp"), c = dir.file("c.BMP");
     const std::string sjis = dir.file("\x83\x5c\x83\x89.bmp");  // Shift-JIS bytes, not UTF-8
     const std::string missing = dir.file("missing.bmp"), notes = dir.file("notes.txt");
@@ -142,7 +142,7 @@ TEST_F(CliTest, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
 
 // A 54-byte file, headers only, claiming 65500 x 65500 pixels: refused as no picture, before any
 // output exists, while a picture of the same kind with its data beside it still converts.
-TEST_F(CliTest, AHeaderWithoutPixelDataIsRefusedAndWritesNothing) {
+TEST_F(CliRun, AHeaderWithoutPixelDataIsRefusedAndWritesNothing) {
     bmp::Fields hollowFields;
     hollowFields.width = 65500;
     hollowFields.height = 65500;
@@ -158,7 +158,7 @@ TEST_F(CliTest, AHeaderWithoutPixelDataIsRefusedAndWritesNothing) {
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"whole.jpg"});
 }
 
-TEST_F(CliTest, ADestinationThatCannotTakeTheFilesIsOneMessageAndNothingIsWritten) {
+TEST_F(CliRun, ADestinationThatCannotTakeTheFilesIsOneMessageAndNothingIsWritten) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp");
     bmp::WritePatternBitmap(a, 8, 8);
     bmp::WritePatternBitmap(b, 8, 8);
@@ -188,7 +188,7 @@ TEST_F(CliTest, ADestinationThatCannotTakeTheFilesIsOneMessageAndNothingIsWritte
     EXPECT_TRUE(fs::is_empty(dir.file("locked")));
 }
 
-TEST_F(CliTest, OneTwoAndAllCoresWriteIdenticalFiles) {
+TEST_F(CliRun, OneTwoAndAllCoresWriteIdenticalFiles) {
     // Sizes with odd widths (row padding) and odd heights (chroma halving at the edge).
     const std::uint32_t sizes[][2] = {{1, 1}, {37, 23}, {64, 48}, {255, 3}, {3, 101}, {160, 120}, {17, 17}, {2, 90}};
     std::vector<std::string> sources;
@@ -213,7 +213,7 @@ TEST_F(CliTest, OneTwoAndAllCoresWriteIdenticalFiles) {
     }
 }
 
-TEST_F(CliTest, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
+TEST_F(CliRun, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
     // Twelve pictures named a.bmp in folders of their own, one of them listed again, and an
     // "A.bmp" that this folder keeps apart from "a.jpg" by its case.
     std::vector<std::string> sources;
@@ -256,7 +256,7 @@ TEST_F(CliTest, SourcesOfOneNameGetNumberedOutputsWhateverTheJobs) {
 
 // A memory card through FUSE, as many desktops mount exFAT: "a.bmp" and "A.bmp" would be one
 // file there, so the second is numbered and neither JPEG replaces the other.
-TEST_F(CliTest, NamesThatDifferOnlyInCaseBothLandOnAnExfatCard) {
+TEST_F(CliRun, NamesThatDifferOnlyInCaseBothLandOnAnExfatCard) {
     std::string whyNot;
     const auto card = TestMount::Make(TestFileSystem::ExfatFuse, whyNot);
     if (!card)
@@ -272,7 +272,7 @@ TEST_F(CliTest, NamesThatDifferOnlyInCaseBothLandOnAnExfatCard) {
     EXPECT_EQ(bmp::ReadFile(card->path() + "/A (2).jpg"), jpeg::Reference(pictureUpperA, 80));
 }
 
-TEST_F(CliTest, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoot) {
+TEST_F(CliRun, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoot) {
     const std::string root = dir.file("arch");
     for (const char* folder : {"arch/2019", "arch/2020/deep", "arch2", "elsewhere"})
         fs::create_directories(dir.file(folder));
@@ -306,7 +306,7 @@ TEST_F(CliTest, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoo
     EXPECT_EQ(bmp::ReadFile(out + "/2019/scan.jpg"), (std::vector<std::uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
 }
 
-TEST_F(CliTest, KeepTreeSaysWhenAnOutputFolderCannotBeMade) {
+TEST_F(CliRun, KeepTreeSaysWhenAnOutputFolderCannotBeMade) {
     fs::create_directories(dir.file("arch/2019"));
     const std::string source = dir.file("arch/2019/scan.bmp");
     bmp::WritePatternBitmap(source, 8, 8);
@@ -316,7 +316,7 @@ TEST_F(CliTest, KeepTreeSaysWhenAnOutputFolderCannotBeMade) {
     EXPECT_EQ(run.err, source + ": The destination folder " + out + "/2019 cannot be created.\n");
 }
 
-TEST_F(CliTest, NoClobberKeepsWhatIsThereAndSaysSo) {
+TEST_F(CliRun, NoClobberKeepsWhatIsThereAndSaysSo) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp");
     const bmp::Picture pictureA = bmp::WritePatternBitmap(a, 12, 8);
     bmp::WritePatternBitmap(b, 8, 12);
@@ -334,7 +334,7 @@ TEST_F(CliTest, NoClobberKeepsWhatIsThereAndSaysSo) {
     EXPECT_NE(bmp::ReadFile(out + "/b.jpg"), earlier);
 }
 
-TEST_F(CliTest, APictureCutShortIsConvertedAndNamed) {
+TEST_F(CliRun, APictureCutShortIsConvertedAndNamed) {
     const std::string cut = dir.file("cut.bmp");
     std::vector<std::uint8_t> bytes = bmp::Build(bmp::Bitmap24(bmp::Pattern(40, 30)));
     bytes.resize(bytes.size() / 2);
@@ -345,7 +345,7 @@ TEST_F(CliTest, APictureCutShortIsConvertedAndNamed) {
     EXPECT_TRUE(fs::exists(out + "/cut.jpg"));
 }
 
-TEST_F(CliTest, FileNamesAfterDoubleDashMayLookLikeOptions) {
+TEST_F(CliRun, FileNamesAfterDoubleDashMayLookLikeOptions) {
     const std::string odd = dir.file("-q.bmp");
     const bmp::Picture picture = bmp::WritePatternBitmap(odd, 8, 8);
     const fs::path cwd = fs::current_path();
@@ -358,7 +358,7 @@ TEST_F(CliTest, FileNamesAfterDoubleDashMayLookLikeOptions) {
 
 // ---- the progress line ----
 
-TEST_F(CliTest, ProgressLineOnlyOnATerminalAndNeverInsideAMessage) {
+TEST_F(CliRun, ProgressLineOnlyOnATerminalAndNeverInsideAMessage) {
     const std::string a = dir.file("a.bmp"), b = dir.file("b.bmp"), missing = dir.file("missing.bmp");
     bmp::WritePatternBitmap(a, 40, 30);
     bmp::WritePatternBitmap(b, 40, 30);

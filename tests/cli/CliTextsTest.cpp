@@ -36,14 +36,14 @@ std::set<std::string> OptionsNamed(const std::string& help) {
     return options;
 }
 
-TEST(CliTextsTest, ValuesGoToTheirNumberedPlacesOnce) {
+TEST(CliTexts, ValuesGoToTheirNumberedPlacesOnce) {
     EXPECT_EQ(Filled("%2 は %1 です", {"a", "b"}), "b は a です");
     // A value holding a placeholder is put in as it stands; a number with no value stays.
     EXPECT_EQ(Filled("%1: %2 %3", {"%2", "x"}), "%2: x %3");
     EXPECT_EQ(Filled("100% of %1", {"files"}), "100% of files");
 }
 
-TEST(CliTextsTest, BothHelpTextsFitEightyColumnsAndNameTheSameOptions) {
+TEST(CliTexts, BothHelpTextsFitEightyColumnsAndNameTheSameOptions) {
     for (Language language : {Language::Japanese, Language::English}) {
         std::istringstream lines(kTextHelp.In(language));
         std::string line;
@@ -80,7 +80,7 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST(CliTextsTest, SystemErrorsAreInTheLanguageOfTheRun) {
+TEST(CliTexts, SystemErrorsAreInTheLanguageOfTheRun) {
     const std::string english = std::strerror(ENOENT);
     ScopedLcAll japanese("ja_JP.UTF-8");
     EXPECT_EQ(SystemErrorText(ENOENT, Language::English), english);

@@ -1,6 +1,6 @@
 // pictovert-cli fed from a list (--files-from, -0), and the options a pipeline relies on:
 // --version, --quiet and --verbose.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
@@ -20,7 +20,7 @@ namespace {
 const std::string kMissing = "The file does not exist; it is passed over and the others go on.";
 const std::string kNoFiles = "Name the files to convert.";
 
-class FileListTest : public CliFolder {
+class CliFileList : public CliFolder {
 protected:
     // A small bitmap at `name` in the test's folder; returns its path and keeps its picture.
     std::string Bitmap(const std::string& name, std::uint32_t width = 8, std::uint32_t height = 6) {
@@ -39,7 +39,7 @@ protected:
     std::map<std::string, bmp::Picture> pictures;
 };
 
-TEST_F(FileListTest, NamesFromAListFileFollowTheArgumentsInOrder) {
+TEST_F(CliFileList, NamesFromAListFileFollowTheArgumentsInOrder) {
     const std::string first = Bitmap("first.bmp", 9, 7);
     const std::string spaced = Bitmap("with  two spaces.bmp", 10, 7);
     const std::string last = Bitmap("last.bmp", 11, 7);
@@ -56,7 +56,7 @@ TEST_F(FileListTest, NamesFromAListFileFollowTheArgumentsInOrder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
 }
 
-TEST_F(FileListTest, NulSeparatedNamesFromStandardInputMayHoldNewlines) {
+TEST_F(CliFileList, NulSeparatedNamesFromStandardInputMayHoldNewlines) {
     const std::string odd = Bitmap("line\nbreak.bmp", 12, 5);
     const std::string plain = Bitmap("plain.bmp", 13, 5);
     for (const std::vector<std::string>& spelling :
@@ -74,7 +74,7 @@ TEST_F(FileListTest, NulSeparatedNamesFromStandardInputMayHoldNewlines) {
     }
 }
 
-TEST_F(FileListTest, ANulListReadAsLinesIsTakenAsOneName) {
+TEST_F(CliFileList, ANulListReadAsLinesIsTakenAsOneName) {
     // Read with -0, a list of lines is one name that does not exist: refused like any such name,
     // and reported on one line, its line breaks quoted.
     const std::string a = Bitmap("a.bmp");
@@ -85,7 +85,7 @@ TEST_F(FileListTest, ANulListReadAsLinesIsTakenAsOneName) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
-TEST_F(FileListTest, ListsThatCannotBeUsedExitTwoAndOnlyAWrongCommandLineShowsTheUsage) {
+TEST_F(CliFileList, ListsThatCannotBeUsedExitTwoAndOnlyAWrongCommandLineShowsTheUsage) {
     const std::string bmp = Bitmap("a.bmp");
     const std::string empty = WriteList("\n\n");
     struct Case {
@@ -128,7 +128,7 @@ TEST_F(FileListTest, ListsThatCannotBeUsedExitTwoAndOnlyAWrongCommandLineShowsTh
     }
 }
 
-TEST_F(FileListTest, VersionNamesTheProjectVersionAndWinsOverWhatFollows) {
+TEST_F(CliFileList, VersionNamesTheProjectVersionAndWinsOverWhatFollows) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"--version", "-q", "0"}}) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
@@ -139,7 +139,7 @@ TEST_F(FileListTest, VersionNamesTheProjectVersionAndWinsOverWhatFollows) {
     }
 }
 
-TEST_F(FileListTest, QuietDrawsNoProgressButStillReportsFailures) {
+TEST_F(CliFileList, QuietDrawsNoProgressButStillReportsFailures) {
     const std::string a = Bitmap("a.bmp", 40, 30), missing = dir.file("missing.bmp");
     CliResult run = RunCliOnTerminal({"--quiet", "-o", out, a, missing});
     EXPECT_EQ(run.exitCode, 1);
@@ -148,7 +148,7 @@ TEST_F(FileListTest, QuietDrawsNoProgressButStillReportsFailures) {
     ExpectConverted("a.bmp", "a.jpg");
 }
 
-TEST_F(FileListTest, VerboseSaysWhatTheRunDoesAndHowItEnded) {
+TEST_F(CliFileList, VerboseSaysWhatTheRunDoesAndHowItEnded) {
     const std::string a = Bitmap("a.bmp"), b = Bitmap("b.bmp"), missing = dir.file("missing.bmp");
     CliResult run = RunCli({"--verbose", "-q", "90", "-j", "2", "-o", out, a, b});
     EXPECT_EQ(run.exitCode, 0);

@@ -2,7 +2,7 @@
 // every file of the archive gets the name one run over the whole list gives it, and so does a
 // rerun, also where names of one folder meet ("scan.bmp" beside "scan.BMP", "noext" beside
 // "noext.bmp" in a folder named like a bitmap).
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
@@ -41,9 +41,9 @@ int Bash(const std::string& folder, const std::string& script) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class KeepTreeTest : public CliFolder {};
+class CliKeepTree : public CliFolder {};
 
-TEST_F(KeepTreeTest, AnyChunkingOfTheParallelRecipeWritesWhatOneRunWrites) {
+TEST_F(CliKeepTree, AnyChunkingOfTheParallelRecipeWritesWhatOneRunWrites) {
     if (Bash(dir.str(), "command -v parallel >/dev/null") != 0)
         GTEST_SKIP() << "GNU parallel is not installed (scripts/install-deps.sh --tests installs it)";
     const std::string archive = dir.file("archive");

@@ -16,7 +16,7 @@ struct QuoteCase {
     std::string shown;
 };
 
-TEST(QuotedNameTest, OnlyNamesThatCouldBreakALineAreQuoted) {
+TEST(QuotedName, OnlyNamesThatCouldBreakALineAreQuoted) {
     const QuoteCase cases[] = {
         {"plain", "in/photo 1.bmp", "in/photo 1.bmp"},
         {"quote, backslash and dollar alone", "it's a\\b$c.bmp", "it's a\\b$c.bmp"},
@@ -39,13 +39,13 @@ TEST(QuotedNameTest, OnlyNamesThatCouldBreakALineAreQuoted) {
     }
 }
 
-TEST(QuotedNameTest, MessagesKeepTheirWordsOnOneLine) {
+TEST(QuotedName, MessagesKeepTheirWordsOnOneLine) {
     EXPECT_EQ(OneLineText("ﾌｧｲﾙ out/a.jpg を作成できません"), "ﾌｧｲﾙ out/a.jpg を作成できません");
     EXPECT_EQ(OneLineText("ﾌｧｲﾙ out/it's\na\\b.jpg を作成できません"), "ﾌｧｲﾙ out/it's\\na\\b.jpg を作成できません");
 }
 
 // What the quoted form promises: bash reads it back as the very name.
-TEST(QuotedNameTest, BashReadsTheQuotedFormBackAsTheName) {
+TEST(QuotedName, BashReadsTheQuotedFormBackAsTheName) {
     if (std::system("command -v bash >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no bash";
     const std::string name = "a'b\\c\n\t\x1b\x01\x7f\xC2\x85 $(x) `y` \"z\" 写真.bmp";

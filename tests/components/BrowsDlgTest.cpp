@@ -32,13 +32,6 @@ QLabel* StatusLine(QFileDialog& browser) {
     return browser.findChild<QLabel*>("browseStatusText");
 }
 
-QAbstractButton* OKButton(QFileDialog& browser) {
-    for (QAbstractButton* button : browser.findChild<QDialogButtonBox*>()->buttons())
-        if (browser.findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole)
-            return button;
-    return nullptr;
-}
-
 // What Enter in the name box does: asks the dialog to accept whatever it has.
 void Accept(QFileDialog& browser) {
     static_cast<QDialog&>(browser).accept();

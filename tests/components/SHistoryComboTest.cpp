@@ -55,7 +55,7 @@ void ConfigureAsDestination(QHistoryCombo& combo, const std::string& iniFile) {
 
 }  // namespace
 
-class TestHistoryCombo : public QObject {
+class tst_SHistoryCombo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -98,7 +98,7 @@ private slots:
     void itemHeight();
 };
 
-void TestHistoryCombo::storedPropertiesAndDefaults() {
+void tst_SHistoryCombo::storedPropertiesAndDefaults() {
     QHistoryCombo combo;
     QVERIFY(combo.isEditable());
     const std::pair<const char*, QVariant> defaults[] = {
@@ -123,7 +123,7 @@ void TestHistoryCombo::storedPropertiesAndDefaults() {
     QCOMPARE(combo.count(), 0);
 }
 
-void TestHistoryCombo::addHistory_data() {
+void tst_SHistoryCombo::addHistory_data() {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<int>("maxCount");
     QTest::addColumn<QString>("added");
@@ -148,7 +148,7 @@ void TestHistoryCombo::addHistory_data() {
         << five << 2 << "F" << QStringList{"F", "A"} << "typed";
 }
 
-void TestHistoryCombo::addHistory() {
+void tst_SHistoryCombo::addHistory() {
     QFETCH(QStringList, before);
     QFETCH(int, maxCount);
     QFETCH(QString, added);
@@ -170,7 +170,7 @@ void TestHistoryCombo::addHistory() {
     QCOMPARE(changes.count(), 0);
 }
 
-void TestHistoryCombo::loadHistory_data() {
+void tst_SHistoryCombo::loadHistory_data() {
     QTest::addColumn<QString>("file");  // settings file content; "<none>" for no file, "<folder>" for a folder
     QTest::addColumn<int>("maxCount");
     QTest::addColumn<QStringList>("before");
@@ -198,7 +198,7 @@ void TestHistoryCombo::loadHistory_data() {
     QTest::newRow("a folder in its place") << "<folder>" << 5 << QStringList{} << QStringList{} << 0;
 }
 
-void TestHistoryCombo::loadHistory() {
+void tst_SHistoryCombo::loadHistory() {
     QFETCH(QString, file);
     QFETCH(int, maxCount);
     QFETCH(QStringList, before);
@@ -226,7 +226,7 @@ void TestHistoryCombo::loadHistory() {
     QCOMPARE(combo.currentText(), QString("kept"));
 }
 
-void TestHistoryCombo::saveHistoryRemovesStaleKeysAndKeepsExactBytes() {
+void tst_SHistoryCombo::saveHistoryRemovesStaleKeysAndKeepsExactBytes() {
     TempDir dir;
     const std::string path = dir.file("pictovert.ini");
     // Key 0 holds a Shift-JIS name, which is no UTF-8: it shows as the Japanese it is, and goes back to
@@ -260,7 +260,7 @@ void TestHistoryCombo::saveHistoryRemovesStaleKeysAndKeepsExactBytes() {
 }
 
 // An entry that a line cannot carry is left out, the others move up, and the caller hears of it.
-void TestHistoryCombo::saveHistoryLeavesOutWhatTheFileCannotHold() {
+void tst_SHistoryCombo::saveHistoryLeavesOutWhatTheFileCannotHold() {
     TempDir dir;
     const std::string path = dir.file("pictovert.ini");
     WriteFile(path, "[HistoryCombo]\nHistoryFile[0]=/old0\nHistoryFile[1]=/old1\nHistoryFile[2]=/old2\n");
@@ -278,7 +278,7 @@ void TestHistoryCombo::saveHistoryLeavesOutWhatTheFileCannotHold() {
              QByteArray("[HistoryCombo]\nHistoryFile[0]=/a\nHistoryFile[1]=/c\n"));
 }
 
-void TestHistoryCombo::saveHistoryWithoutFileNameOrEntries() {
+void tst_SHistoryCombo::saveHistoryWithoutFileNameOrEntries() {
     TempDir dir;
     const std::string path = dir.file("pictovert.ini");
     QHistoryCombo empty;
@@ -292,7 +292,7 @@ void TestHistoryCombo::saveHistoryWithoutFileNameOrEntries() {
     QVERIFY(std::filesystem::is_empty(dir.path()));
 }
 
-void TestHistoryCombo::saveHistoryPassesTheWriteError() {
+void tst_SHistoryCombo::saveHistoryPassesTheWriteError() {
     TempDir dir;
     const std::string path = dir.file("missing-folder/pictovert.ini");
     QHistoryCombo combo;
@@ -306,7 +306,7 @@ void TestHistoryCombo::saveHistoryPassesTheWriteError() {
     }
 }
 
-void TestHistoryCombo::colouring_data() {
+void tst_SHistoryCombo::colouring_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("fileCheck");
     QTest::addColumn<bool>("unexist");  // true: UnexistColor expected; false: the window-text colour
@@ -317,7 +317,7 @@ void TestHistoryCombo::colouring_data() {
     QTest::newRow("check off leaves the colour alone") << "nothing.bmp" << false << false;
 }
 
-void TestHistoryCombo::colouring() {
+void tst_SHistoryCombo::colouring() {
     QFETCH(QString, name);
     QFETCH(bool, fileCheck);
     QFETCH(bool, unexist);
@@ -329,7 +329,7 @@ void TestHistoryCombo::colouring() {
     QCOMPARE(TextColor(combo), unexist ? combo.UnexistColor() : WindowText(combo));
 }
 
-void TestHistoryCombo::colourChangesWaitForTheNextChange() {
+void tst_SHistoryCombo::colourChangesWaitForTheNextChange() {
     CompletionFolder folder;
     QHistoryCombo combo;
     combo.setEditText(folder.path("nothing.bmp"));
@@ -351,7 +351,7 @@ void TestHistoryCombo::colourChangesWaitForTheNextChange() {
     QCOMPARE(TextColor(combo), WindowText(combo));
 }
 
-void TestHistoryCombo::exitAddsExistingFiles_data() {
+void tst_SHistoryCombo::exitAddsExistingFiles_data() {
     QTest::addColumn<bool>("fileCheck");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("added");
@@ -362,7 +362,7 @@ void TestHistoryCombo::exitAddsExistingFiles_data() {
     QTest::newRow("check off") << false << "photo.bmp" << false;
 }
 
-void TestHistoryCombo::exitAddsExistingFiles() {
+void tst_SHistoryCombo::exitAddsExistingFiles() {
     QFETCH(bool, fileCheck);
     QFETCH(QString, name);
     QFETCH(bool, added);
@@ -390,7 +390,7 @@ void TestHistoryCombo::exitAddsExistingFiles() {
     QCOMPARE(combo->currentText(), text);
 }
 
-void TestHistoryCombo::completion_data() {
+void tst_SHistoryCombo::completion_data() {
     QTest::addColumn<QString>("typed");  // inside the completion folder
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QStringList>("results");  // acceptable results, inside the folder; empty: no completion
@@ -418,7 +418,7 @@ void TestHistoryCombo::completion_data() {
                                                            << ".jpg" << QStringList{};
 }
 
-void TestHistoryCombo::completion() {
+void tst_SHistoryCombo::completion() {
     QFETCH(QString, typed);
     QFETCH(QString, extension);
     QFETCH(QStringList, results);
@@ -443,7 +443,7 @@ void TestHistoryCombo::completion() {
     QCOMPARE(combo.lineEdit()->selectedText(), now.mid(text.size()));
 }
 
-void TestHistoryCombo::completionColour() {
+void tst_SHistoryCombo::completionColour() {
     CompletionFolder folder;
     QHistoryCombo combo;
     combo.setFileCheck(true);
@@ -466,7 +466,7 @@ void TestHistoryCombo::completionColour() {
     QCOMPARE(TextColor(combo), WindowText(combo));
 }
 
-void TestHistoryCombo::shortAndRelativeTexts() {
+void tst_SHistoryCombo::shortAndRelativeTexts() {
     CompletionFolder folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.dir.path());
@@ -482,7 +482,7 @@ void TestHistoryCombo::shortAndRelativeTexts() {
     QCOMPARE(results, (QStringList{"ph", "al", "photo.bmp", "album"}));
 }
 
-void TestHistoryCombo::nestedCompletion_data() {
+void tst_SHistoryCombo::nestedCompletion_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("result");
@@ -506,7 +506,7 @@ void TestHistoryCombo::nestedCompletion_data() {
                           << "photo.bmp" << false << 2;
 }
 
-void TestHistoryCombo::nestedCompletion() {
+void tst_SHistoryCombo::nestedCompletion() {
     QFETCH(QString, typed);
     QFETCH(QString, extension);
     QFETCH(QString, result);
@@ -535,7 +535,7 @@ void TestHistoryCombo::nestedCompletion() {
     QCOMPARE(combo.lineEdit()->selectedText(), combo.currentText().mid(text.size()));
 }
 
-void TestHistoryCombo::typingAndSkippedCompletion_data() {
+void tst_SHistoryCombo::typingAndSkippedCompletion_data() {
     QTest::addColumn<QString>("start");  // set while completion is off
     QTest::addColumn<QString>("keys");   // typed with completion on; '\b' is Backspace
     QTest::addColumn<QString>("result");
@@ -557,7 +557,7 @@ void TestHistoryCombo::typingAndSkippedCompletion_data() {
                                                     << "photo.bmp";
 }
 
-void TestHistoryCombo::typingAndSkippedCompletion() {
+void tst_SHistoryCombo::typingAndSkippedCompletion() {
     QFETCH(QString, start);
     QFETCH(QString, keys);
     QFETCH(QString, result);
@@ -576,7 +576,7 @@ void TestHistoryCombo::typingAndSkippedCompletion() {
     QCOMPARE(combo.currentText(), folder.path(result.toUtf8().constData()));
 }
 
-void TestHistoryCombo::ctrlJ_data() {
+void tst_SHistoryCombo::ctrlJ_data() {
     QTest::addColumn<bool>("autoComplete");
     QTest::addColumn<bool>("holdJ");  // J held down, Ctrl+K pressed instead of Ctrl+J
     QTest::addColumn<QString>("result");
@@ -586,7 +586,7 @@ void TestHistoryCombo::ctrlJ_data() {
     QTest::newRow("off") << false << false << "pho";
 }
 
-void TestHistoryCombo::ctrlJ() {
+void tst_SHistoryCombo::ctrlJ() {
     QFETCH(bool, autoComplete);
     QFETCH(bool, holdJ);
     QFETCH(QString, result);
@@ -614,7 +614,7 @@ void TestHistoryCombo::ctrlJ() {
     QCOMPARE(combo.currentText(), folder.path("album"));
 }
 
-void TestHistoryCombo::enterAddsToHistory_data() {
+void tst_SHistoryCombo::enterAddsToHistory_data() {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("after");
@@ -625,7 +625,7 @@ void TestHistoryCombo::enterAddsToHistory_data() {
     QTest::newRow("empty text adds nothing") << QStringList{"/a"} << "" << QStringList{"/a"};
 }
 
-void TestHistoryCombo::enterAddsToHistory() {
+void tst_SHistoryCombo::enterAddsToHistory() {
     QFETCH(QStringList, before);
     QFETCH(QString, text);
     QFETCH(QStringList, after);
@@ -640,7 +640,7 @@ void TestHistoryCombo::enterAddsToHistory() {
     QCOMPARE(changes.count(), 0);
 }
 
-void TestHistoryCombo::changeNotifications_data() {
+void tst_SHistoryCombo::changeNotifications_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("changes");
 
@@ -653,7 +653,7 @@ void TestHistoryCombo::changeNotifications_data() {
     QTest::newRow("arrow key to the next entry") << "down" << 2;
 }
 
-void TestHistoryCombo::changeNotifications() {
+void tst_SHistoryCombo::changeNotifications() {
     QFETCH(QString, action);
     QFETCH(int, changes);
 
@@ -687,7 +687,7 @@ void TestHistoryCombo::changeNotifications() {
     QCOMPARE(changeSpy.count(), changes);
 }
 
-void TestHistoryCombo::itemHeight() {
+void tst_SHistoryCombo::itemHeight() {
     QHistoryCombo combo;
     combo.addItems({"/a", "/b"});
     const int styleHeight = combo.view()->sizeHintForRow(0);
@@ -697,5 +697,5 @@ void TestHistoryCombo::itemHeight() {
     QCOMPARE(combo.view()->sizeHintForRow(1), styleHeight);
 }
 
-QTEST_MAIN(TestHistoryCombo)
+QTEST_MAIN(tst_SHistoryCombo)
 #include "SHistoryComboTest.moc"

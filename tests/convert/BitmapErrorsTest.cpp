@@ -1,6 +1,6 @@
 // Bitmaps the reader refuses, each with the program's message: files that end inside the headers,
 // masks or colour table, and headers that describe no picture it can make.
-#include "tests/convert/ConvertFixture.h"
+#include "tests/support/gtest/ConvertFixture.h"
 
 #include <cstring>
 

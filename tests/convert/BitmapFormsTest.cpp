@@ -1,6 +1,6 @@
 // Every bitmap form the reader takes, each built from a known picture: the JPEG must be byte for
 // byte what libjpeg writes for that picture, so any misread pixel, row, channel or colour shows.
-#include "tests/convert/ConvertFixture.h"
+#include "tests/support/gtest/ConvertFixture.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // The JPEG file itself: its segments and quantisation tables at the qualities that matter, byte
 // identity with libjpeg's own encoding, and the colours that come out of it.
-#include "tests/convert/ConvertFixture.h"
+#include "tests/support/gtest/ConvertFixture.h"
 
 #include "convert/SingleConversion.h"
 #include "tests/support/TestSupport.h"

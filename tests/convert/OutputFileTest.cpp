@@ -1,7 +1,7 @@
 // The output file: created or refused before any encoding, written under a temporary name and put
 // in place only when complete. Whatever fails, no empty or partial file stays behind and an
 // earlier file of that name keeps its bytes.
-#include "tests/convert/ConvertFixture.h"
+#include "tests/support/gtest/ConvertFixture.h"
 
 #include "convert/SingleConversion.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 // The conversion routine's own steps: the silent returns, the source that cannot be opened, the
 // empty source, and the output name it writes to.
-#include "tests/convert/ConvertFixture.h"
+#include "tests/support/gtest/ConvertFixture.h"
 
 #include "convert/SingleConversion.h"
 #include "convert/ConvertMessages.h"

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(LanguageTest, TheFirstSettingThatIsSetNamesTheLanguage) {
+TEST(Language, TheFirstSettingThatIsSetNamesTheLanguage) {
     struct Case {
         const char* lcAll;
         const char* lcMessages;

@@ -117,6 +117,11 @@ Decoded Decode(const std::vector<std::uint8_t>& file, bool ycc) {
     return out;
 }
 
+bool IsWhole(const std::vector<std::uint8_t>& file) {
+    return file.size() > 4 && file[0] == 0xFF && file[1] == 0xD8 && file[file.size() - 2] == 0xFF &&
+           file.back() == 0xD9;
+}
+
 std::vector<Segment> Segments(const std::vector<std::uint8_t>& file) {
     std::vector<Segment> segments;
     std::size_t at = 0;

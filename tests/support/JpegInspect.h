@@ -20,6 +20,9 @@ struct Decoded {
     bmp::Rgb at(std::uint32_t x, std::uint32_t y) const;
 };
 
+// Whether `file` begins with SOI and ends with EOI: a whole stream, never one cut off in writing.
+bool IsWhole(const std::vector<std::uint8_t>& file);
+
 // Decodes to red, green, blue, or with `ycc` to the stored luminance and chroma samples.
 // Throws std::runtime_error when libjpeg refuses the data.
 Decoded Decode(const std::vector<std::uint8_t>& file, bool ycc = false);

@@ -5,12 +5,15 @@
 #include <fstream>
 #include <iterator>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pictovert-test-XXXXXX").string();
@@ -34,6 +37,28 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> ProgramTemporaries(const std::filesystem::path& folder) {
+    std::vector<std::string> names = FolderEntries(folder);
+    std::erase_if(names, [](const std::string& name) { return !name.starts_with(".pictovert-"); });
+    return names;
+}
+
+pid_t EndedProcessId() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+std::string LongestPath() {
+    std::string longest = "/";
+    while (longest.size() + 10 < PATH_MAX - 1)
+        longest += "出力先/";
+    longest.resize(PATH_MAX - 1, 'x');
+    return longest;
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything in it at scope end.
@@ -37,6 +39,19 @@ std::u32string CodePoints(const std::string& text);
 
 // The names of the entries of `folder`, sorted byte by byte.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
+// The names of the program's temporaries in `folder` (hidden, ".pictovert-..."), sorted.
+std::vector<std::string> ProgramTemporaries(const std::filesystem::path& folder);
+
+// What a file that was there before a run holds: an output that replaced it shows at once.
+inline const std::vector<std::uint8_t> kEarlierFile = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+// The id of a process that has ended (a child started and waited for): a holder that is gone.
+pid_t EndedProcessId();
+
+// An absolute path as long as the system takes (PATH_MAX - 1 bytes), of folders with Japanese
+// names: a path no limit of the program's own may cut.
+std::string LongestPath();
 
 // Sets the modification time of the entry at `path` (never through a link) to `age` ago: a
 // temporary left behind that long, as after a crash hours before.

@@ -22,15 +22,6 @@
 
 namespace {
 
-// A process id that belonged to a process that has ended.
-pid_t DeadProcess() {
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 TEST(FileReplacement, AreHiddenRandomAndCarryTheProcessId) {
     const std::string first = TemporaryNaming::Hidden().NewPath("out/"),
                       second = TemporaryNaming::Hidden().NewPath("out/");
@@ -45,7 +36,7 @@ TEST(FileReplacement, AreHiddenRandomAndCarryTheProcessId) {
 // Stale means unlocked and old: nobody holds it, and nobody wrote to it for hours.
 TEST(FileReplacement, OnlyTemporariesNoWriterHoldsAreSwept) {
     TempDir dir;
-    const std::string dead = std::to_string(DeadProcess()), live = std::to_string(::getpid());
+    const std::string dead = std::to_string(EndedProcessId()), live = std::to_string(::getpid());
     std::vector<std::string> swept = {
         ".pictovert-" + dead + "-0123456789abcdef.tmp",
         ".pictovert-" + live + "-fedcba9876543210.tmp",  // this process's id, but nobody holds it
@@ -103,7 +94,7 @@ TEST(FileReplacement, OnlyTemporariesNoWriterHoldsAreSwept) {
 TEST(FileReplacement, WriterInAnotherPidNamespaceKeepsItsTemporary) {
     TempDir dir;
     const std::string folder = dir.str() + "/";
-    const pid_t deadHere = DeadProcess();
+    const pid_t deadHere = EndedProcessId();
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     const pid_t outer = ::fork();

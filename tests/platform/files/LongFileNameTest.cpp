@@ -34,9 +34,9 @@ void Touch(const fs::path& path) {
     std::ofstream(path) << "BM";
 }
 
-class LongFileNameTest : public ::testing::Test {
+class LongFileName : public ::testing::Test {
 protected:
-    LongFileNameTest() {
+    LongFileName() {
         fs::create_directories(dir.path() / "pics" / "sub");
         Touch(dir.path() / "pics" / "Summer trip.bmp");
         Touch(dir.path() / "pics" / "sub" / "deep.bmp");
@@ -50,7 +50,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(LongFileNameTest, Table) {
+TEST_F(LongFileName, Table) {
     InFolder here(dir.path());
     // The current folder as the system reports it: the temporary folder may lie behind a link.
     const std::string root = Cwd();
@@ -73,14 +73,14 @@ TEST_F(LongFileNameTest, Table) {
         EXPECT_EQ(GetLongFileName(c.given), c.expected) << c.given;
 }
 
-TEST_F(LongFileNameTest, RelativeNameFromAnotherFolder) {
+TEST_F(LongFileName, RelativeNameFromAnotherFolder) {
     InFolder here(dir.path() / "pics" / "sub");
     const std::string sub = Cwd();
     EXPECT_EQ(GetLongFileName("deep.bmp"), sub + "/deep.bmp");
     EXPECT_EQ(GetLongFileName("../Summer trip.bmp"), sub + "/../Summer trip.bmp");
 }
 
-TEST_F(LongFileNameTest, LongPathTakenWhole) {
+TEST_F(LongFileName, LongPathTakenWhole) {
     fs::path folder = dir.path();
     for (int i = 0; i < 30; ++i)
         folder /= "folder" + std::to_string(i);

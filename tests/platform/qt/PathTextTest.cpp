@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QtTest>
 
-class TestPathText : public QObject {
+class tst_PathText : public QObject {
     Q_OBJECT
 private slots:
     void displayText_data();
@@ -13,7 +13,7 @@ private slots:
     void entryKeepsBytes();
 };
 
-void TestPathText::displayText_data() {
+void tst_PathText::displayText_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("exact");
@@ -31,7 +31,7 @@ void TestPathText::displayText_data() {
         << QStringLiteral("/出力/テスト/a.bmp") << false;
 }
 
-void TestPathText::displayText() {
+void tst_PathText::displayText() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     QFETCH(bool, exact);
@@ -40,7 +40,7 @@ void TestPathText::displayText() {
     QCOMPARE(PathShowsExactly(bytes.toStdString()), exact);
 }
 
-void TestPathText::entryKeepsBytes() {
+void tst_PathText::entryKeepsBytes() {
     QListWidget list;
     const std::string shiftJis = "/tmp/\x83\x65\x83\x58\x83\x67.bmp";
     list.addItem(NewPathItem(shiftJis));
@@ -49,5 +49,5 @@ void TestPathText::entryKeepsBytes() {
     QCOMPARE(ListPaths(list), std::vector<std::string>{shiftJis});
 }
 
-QTEST_MAIN(TestPathText)
+QTEST_MAIN(tst_PathText)
 #include "PathTextTest.moc"

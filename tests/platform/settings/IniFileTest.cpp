@@ -121,11 +121,7 @@ TEST(IniUtf16, ReadAndWrittenBackInItsOwnForm) {
 TEST(IniReadLimits, AnyPathRoundTripsAndLongerValuesAreCutWithoutSplittingACharacter) {
     TempDir dir;
     const std::string path = dir.file("settings.ini");
-    // The longest path the system takes, with multibyte names in it.
-    std::string longest = "/";
-    while (longest.size() + 10 < PATH_MAX - 1)
-        longest += "出力先/";
-    longest.resize(PATH_MAX - 1, 'x');
+    const std::string longest = LongestPath();
     const std::string tooLong(IniFile::kMaxValueLength + 50, 'y');
     const std::string straddling = std::string(IniFile::kMaxValueLength - 1, 'a') + "\xE3\x81\x82" + "tail";
     {
@@ -478,10 +474,7 @@ TEST(IniAtomicWrite, NextSaveRemovesTemporariesNobodyHolds) {
     TempDir dir;
     const std::string path = dir.file("settings.ini");
     WriteFile(path, "[S]\na=1\n");
-    const pid_t dead = ::fork();
-    if (dead == 0)
-        ::_exit(0);
-    ::waitpid(dead, nullptr, 0);
+    const pid_t dead = EndedProcessId();
     const std::vector<std::string> swept{"settings.ini.tmp" + std::to_string(dead) + "-3",
                                          // a live process's id, but no save holds it
                                          "settings.ini.tmp" + std::to_string(::getppid()) + "-0"};

@@ -1,10 +1,21 @@
 // Driving Qt's own folder dialog from widget tests as a user would.
 #pragma once
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QtTest>
+
+// The dialog's accept button ("Choose", "OK"): the one the browser's handlers enable and disable.
+inline QAbstractButton* OKButton(QFileDialog& browser) {
+    auto* buttons = browser.findChild<QDialogButtonBox*>();
+    for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            return button;
+    return nullptr;
+}
 
 // Clicks `folder` in the dialog's list, as a user picks a folder; the list must show its parent.
 inline void ClickFolder(QFileDialog& browser, const QString& folder) {

@@ -90,7 +90,7 @@ QStringList MessageBoxButtonOrder() {
 
 }  // namespace
 
-class TestMessageDialogs : public QObject {
+class tst_MessageDialogs : public QObject {
     Q_OBJECT
 
 private slots:
@@ -109,7 +109,7 @@ private slots:
     void handlerErrorsBecomeOneReport();
 };
 
-void TestMessageDialogs::fullStopRule_data() {
+void tst_MessageDialogs::fullStopRule_data() {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QByteArray>("shown");
     QTest::newRow("empty") << QByteArray("") << QByteArray("");
@@ -124,13 +124,13 @@ void TestMessageDialogs::fullStopRule_data() {
     QTest::newRow("Japanese full stop") << QByteArray("終了しました。") << QByteArray("終了しました。.");
 }
 
-void TestMessageDialogs::fullStopRule() {
+void tst_MessageDialogs::fullStopRule() {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, shown);
     QCOMPARE(QByteArray::fromStdString(ErrorReportText(message.toStdString())), shown);
 }
 
-void TestMessageDialogs::boxesShowAsTheirKindSays_data() {
+void tst_MessageDialogs::boxesShowAsTheirKindSays_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("icon");
@@ -148,7 +148,7 @@ void TestMessageDialogs::boxesShowAsTheirKindSays_data() {
                                   << int(QMessageBox::Critical) << QStringList();
 }
 
-void TestMessageDialogs::boxesShowAsTheirKindSays() {
+void tst_MessageDialogs::boxesShowAsTheirKindSays() {
     QFETCH(int, kind);
     QFETCH(QString, caption);
     QFETCH(int, icon);
@@ -175,14 +175,14 @@ void TestMessageDialogs::boxesShowAsTheirKindSays() {
              qPrintable(QStringLiteral("box centre %1,%2").arg(seen.centre.x()).arg(seen.centre.y())));
 }
 
-void TestMessageDialogs::summaryOffersTheFolder_data() {
+void tst_MessageDialogs::summaryOffersTheFolder_data() {
     QTest::addColumn<QString>("press");
     QTest::addColumn<bool>("opens");
     QTest::newRow("OK") << "OK" << false;
     QTest::newRow("open the folder") << OpenFolderButtonText() << true;
 }
 
-void TestMessageDialogs::summaryOffersTheFolder() {
+void tst_MessageDialogs::summaryOffersTheFolder() {
     QFETCH(QString, press);
     QFETCH(bool, opens);
     MessageBoxDialogs dialogs;
@@ -226,7 +226,7 @@ void TestMessageDialogs::summaryOffersTheFolder() {
 }
 
 // Escape and the close box leave the folder closed, as "OK" does.
-void TestMessageDialogs::summaryEscapeOpensNothing() {
+void tst_MessageDialogs::summaryEscapeOpensNothing() {
     MessageBoxDialogs dialogs;
     bool answer = true;
     WhenModalOpens<BatchSummaryBox>([](BatchSummaryBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
@@ -238,7 +238,7 @@ void TestMessageDialogs::summaryEscapeOpensNothing() {
     QCOMPARE(bare.ButtonsInOrder().size(), 2);
 }
 
-void TestMessageDialogs::existingFilesQuestionHasThreeAnswers_data() {
+void tst_MessageDialogs::existingFilesQuestionHasThreeAnswers_data() {
     QTest::addColumn<QString>("press");
     QTest::addColumn<int>("answer");
     QTest::newRow("上書き") << "上書き" << int(ExistingFilesAnswer::Replace);
@@ -246,7 +246,7 @@ void TestMessageDialogs::existingFilesQuestionHasThreeAnswers_data() {
     QTest::newRow("ｷｬﾝｾﾙ") << "ｷｬﾝｾﾙ" << int(ExistingFilesAnswer::Cancel);
 }
 
-void TestMessageDialogs::existingFilesQuestionHasThreeAnswers() {
+void tst_MessageDialogs::existingFilesQuestionHasThreeAnswers() {
     QFETCH(QString, press);
     QFETCH(int, answer);
     MessageBoxDialogs dialogs;
@@ -263,7 +263,7 @@ void TestMessageDialogs::existingFilesQuestionHasThreeAnswers() {
     QCOMPARE(seen.modality, Qt::ApplicationModal);
 }
 
-void TestMessageDialogs::missingFolderQuestionCreatesByDefault_data() {
+void tst_MessageDialogs::missingFolderQuestionCreatesByDefault_data() {
     QTest::addColumn<QString>("press");
     QTest::addColumn<bool>("creates");
     QTest::newRow("Enter") << QString() << true;
@@ -271,7 +271,7 @@ void TestMessageDialogs::missingFolderQuestionCreatesByDefault_data() {
     QTest::newRow("ｷｬﾝｾﾙ") << "ｷｬﾝｾﾙ" << false;
 }
 
-void TestMessageDialogs::missingFolderQuestionCreatesByDefault() {
+void tst_MessageDialogs::missingFolderQuestionCreatesByDefault() {
     QFETCH(QString, press);
     QFETCH(bool, creates);
     MessageBoxDialogs dialogs;
@@ -286,7 +286,7 @@ void TestMessageDialogs::missingFolderQuestionCreatesByDefault() {
     QCOMPARE(seen.escapeButton, QStringLiteral("ｷｬﾝｾﾙ"));
 }
 
-void TestMessageDialogs::handlerErrorsBecomeOneReport_data() {
+void tst_MessageDialogs::handlerErrorsBecomeOneReport_data() {
     QTest::addColumn<int>("thrown");
     QTest::addColumn<QString>("report");
     QTest::newRow("program error") << 0 << QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です.");
@@ -295,7 +295,7 @@ void TestMessageDialogs::handlerErrorsBecomeOneReport_data() {
     QTest::newRow("anything else") << 3 << QStringLiteral("Unknown error.");
 }
 
-void TestMessageDialogs::handlerErrorsBecomeOneReport() {
+void tst_MessageDialogs::handlerErrorsBecomeOneReport() {
     QFETCH(int, thrown);
     QFETCH(QString, report);
     RecordedMessages messages;
@@ -321,5 +321,5 @@ void TestMessageDialogs::handlerErrorsBecomeOneReport() {
     QCOMPARE(messages.messages().size(), std::size_t(1));
 }
 
-QTEST_MAIN(TestMessageDialogs)
+QTEST_MAIN(tst_MessageDialogs)
 #include "MessageDialogsTest.moc"

@@ -44,7 +44,7 @@ void TypeNameAndAccept(QFileDialog& dialog, const QString& name) {
 
 }  // namespace
 
-class TestOpenPictureDialog : public QObject {
+class tst_OpenPictureDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -57,7 +57,7 @@ private slots:
     void oneFileAtATimeUnlessAllowed();
 };
 
-void TestOpenPictureDialog::typedNamesAreTakenAsTheyAre_data() {
+void tst_OpenPictureDialog::typedNamesAreTakenAsTheyAre_data() {
     QTest::addColumn<QString>("typed");
     QTest::newRow("existing bitmap") << "pic.bmp";
     QTest::newRow("no such file") << "ghost.bmp";
@@ -65,7 +65,7 @@ void TestOpenPictureDialog::typedNamesAreTakenAsTheyAre_data() {
     QTest::newRow("Japanese name") << "写真.bmp";
 }
 
-void TestOpenPictureDialog::typedNamesAreTakenAsTheyAre() {
+void tst_OpenPictureDialog::typedNamesAreTakenAsTheyAre() {
     QFETCH(QString, typed);
     TempDir dir;
     QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(dir.file("pic.bmp")), "BMP"));
@@ -81,7 +81,7 @@ void TestOpenPictureDialog::typedNamesAreTakenAsTheyAre() {
     QCOMPARE(dialog.FileName(), PathFromText(folder + '/' + typed));
 }
 
-void TestOpenPictureDialog::showsTheBitmapFilterAndAPreview() {
+void tst_OpenPictureDialog::showsTheBitmapFilterAndAPreview() {
     TempDir dir;
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -120,7 +120,7 @@ void TestOpenPictureDialog::showsTheBitmapFilterAndAPreview() {
     QCOMPARE(previewSize, QSize(40, 20));
 }
 
-void TestOpenPictureDialog::cancelKeepsTheLastName() {
+void tst_OpenPictureDialog::cancelKeepsTheLastName() {
     TempDir dir;
     QWidget owner;
     TOpenPictureDialog dialog(&owner);
@@ -133,7 +133,7 @@ void TestOpenPictureDialog::cancelKeepsTheLastName() {
     QCOMPARE(dialog.FileName(), first);
 }
 
-void TestOpenPictureDialog::severalFilesInTheOrderShown_data() {
+void tst_OpenPictureDialog::severalFilesInTheOrderShown_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("chosen");
     QTest::newRow("Ctrl+A") << "ctrl+a" << QStringList{"a.bmp", "b.bmp", "c.bmp", "写真.bmp"};
@@ -143,7 +143,7 @@ void TestOpenPictureDialog::severalFilesInTheOrderShown_data() {
 
 // Bitmaps and a text file that the filter hides; the user selects in the file list and presses
 // the dialog's accept button.
-void TestOpenPictureDialog::severalFilesInTheOrderShown() {
+void tst_OpenPictureDialog::severalFilesInTheOrderShown() {
     QFETCH(QString, how);
     QFETCH(QStringList, chosen);
     TempDir dir;
@@ -197,7 +197,7 @@ void TestOpenPictureDialog::severalFilesInTheOrderShown() {
 }
 
 // The dialog the program's other users get stays as it was: one file.
-void TestOpenPictureDialog::oneFileAtATimeUnlessAllowed() {
+void tst_OpenPictureDialog::oneFileAtATimeUnlessAllowed() {
     TempDir dir;
     for (const char* name : {"a.bmp", "b.bmp"})
         QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(dir.file(name)), "BMP"));
@@ -214,5 +214,5 @@ void TestOpenPictureDialog::oneFileAtATimeUnlessAllowed() {
     QCOMPARE(dialog.Files(), std::vector<std::string>{dir.file("b.bmp")});
 }
 
-QTEST_MAIN(TestOpenPictureDialog)
+QTEST_MAIN(tst_OpenPictureDialog)
 #include "OpenPictureDialogTest.moc"

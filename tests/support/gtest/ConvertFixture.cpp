@@ -1,5 +1,5 @@
 // Helpers shared by the conversion tests.
-#include "tests/convert/ConvertFixture.h"
+#include "tests/support/gtest/ConvertFixture.h"
 
 #include "convert/SingleConversion.h"
 #include "tests/support/TestSupport.h"

@@ -1,5 +1,5 @@
 // Child-process runs of pictovert-cli for the tests.
-#include "tests/cli/CliProcess.h"
+#include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/TestSupport.h"
 
