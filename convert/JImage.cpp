@@ -13,6 +13,7 @@
 #include "platform/files/Paths.h"
 
 #include <exception>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -47,11 +48,12 @@ JpegConverter::~JpegConverter() = default;
 void JpegConverter::Convert(const std::string& sourcePath, const std::string& destination, std::uint8_t quality) {
     if (!FileExists(sourcePath))
         return;
-    if (!IsValidQuality(quality))
+    const std::optional<Quality> checked = Quality::Checked(quality);
+    if (!checked)
         return;
     std::unique_ptr<OutputFile> output;
     Encode(
-        sourcePath, quality, {},
+        sourcePath, *checked, {},
         [&](const FileIdentity& source) {
             return std::make_unique<OutputFile>(destination, JpegFileName(sourcePath), source);
         },
@@ -62,12 +64,9 @@ namespace {
 
 // Runs `encode` (true: every pixel had data) and turns what it raised into the file's outcome.
 template <typename Encode>
-ConversionResult Outcome(const std::string& sourcePath, unsigned quality, Encode&& encode) noexcept {
-    // The routine's order: a missing source is told before a quality out of range.
+ConversionResult Outcome(const std::string& sourcePath, Encode&& encode) noexcept {
     if (!FileExists(sourcePath))
         return {ConversionOutcome::SourceMissing, {}};
-    if (!IsValidQuality(quality))
-        return {ConversionOutcome::QualityOutOfRange, {}};
     try {
         const bool complete = encode();
         return {complete ? ConversionOutcome::Converted : ConversionOutcome::ConvertedIncomplete, {}};
@@ -89,13 +88,17 @@ ConversionResult Outcome(const std::string& sourcePath, unsigned quality, Encode
 
 ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const std::string& target, unsigned quality,
                                           const ConversionOptions& options) noexcept {
-    return Outcome(sourcePath, quality, [&] {
+    // The routine's order: a missing source is told before a quality out of range.
+    const std::optional<Quality> checked = Quality::Checked(quality);
+    if (!checked)
+        return {FileExists(sourcePath) ? ConversionOutcome::QualityOutOfRange : ConversionOutcome::SourceMissing, {}};
+    return Outcome(sourcePath, [&] {
         std::unique_ptr<OutputFile> output;
         std::string folder = ExtractFilePath(target);
         if (folder.size() > 1)
             folder.pop_back();
         return Encode(
-            sourcePath, static_cast<std::uint8_t>(quality), options,
+            sourcePath, *checked, options,
             [&](const FileIdentity& source) {
                 return std::make_unique<OutputFile>(folder, ExtractFileName(target), source);
             },
@@ -103,12 +106,12 @@ ConversionResult JpegConverter::ConvertTo(const std::string& sourcePath, const s
     });
 }
 
-WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality,
+WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const FolderEntry& target, Quality quality,
                                  const ConversionOptions& options) noexcept {
     WrittenJpeg written;
-    ConversionResult result = Outcome(sourcePath, quality, [&] {
+    ConversionResult result = Outcome(sourcePath, [&] {
         return Encode(
-            sourcePath, static_cast<std::uint8_t>(quality), options,
+            sourcePath, quality, options,
             [&](const FileIdentity& source) { return std::make_unique<OutputFile>(target, source); }, written.output);
     });
     written.outcome = result.outcome;
@@ -118,7 +121,7 @@ WrittenJpeg JpegConverter::Write(const std::string& sourcePath, const FolderEntr
     return written;
 }
 
-bool JpegConverter::Encode(const std::string& sourcePath, std::uint8_t quality, const ConversionOptions& options,
+bool JpegConverter::Encode(const std::string& sourcePath, Quality quality, const ConversionOptions& options,
                            const OutputMaker& make, std::unique_ptr<OutputFile>& made) {
     // The dates that are kept are the ones the source had before this program read it.
     const SourceFile source(sourcePath,

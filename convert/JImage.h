@@ -3,18 +3,12 @@
 
 #include "convert/ConversionOptions.h"
 #include "convert/OutputFile.h"
+#include "convert/Quality.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-// The qualities the encoder is asked for; every front end and the engine hold to this one range.
-inline constexpr unsigned kLowestQuality = 1;
-inline constexpr unsigned kHighestQuality = 100;
-constexpr bool IsValidQuality(unsigned quality) {
-    return quality >= kLowestQuality && quality <= kHighestQuality;
-}
 
 // Converts `sourcePath` into destination + "/" + the source's name with ".jpg" for its extension.
 // Returns silently, writing nothing, when no file exists at the source path or the quality is
@@ -73,13 +67,14 @@ public:
 
     // Converts into `target` (a full path) and says what happened; never throws. A source that
     // cannot be opened because it is gone by then counts as missing, not as a failure to open.
+    // The quality is taken as a number here and checked on the way in.
     ConversionResult ConvertTo(const std::string& sourcePath, const std::string& target, unsigned quality,
                                const ConversionOptions& options = {}) noexcept;
 
     // The same conversion up to the last step: the file is complete but keeps its temporary name
     // in the held folder of `target`, so that the caller can decide the name when it hands the
     // result on. `target` stands for the file in messages until then. Never throws.
-    WrittenJpeg Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality,
+    WrittenJpeg Write(const std::string& sourcePath, const FolderEntry& target, Quality quality,
                       const ConversionOptions& options = {}) noexcept;
 
 private:
@@ -88,7 +83,7 @@ private:
 
     // Writes the JPEG file into the output `make` gives, kept in `output`, and finishes it; true
     // when every pixel had data. Raises the program's errors.
-    bool Encode(const std::string& sourcePath, std::uint8_t quality, const ConversionOptions& options,
+    bool Encode(const std::string& sourcePath, Quality quality, const ConversionOptions& options,
                 const OutputMaker& make, std::unique_ptr<OutputFile>& output);
 
     struct Buffers;
