@@ -28,7 +28,7 @@ enum class ConversionOutcome {
     Converted,
     ConvertedIncomplete,  // written, but the pixel data ended early: the pixels without data are black
     SourceMissing,        // no file at the source path by the time the conversion looked: nothing written
-    QualityOutOfRange,    // not attempted: nothing written
+    QualityOutOfRange,    // ConvertTo's number was no quality: not attempted, nothing written
     Failed,               // nothing written (an earlier file at the target is kept); message says why
 };
 
