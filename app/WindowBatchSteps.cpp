@@ -5,7 +5,7 @@
 #include "app/WindowTexts.h"
 #include "batch/BatchMessages.h"
 #include "batch/DestinationCheck.h"
-#include "convert/ConvertMessages.h"
+#include "platform/PathText.h"
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/dialogs/MessageDialogs.h"

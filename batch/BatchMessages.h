@@ -3,9 +3,9 @@
 // each file's outcome, and the counts of a batch.
 //
 // Each text is written in both languages side by side (kText...), and its Japanese is also named
-// kMessage..., the name the window and the engine use: the window speaks Japanese, always;
-// pictovert-cli speaks its user's language. A text added here (or to convert/ConvertMessages.h)
-// goes into the list in BatchMessages.cpp that reads a message back to its text.
+// kMessage..., the name the window uses: the window speaks Japanese, always; pictovert-cli speaks
+// its user's language. A file's message travels as the text itself with its value (a Message), so
+// each front end says it in its own language.
 #pragma once
 
 #include "batch/FileResult.h"
@@ -87,16 +87,18 @@ enum class ReplacedFiles { Named, Unnamed };
 std::string OutcomeText(const FileResult& result, ReplacedFiles replaced = ReplacedFiles::Named,
                         Language language = Language::Japanese);
 
-// A message the engine gave (in Japanese, from this file or convert/ConvertMessages.h, its value
-// filled in) in `language`: found by its text, its value carried over. A message that is no text
-// of these catalogues (a library's own) is returned as it is.
-std::string MessageIn(Language language, const std::string& message);
-
-// One count under a batch's headline: what was counted and how many ("変換" 120 "個").
+// One count under a batch's headline: what was counted and how many ("変換" 120 "個"). The window
+// alone shows them.
 struct BatchCount {
     const char* what;
     std::size_t number;
 };
+inline constexpr const char* kCountConverted = "変換";
+inline constexpr const char* kCountRenamed = "名前を変えて保存";
+inline constexpr const char* kCountSkipped = "ｽｷｯﾌﾟ";
+inline constexpr const char* kCountReplaced = "上書き";
+inline constexpr const char* kCountFailed = "失敗";
+inline constexpr const char* kCountRepeats = "重複";
 inline constexpr const char* kCountUnit = "個";
 
 // The counts under a batch's headline, in this order: converted, renamed, skipped, overwritten,

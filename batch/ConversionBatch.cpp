@@ -5,6 +5,7 @@
 #include "batch/FolderCase.h"
 #include "batch/WorkerPool.h"
 #include "convert/ConvertMessages.h"
+#include "platform/PathText.h"
 #include "platform/files/Descriptors.h"
 #include "platform/files/InFlightTemporaries.h"
 #include "platform/files/Paths.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,7 +120,7 @@ ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
             // A file of a fed list that an earlier file of the batch was written over: it holds
             // that output now, and converting it would only read a JPEG as a bitmap.
             file.check = SourceCheck::NotBitmap;
-            file.refusal = WithPath(kMessageSameAsSource, file.source);
+            file.refusal = Message(kTextSameAsSource, file.source);
         }
     }
     return file;
@@ -193,11 +195,12 @@ BatchSummary ConversionBatch::Run() {
                 if (!converter)
                     converter = std::make_unique<JpegConverter>();
                 finished = ConvertOne(index, std::move(taken->second), *converter);
-            } catch (const std::exception& error) {
+            } catch (const std::bad_alloc&) {
+                // The one exception on the way (names, buffers): it belongs to this one file.
                 finished = Finished{};
                 finished.result.index = index;
                 finished.result.source = std::move(source);
-                finished.result.message = error.what();
+                finished.result.message = kTextOutOfMemory;
             }
             Deliver(std::move(finished));
         }
@@ -233,12 +236,12 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
         result.status = FileStatus::Failed;
         return finished;
     }
-    finished.written = convert_(converter, result.source, target, request_.quality);
-    result.status = StatusOf(finished.written.outcome);
-    if (finished.written.outcome == ConversionOutcome::SourceMissing)
-        result.message = kMessageFileMissingPassedOver;  // gone between the check and the conversion
-    else if (!finished.written.Written())
-        result.message = finished.written.message;
+    finished.converted = convert_(converter, result.source, target, request_.quality);
+    result.status = StatusOf(finished.converted.outcome);
+    if (finished.converted.outcome == ConversionOutcome::SourceMissing)
+        result.message = kTextFileMissingPassedOver;  // gone between the check and the conversion
+    else
+        result.message = std::move(finished.converted.message);
     return finished;
 }
 
@@ -249,13 +252,13 @@ void ConversionBatch::GiveName(Finished& finished) {
     const Naming& naming = finished.naming;
     const std::string name = CandidateName(*namer_, naming);
     Placement placement = Placement::New;
-    if (finished.written.output) {
+    if (finished.converted.output) {
         PlacementRules rules;
         rules.keepExisting = request_.existing == ExistingTargets::Skip;
         // No listed source is replaced, wherever it stands in the list: one still to be read
         // would be lost, and one already read is the user's picture all the same.
         rules.isProtected = [this](const FileIdentity& id) { return sourceIdentities_.Contains(id); };
-        const PlacementResult placed = placement_->Place(*finished.written.output, name, rules);
+        const PlacementResult placed = placement_->Place(*finished.converted.output, name, rules);
         placement = placed.placement;
         if (placement == Placement::Refused) {
             result.status = FileStatus::Failed;
@@ -287,7 +290,7 @@ void ConversionBatch::Deliver(Finished finished) {
         Finished& ready = *finished_.front();
         if (ready.result.Written())
             GiveName(ready);
-        ready.written.output.reset();  // a temporary file that was not placed goes now
+        ready.converted.output.reset();  // a temporary file that was not placed goes now
         const FileResult& result = ready.result;
         switch (result.status) {
         case FileStatus::Converted: ++summary_.converted; break;

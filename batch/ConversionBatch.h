@@ -13,6 +13,7 @@
 #include "convert/FileIdentity.h"
 #include "convert/JImage.h"
 #include "convert/Quality.h"
+#include "platform/PathText.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -29,8 +30,8 @@ enum class ExistingTargets { Replace, Skip };
 
 // Where a source's JPEG file goes inside the destination, or why it goes nowhere.
 struct TargetPlace {
-    std::string name;     // "NAME.jpg", or "FOLDER/.../NAME.jpg" under the destination
-    std::string refusal;  // when not empty: the file is refused with this message
+    std::string name;  // "NAME.jpg", or "FOLDER/.../NAME.jpg" under the destination
+    Message refusal;   // when not empty: the file is refused with this message
 };
 
 struct BatchRequest {
@@ -91,8 +92,8 @@ public:
     // One conversion by a worker's converter, up to the file's name; tests put themselves between
     // the check and the engine through it. `target` is the file's own name in its held folder.
     // The default one converts with the request's options.
-    using ConvertStep = std::function<WrittenJpeg(JpegConverter& converter, const std::string& source,
-                                                  const FolderEntry& target, Quality quality)>;
+    using ConvertStep = std::function<ConversionResult(JpegConverter& converter, const std::string& source,
+                                                       const FolderEntry& target, Quality quality)>;
 
     ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert = {});
 
@@ -138,7 +139,7 @@ private:
     struct PlannedFile {
         std::string source;
         SourceCheck check = SourceCheck::Accepted;
-        std::string refusal;  // the message of a refused file
+        Message refusal;      // the message of a refused file
         bool repeat = false;  // the same file as an earlier entry
         Naming naming;
     };
@@ -147,7 +148,7 @@ private:
     struct Finished {
         FileResult result;
         Naming naming;
-        WrittenJpeg written;  // for a conversion: the file under its temporary name
+        ConversionResult converted;  // for a conversion: what the engine said, the file under its temporary name
     };
 
     static std::string CandidateName(TargetNamer& namer, const Naming& naming);

@@ -2,7 +2,7 @@
 #include "batch/DestinationCheck.h"
 
 #include "batch/BatchMessages.h"
-#include "convert/ConvertMessages.h"
+#include "platform/PathText.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -20,11 +20,11 @@ DestinationState CheckDestination(const std::string& destination) {
     return DestinationState::Ready;
 }
 
-std::string DestinationMessage(DestinationState state, const std::string& destination) {
+std::string DestinationMessage(DestinationState state, const std::string& destination, Language language) {
     switch (state) {
-    case DestinationState::Missing: return WithPath(kMessageDestinationMissing, destination);
-    case DestinationState::NotFolder: return WithPath(kMessageDestinationNotFolder, destination);
-    case DestinationState::NotWritable: return WithPath(kMessageDestinationNotWritable, destination);
+    case DestinationState::Missing: return WithPath(kTextDestinationMissing.In(language), destination);
+    case DestinationState::NotFolder: return WithPath(kTextDestinationNotFolder.In(language), destination);
+    case DestinationState::NotWritable: return WithPath(kTextDestinationNotWritable.In(language), destination);
     case DestinationState::Ready: break;
     }
     return {};

@@ -2,6 +2,8 @@
 // no files is said once, not file by file.
 #pragma once
 
+#include "platform/Language.h"
+
 #include <string>
 
 enum class DestinationState {
@@ -13,8 +15,9 @@ enum class DestinationState {
 
 DestinationState CheckDestination(const std::string& destination);
 
-// The message for a state other than Ready, naming the destination as given.
-std::string DestinationMessage(DestinationState state, const std::string& destination);
+// The message for a state other than Ready, naming the destination as given, in `language`.
+std::string DestinationMessage(DestinationState state, const std::string& destination,
+                               Language language = Language::Japanese);
 
 // Makes the destination with every missing folder on the way; false, with errno set, when that
 // is not possible.

@@ -1,6 +1,8 @@
 // What became of one file of a batch: the one value both front ends report from.
 #pragma once
 
+#include "platform/PathText.h"
+
 #include <cstddef>
 #include <string>
 
@@ -20,7 +22,7 @@ struct FileResult {
     FileStatus status = FileStatus::Failed;
     bool renamed = false;   // the name is numbered: earlier files of the list were written under its own
     bool replaced = false;  // written over a file that was there
-    std::string message;    // the program's message, for Refused and Failed
+    Message message;        // the program's message, for Refused and Failed, as the engine or the check gave it
 
     bool Written() const { return status == FileStatus::Converted || status == FileStatus::ConvertedIncomplete; }
 };

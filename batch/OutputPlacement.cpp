@@ -3,6 +3,7 @@
 
 #include "batch/BatchMessages.h"
 #include "convert/ConvertMessages.h"
+#include "platform/PathText.h"
 #include "platform/files/Paths.h"
 
 #include <cerrno>
@@ -29,9 +30,9 @@ FileIdentity IdentityOf(int folderFd, const std::string& name) {
     return {info.st_dev, info.st_ino};
 }
 
-PlacementResult Refuse(OutputFile& file, const char* format, const std::string& path) {
+PlacementResult Refuse(OutputFile& file, const Text& text, const std::string& path) {
     file.file().Discard();
-    return {Placement::Refused, WithPath(format, path), {}};
+    return {Placement::Refused, Message(text, path), {}};
 }
 
 }  // namespace
@@ -44,8 +45,7 @@ std::string OutputPlacement::ShownPath(const std::string& name) const {
     return PathInFolder(destination_, name);
 }
 
-std::shared_ptr<const HeldFolder> OutputPlacement::Folder(const std::string& folders, bool create,
-                                                          std::string& refusal) {
+std::shared_ptr<const HeldFolder> OutputPlacement::Folder(const std::string& folders, bool create, Message& refusal) {
     if (!root_)
         return nullptr;
     if (folders.empty())
@@ -64,7 +64,7 @@ std::shared_ptr<const HeldFolder> OutputPlacement::Folder(const std::string& fol
         walked += walked.empty() ? part : "/" + part;
         folder = folder->Enter(part, create);
         if (!folder) {
-            refusal = WithPath(kMessageDestinationNotCreated, ShownPath(walked));
+            refusal = Message(kTextDestinationNotCreated, ShownPath(walked));
             return nullptr;
         }
     }
@@ -77,10 +77,10 @@ std::shared_ptr<const HeldFolder> OutputPlacement::Folder(const std::string& fol
     return folder;
 }
 
-bool OutputPlacement::Prepare(const std::string& name, FolderEntry& target, std::string& refusal) {
+bool OutputPlacement::Prepare(const std::string& name, FolderEntry& target, Message& refusal) {
     if (!root_) {
         // As the routine says it of a destination that is not there.
-        refusal = WithPath(kMessageCannotCreate, ShownPath(name));
+        refusal = Message(kTextCannotCreate, ShownPath(name));
         return false;
     }
     target.folder = Folder(ExtractFilePath(name), true, refusal);
@@ -89,7 +89,7 @@ bool OutputPlacement::Prepare(const std::string& name, FolderEntry& target, std:
 }
 
 bool OutputPlacement::Exists(const std::string& name) {
-    std::string refusal;
+    Message refusal;
     const std::shared_ptr<const HeldFolder> folder = Folder(ExtractFilePath(name), false, refusal);
     struct stat there {};
     return folder && ::fstatat(folder->fd(), ExtractFileName(name).c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
@@ -100,7 +100,7 @@ PlacementResult OutputPlacement::Place(OutputFile& output, const std::string& na
     const std::string shown = ShownPath(name);
     ReplacementFile& file = output.file();
     if (file.fd() >= 0)
-        return Refuse(output, kMessageCannotCreate, shown);  // not closed
+        return Refuse(output, kTextCannotCreate, shown);  // not closed
     const int folder = output.target().folderFd();
     const std::string leaf = ExtractFileName(name);
     try {
@@ -112,32 +112,32 @@ PlacementResult OutputPlacement::Place(OutputFile& output, const std::string& na
             case Renamed::Taken: return {Placement::KeptExisting, {}, {}};
             case Renamed::Failed: break;
             }
-            return {Placement::Refused, WithPath(kMessageCannotCreate, shown), {}};
+            return {Placement::Refused, Message(kTextCannotCreate, shown), {}};
         }
         struct stat existing {};
         const bool replacing = ::fstatat(folder, leaf.c_str(), &existing, 0) == 0;
         if (!replacing && errno != ENOENT)
-            return Refuse(output, kMessageCannotCreate, shown);
+            return Refuse(output, kTextCannotCreate, shown);
         if (replacing) {
             const FileIdentity there{existing.st_dev, existing.st_ino};
             if (there == output.source() || (rules.isProtected && rules.isProtected(there)))
-                return Refuse(output, kMessageSameAsSource, shown);
+                return Refuse(output, kTextSameAsSource, shown);
             if (!MayBeReplaced(folder, leaf, existing))
-                return Refuse(output, kMessageCannotCreate, shown);
+                return Refuse(output, kTextCannotCreate, shown);
             // The replaced file's owner and mode pass on, and its data reaches the disk before the
             // name does: a power cut soon after cannot leave the name empty, the earlier file gone.
             if (!file.Reopen())
-                return Refuse(output, kMessageCannotWrite, shown);
+                return Refuse(output, kTextCannotWrite, shown);
             (void)file.TakeOverOwnerAndMode(leaf);
             const bool synced = file.Sync();
             if (!file.Close() || !synced)
-                return Refuse(output, kMessageCannotWrite, shown);
+                return Refuse(output, kTextCannotWrite, shown);
         }
         if (file.RenameOver(leaf) != Renamed::Done)
-            return {Placement::Refused, WithPath(kMessageCannotCreate, shown), {}};
+            return {Placement::Refused, Message(kTextCannotCreate, shown), {}};
         return {replacing ? Placement::Replaced : Placement::New, {}, IdentityOf(folder, leaf)};
     } catch (...) {
-        return Refuse(output, kMessageCannotCreate, shown);
+        return Refuse(output, kTextCannotCreate, shown);
     }
 }
 

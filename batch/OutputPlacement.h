@@ -7,6 +7,7 @@
 
 #include "convert/FileIdentity.h"
 #include "convert/OutputFile.h"
+#include "platform/PathText.h"
 #include "platform/files/HeldFolder.h"
 
 #include <functional>
@@ -25,7 +26,7 @@ enum class Placement {
 
 struct PlacementResult {
     Placement placement = Placement::Refused;
-    std::string message;  // the program's message, for Refused
+    Message message;      // the program's message, for Refused
     FileIdentity placed;  // the file under its name, for New and Replaced
 };
 
@@ -51,7 +52,7 @@ public:
     // the message naming the folder, when one on the way cannot be made or entered: a link or
     // anything else that is no folder stands where a folder must be, or there is no room.
     // Safe to call from several threads at once.
-    bool Prepare(const std::string& name, FolderEntry& target, std::string& refusal);
+    bool Prepare(const std::string& name, FolderEntry& target, Message& refusal);
 
     // Whether the name `name` is taken (by anything, a link included); a folder on the way that
     // is missing or no folder means it is not. Nothing is made.
@@ -69,7 +70,7 @@ public:
 
 private:
     // The held folder for the folder part of a name ("" or "A/B/"), made as needed when `create`.
-    std::shared_ptr<const HeldFolder> Folder(const std::string& folders, bool create, std::string& refusal);
+    std::shared_ptr<const HeldFolder> Folder(const std::string& folders, bool create, Message& refusal);
 
     std::string destination_;
     std::shared_ptr<const HeldFolder> root_;

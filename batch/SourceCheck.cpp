@@ -11,12 +11,11 @@ SourceCheck CheckSourcePath(const std::string& path) {
     return HoldsBitmapExtension(path) ? SourceCheck::Accepted : SourceCheck::NotBitmap;
 }
 
-const char* SourceCheckMessage(SourceCheck result, AfterRefusal after) {
+Message SourceCheckMessage(SourceCheck result, AfterRefusal after) {
     switch (result) {
-    case SourceCheck::Missing:
-        return after == AfterRefusal::Stops ? kMessageFileMissing : kMessageFileMissingPassedOver;
-    case SourceCheck::NotBitmap: return kMessageOnlyBitmaps;
+    case SourceCheck::Missing: return after == AfterRefusal::Stops ? kTextFileMissing : kTextFileMissingPassedOver;
+    case SourceCheck::NotBitmap: return kTextOnlyBitmaps;
     case SourceCheck::Accepted: break;
     }
-    return "";
+    return {};
 }

@@ -1,6 +1,8 @@
 // The acceptance test of a source path, shared by the window's CheckFile and pictovert-cli.
 #pragma once
 
+#include "platform/PathText.h"
+
 #include <string>
 
 enum class SourceCheck {
@@ -18,4 +20,4 @@ enum class AfterRefusal { Stops, GoesOn };
 
 // The message the program shows for a refusal (empty for Accepted): a missing file's says whether
 // the processing stops with it or goes on without it.
-const char* SourceCheckMessage(SourceCheck result, AfterRefusal after);
+Message SourceCheckMessage(SourceCheck result, AfterRefusal after);

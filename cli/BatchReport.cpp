@@ -16,7 +16,7 @@ void BatchReport::FileDone(const FileResult& result) {
     // Here the batch always goes on after a file that is not there: the engine's text for such a
     // file, which also serves the window's refusal of a drop and says that the processing stops,
     // is said as the batch's own.
-    const std::string text = result.message == kMessageFileMissing
+    const std::string text = result.message.Is(kTextFileMissing)
                                  ? kTextFileMissingPassedOver.In(language_)
                                  : OutcomeText(result, ReplacedFiles::Unnamed, language_);
     if (!text.empty()) {

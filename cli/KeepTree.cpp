@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-KeepTree::KeepTree(const std::string& root, Language language) : language_(language) {
+KeepTree::KeepTree(const std::string& root) {
     std::error_code error;
     current_ = fs::current_path(error).string();
     root_ = Absolute(root);
@@ -31,6 +31,6 @@ TargetPlace KeepTree::operator()(const std::string& source) const {
     const fs::path relative = fs::path(Absolute(source)).lexically_relative(root_);
     if (relative.empty() || *relative.begin() == ".." || relative == ".")
         // No place under the destination: its folders cannot be kept.
-        return {{}, Filled(kTextOutsideTree.In(language_), {root_})};
+        return {{}, Message(kTextOutsideTree, root_)};
     return {ChangeFileExt(relative.string(), ".jpg"), {}};
 }

@@ -4,15 +4,14 @@
 #pragma once
 
 #include "batch/ConversionBatch.h"
-#include "platform/Language.h"
 
 #include <string>
 
 class KeepTree {
 public:
     // `root` as given; a relative one, like every relative source, is taken against the current
-    // folder. A refusal is said in `language`.
-    KeepTree(const std::string& root, Language language);
+    // folder.
+    explicit KeepTree(const std::string& root);
 
     // "FOLDER/.../NAME.jpg" for a source inside the root; a refusal for one outside it.
     TargetPlace operator()(const std::string& source) const;
@@ -22,5 +21,4 @@ private:
 
     std::string current_;  // the current folder, read once
     std::string root_;     // absolute, as text, without '.' and '..' components
-    Language language_;
 };

@@ -44,8 +44,7 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
     const DestinationState destination = CheckDestination(options.destination);
     if (destination != DestinationState::Ready)
         return EndReadingList(
-            options, Refusal(OneLineText(
-                         MessageIn(language, DestinationMessage(destination, QuotedName(options.destination))))));
+            options, Refusal(OneLineText(DestinationMessage(destination, QuotedName(options.destination), language))));
     BatchReport report(options.files.size(), STDERR_FILENO,
                        options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1, language);
     BatchRequest request;
@@ -62,7 +61,7 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
             return name;
         };
     if (!options.keepTree.empty()) {
-        request.place = KeepTree(options.keepTree, language);
+        request.place = KeepTree(options.keepTree);
         // Chunks of one list, run apart, must give each file the name one run gives it.
         request.numberBySourceFolder = true;
     }

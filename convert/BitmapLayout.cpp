@@ -2,8 +2,8 @@
 #include "convert/BitmapLayout.h"
 
 #include "convert/ConvertMessages.h"
+#include "convert/ReaderError.h"
 #include "convert/SourceFile.h"
-#include "platform/Exceptions.h"
 
 #include <cstring>
 
@@ -27,12 +27,13 @@ constexpr std::uint32_t kCompressionRle8 = 1;
 constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitFields = 3;
 
+// The stages below give up by these two; ReadBitmapLayout turns them into its answer.
 [[noreturn]] void Invalid() {
-    throw EInvalidGraphic(kMessageInvalidBitmap);
+    throw BitmapReadError{&kTextInvalidBitmap};
 }
 
 [[noreturn]] void CutShort() {
-    throw EReadError(kMessageStreamRead);
+    throw BitmapReadError{&kTextStreamRead};
 }
 
 // Little-endian fields out of the bytes read ahead; asking past them means the file ended there.
@@ -163,9 +164,8 @@ std::uint64_t MinOf(std::uint64_t a, std::uint64_t b) {
     return a < b ? a : b;
 }
 
-}  // namespace
-
-BitmapLayout ReadBitmapLayout(const SourceFile& file) {
+// Everything before the pixel data, or the reader's error.
+BitmapLayout ReadLayout(const SourceFile& file) {
     // Everything up to the end of the largest colour table fits in one read.
     std::uint8_t head[kFileHeaderSize + kLargestHeaderSize + kTableArea];
     const long long got = file.ReadAt(0, sizeof head, head);
@@ -258,4 +258,15 @@ BitmapLayout ReadBitmapLayout(const SourceFile& file) {
     if (layout.dataLength == 0)
         Invalid();
     return layout;
+}
+
+}  // namespace
+
+Message ReadBitmapLayout(const SourceFile& file, BitmapLayout& layout) noexcept {
+    try {
+        layout = ReadLayout(file);
+        return {};
+    } catch (const BitmapReadError& error) {
+        return *error.text;
+    }
 }

@@ -2,6 +2,8 @@
 // channel masks and the colour table, folded into one validated description of the pixel data.
 #pragma once
 
+#include "platform/PathText.h"
+
 #include <cstdint>
 
 class SourceFile;
@@ -46,8 +48,8 @@ struct BitmapLayout {
     std::uint32_t yPixelsPerMetre = 0;
 };
 
-// Reads and checks everything before the pixel data. Raises EReadError ("ｽﾄﾘｰﾑからの読み込みｴﾗｰ")
-// for a file that ends inside the headers, masks or colour table (an empty file included), and
-// EInvalidGraphic ("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です") for anything that cannot be made into a picture, a
-// file that holds no pixel data at all included.
-BitmapLayout ReadBitmapLayout(const SourceFile& file);
+// Reads and checks everything before the pixel data into `layout`. Returns no message when the file
+// is a picture, "ｽﾄﾘｰﾑからの読み込みｴﾗｰ" for a file that ends inside the headers, masks or colour
+// table (an empty file included), and "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です" for anything that cannot be made
+// into a picture, a file that holds no pixel data at all included.
+Message ReadBitmapLayout(const SourceFile& file, BitmapLayout& layout) noexcept;

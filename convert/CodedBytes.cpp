@@ -2,8 +2,8 @@
 #include "convert/CodedBytes.h"
 
 #include "convert/ConvertMessages.h"
+#include "convert/ReaderError.h"
 #include "convert/SourceFile.h"
-#include "platform/Exceptions.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ void CodedBytes::Fill(std::uint64_t from, std::uint64_t needed) {
     const long long got = file_.ReadAt(offset_ + from, size, into);
     // The layout was measured against the file; fewer bytes now means it shrank while being read.
     if (got < 0 || from + static_cast<std::uint64_t>(got) < needed)
-        throw EReadError(kMessageStreamRead);
+        throw BitmapReadError{&kTextStreamRead};
     start_ = from;
     held_ = static_cast<std::size_t>(got);
 }

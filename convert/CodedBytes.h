@@ -22,7 +22,8 @@ public:
     std::uint64_t length() const { return length_; }
 
     // Bytes [at, at + count), read in when the window does not hold them. The caller keeps the
-    // range inside length(). Raises EReadError when the file cannot be read or has shrunk.
+    // range inside length(). Raises the reader's error (BitmapReadError) when the file cannot be
+    // read or has shrunk.
     const std::uint8_t* At(std::uint64_t at, std::size_t count) {
         if (at < start_ || at + count > start_ + held_)
             Fill(at, at + count);

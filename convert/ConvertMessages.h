@@ -3,12 +3,9 @@
 
 #include "platform/Language.h"
 
-#include <string>
-#include <string_view>
-
-// Each text in both languages, and the Japanese one under the name the window and the engine use.
-// The window shows the Japanese texts; pictovert-cli says them in its user's language (its reading
-// of a message back to its text is in batch/BatchMessages, which lists every text of this file).
+// Each text in both languages, and the Japanese one under the name the window uses. The engine
+// hands a text on with its value (a Message, platform/PathText.h); the window shows the Japanese,
+// pictovert-cli its user's language.
 inline constexpr Text kTextCannotOpen{"ﾌｧｲﾙ %s は開けません", "Cannot open the file %s"};
 inline constexpr const char* kMessageCannotOpen = kTextCannotOpen.japanese;
 inline constexpr Text kTextStreamRead{"ｽﾄﾘｰﾑからの読み込みｴﾗｰ", "Error reading from the stream"};
@@ -25,25 +22,5 @@ inline constexpr Text kTextCannotWrite{"ﾌｧｲﾙ %s に書き込めません
 inline constexpr const char* kMessageCannotWrite = kTextCannotWrite.japanese;
 inline constexpr Text kTextJpegError{"JPEG ｴﾗｰ #%d", "JPEG error #%d"};
 inline constexpr const char* kMessageJpegError = kTextJpegError.japanese;
-
-// `format` with its first `placeholder` ("%s", "%d") replaced by `value`, byte for byte (a path
-// may hold '%' or invalid UTF-8). Built by appending: GCC 12 warns falsely on string::replace here.
-inline std::string WithValue(const std::string& format, std::string_view placeholder, const std::string& value) {
-    const auto at = format.find(placeholder);
-    if (at == std::string::npos)
-        return format;
-    std::string text;
-    text.reserve(format.size() + value.size());
-    text.append(format, 0, at).append(value).append(format, at + placeholder.size());
-    return text;
-}
-
-// `format` with its "%s" replaced by `path`.
-inline std::string WithPath(const std::string& format, const std::string& path) {
-    return WithValue(format, "%s", path);
-}
-
-// `format` with its "%d" replaced by `code` in decimal.
-inline std::string WithCode(const std::string& format, int code) {
-    return WithValue(format, "%d", std::to_string(code));
-}
+// The memory for a file's working buffers could not be had: that file fails, the others go on.
+inline constexpr Text kTextOutOfMemory{"ﾒﾓﾘが足りません", "Out of memory"};

@@ -2,41 +2,40 @@
 #include "convert/OutputFile.h"
 
 #include "convert/ConvertMessages.h"
-#include "platform/Exceptions.h"
 #include "platform/files/Paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace {
-
-[[noreturn]] void CannotCreate(const std::string& target) {
-    throw EFCreateError(WithPath(kMessageCannotCreate, target));
-}
-
-}  // namespace
-
 OutputFile::OutputFile(const std::string& destination, const std::string& name, const FileIdentity& source)
     : source_(source) {
     target_.folder = HeldFolder::Open(destination);
     target_.name = name;
-    if (!target_.folder)
-        CannotCreate(PathInFolder(destination, name));
+    if (!target_.folder) {
+        refusal_ = Message(kTextCannotCreate, PathInFolder(destination, name));
+        return;
+    }
     const int folder = target_.folderFd();
     struct stat existing {};
     const bool replacing = ::fstatat(folder, name.c_str(), &existing, 0) == 0;
     replacing_ = replacing;
     // A name that is too long or runs through a non-folder fails here too, before any work.
-    if (!replacing && errno != ENOENT)
-        CannotCreate(shownPath());
-    if (replacing && FileIdentity{existing.st_dev, existing.st_ino} == source)
-        throw EFCreateError(WithPath(kMessageSameAsSource, shownPath()));
-    if (replacing && !MayBeReplaced(folder, name, existing))
-        CannotCreate(shownPath());
+    if (!replacing && errno != ENOENT) {
+        Refuse(kTextCannotCreate);
+        return;
+    }
+    if (replacing && FileIdentity{existing.st_dev, existing.st_ino} == source) {
+        Refuse(kTextSameAsSource);
+        return;
+    }
+    if (replacing && !MayBeReplaced(folder, name, existing)) {
+        Refuse(kTextCannotCreate);
+        return;
+    }
 
     OpenTemporary();
-    if (replacing)
+    if (replacing && refusal_.empty())
         (void)file_.TakeOverOwnerAndMode(name);
 }
 
@@ -48,23 +47,21 @@ OutputFile::OutputFile(FolderEntry target, const FileIdentity& source)
 void OutputFile::OpenTemporary() {
     RemoveStaleTemporariesNowAndThen(target_.folderFd(), TemporaryNaming::Hidden());
     if (!file_.Create(target_.folderFd(), TemporaryNaming::Hidden()))
-        CannotCreate(shownPath());
+        Refuse(kTextCannotCreate);
 }
 
-void OutputFile::Finish() {
-    if (placedLater_) {
-        if (!file_.Close())
-            throw EWriteError(WithPath(kMessageCannotWrite, shownPath()));
-        return;
-    }
+Message OutputFile::Finish() {
+    if (placedLater_)
+        return file_.Close() ? Message() : Message(kTextCannotWrite, shownPath());
     // The data of a replacement reaches the disk before the name does: otherwise a power cut soon
     // after the rename can leave the target empty, the earlier file gone and the new one never
     // written. A new name loses nothing that was there; its sync is the caller's.
     const bool synced = !replacing_ || file_.Sync();
     if (!file_.Close() || !synced) {
         file_.Discard();
-        throw EWriteError(WithPath(kMessageCannotWrite, shownPath()));
+        return Message(kTextCannotWrite, shownPath());
     }
     if (file_.RenameOver(target_.name) != Renamed::Done)
-        CannotCreate(shownPath());
+        return Message(kTextCannotCreate, shownPath());
+    return {};
 }

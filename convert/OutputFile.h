@@ -5,17 +5,18 @@
 
 #include "convert/FileIdentity.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/PathText.h"
 #include "platform/files/HeldFolder.h"
 
 #include <string>
 
 class OutputFile {
 public:
-    // The routine's output: `name` in the folder `destination`, replacing a file of that name
-    // when the conversion is done. Checked here, before any work: raises EFCreateError with the
-    // target's path, "ﾌｧｲﾙ %s は変換元と同じです" when the target is the file `source` (by
-    // whatever name), and "ﾌｧｲﾙ %s を作成できません" when the folder is missing or not writable,
-    // the name is not valid, or an existing file of that name is read-only or is no file at all.
+    // The routine's output (see SingleConversion.h): `name` in the folder `destination`, replacing
+    // a file of that name when the conversion is done. Checked here, before any work: refused()
+    // then names the target's path, "ﾌｧｲﾙ %s は変換元と同じです" when the target is the file
+    // `source` (by whatever name), and "ﾌｧｲﾙ %s を作成できません" when the folder is missing or not
+    // writable, the name is not valid, or an existing file of that name is read-only or is no file.
     // An existing target's permissions and owner (as far as the process may set it) pass on to its
     // replacement, less set-user-ID, set-group-ID and sticky bits; a target that is a symbolic
     // link is replaced by a new file that takes nothing from it or from what it points at.
@@ -23,8 +24,11 @@ public:
 
     // A batch's output: the temporary is made in the held folder of `target`, and the batch gives
     // the finished file its name (batch/OutputPlacement). `target` stands for the file in messages
-    // until then. Raises "ﾌｧｲﾙ %s を作成できません" when no temporary can be made there.
+    // until then. Refused with "ﾌｧｲﾙ %s を作成できません" when no temporary can be made there.
     OutputFile(FolderEntry target, const FileIdentity& source);
+
+    // Why the file cannot be written; no message when it can.
+    const Message& refusal() const { return refusal_; }
 
     // The temporary file goes with this object unless it was placed.
     OutputFile(const OutputFile&) = delete;
@@ -36,9 +40,9 @@ public:
 
     // The data is complete. The routine's file takes its name now (when it replaces an earlier
     // file, its data is on disk before the rename; a new file's is left to the caller); a batch's
-    // is closed under its temporary name. Raises EWriteError or EFCreateError when that fails;
-    // the temporary file is then removed.
-    void Finish();
+    // is closed under its temporary name. Returns the message when that fails
+    // ("ﾌｧｲﾙ %s に書き込めません", "ﾌｧｲﾙ %s を作成できません"); the temporary file is then removed.
+    Message Finish();
 
     // For the batch that gives the closed file its name.
     ReplacementFile& file() { return file_; }
@@ -46,6 +50,7 @@ public:
     const FileIdentity& source() const { return source_; }
 
 private:
+    void Refuse(const Text& text) { refusal_ = Message(text, shownPath()); }
     void OpenTemporary();
 
     FolderEntry target_;
@@ -53,4 +58,5 @@ private:
     ReplacementFile file_;
     bool placedLater_ = false;  // a batch's: Finish only closes it
     bool replacing_ = false;    // an earlier file of the target's name is there
+    Message refusal_;
 };

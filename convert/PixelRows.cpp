@@ -2,11 +2,12 @@
 #include "convert/PixelRows.h"
 
 #include "convert/ConvertMessages.h"
+#include "convert/ReaderError.h"
 #include "convert/SourceFile.h"
-#include "platform/Exceptions.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -44,7 +45,7 @@ unsigned RowsPerChunk(std::size_t bytesPerRow, std::uint32_t height) {
 }
 
 [[noreturn]] void ReadFailed() {
-    throw EReadError(kMessageStreamRead);
+    throw BitmapReadError{&kTextStreamRead};
 }
 
 }  // namespace
@@ -69,8 +70,11 @@ unsigned PixelRows::Next(std::uint8_t**& rows, unsigned wanted) noexcept {
         const unsigned produced = Produce(rows, n);
         nextRow_ += produced;
         return produced;
-    } catch (...) {
-        failure_ = std::current_exception();
+    } catch (const BitmapReadError& error) {
+        failure_ = *error.text;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        failure_ = kTextOutOfMemory;
         return 0;
     }
 }

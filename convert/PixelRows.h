@@ -9,9 +9,9 @@
 #include "convert/ReusableBuffer.h"
 #include "convert/RleDecoder.h"
 #include "convert/RowExpand.h"
+#include "platform/PathText.h"
 
 #include <cstdint>
-#include <exception>
 
 class SourceFile;
 
@@ -33,10 +33,10 @@ public:
     // The next rows, top row first: sets `rows` to up to `wanted` row pointers, valid until the
     // next call, and returns how many. Nothing is allocated before the first call, which the
     // encoder makes only after it accepted the picture's size. Returns 0 after a failure, whose
-    // error Failure() then holds; never throws, since it runs under the encoder.
+    // message Failure() then holds; never throws, since it runs under the encoder.
     unsigned Next(std::uint8_t**& rows, unsigned wanted) noexcept;
 
-    std::exception_ptr Failure() const { return failure_; }
+    const Message& Failure() const { return failure_; }
 
     // Whether some pixel of the rows handed out so far had no data in the file (the data ended
     // early) and was made black.
@@ -58,6 +58,6 @@ private:
     CodedBytes coded_;
     std::size_t expandedStride_ = 0;
     MaskedChannels masks_;
-    std::exception_ptr failure_;
+    Message failure_;
     bool incomplete_ = false;
 };

@@ -1,15 +1,12 @@
 // The source bitmap file with bounded reads.
 #include "convert/SourceFile.h"
 
-#include "convert/ConvertMessages.h"
-#include "platform/Exceptions.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-SourceFile::SourceFile(const std::string& path, AccessTime accessTime) {
+SourceFile::SourceFile(const std::string& path, AccessTime accessTime) noexcept {
     // O_NONBLOCK only keeps a pipe from stalling the open; it is refused right after.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     fd_ = -1;
@@ -21,7 +18,8 @@ SourceFile::SourceFile(const std::string& path, AccessTime accessTime) {
     if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd_ >= 0)
             ::close(fd_);
-        throw EFOpenError(WithPath(kMessageCannotOpen, path));
+        fd_ = -1;
+        return;
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
     identity_ = {info.st_dev, info.st_ino};
@@ -30,7 +28,8 @@ SourceFile::SourceFile(const std::string& path, AccessTime accessTime) {
 }
 
 SourceFile::~SourceFile() {
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 long long SourceFile::ReadAt(std::uint64_t offset, std::size_t count, std::uint8_t* into) const noexcept {

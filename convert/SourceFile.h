@@ -15,12 +15,15 @@ public:
     // the superuser, for anyone else it is read as with Update).
     enum class AccessTime { Update, Keep };
 
-    // Opens `path`; raises EFOpenError ("ﾌｧｲﾙ %s は開けません") when that is not possible or when
-    // the entry is not a regular file (a pipe would block the batch, a device never ends).
-    explicit SourceFile(const std::string& path, AccessTime accessTime = AccessTime::Update);
+    // Opens `path`. It stays closed (IsOpen false; the conversion says "ﾌｧｲﾙ %s は開けません") when
+    // that is not possible or when the entry is not a regular file (a pipe would block the batch,
+    // a device never ends).
+    explicit SourceFile(const std::string& path, AccessTime accessTime = AccessTime::Update) noexcept;
     ~SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
 
     // The file's length when it was opened; every read is bounded by it.
     std::uint64_t size() const { return size_; }

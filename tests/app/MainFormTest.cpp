@@ -3,7 +3,7 @@
 #include "app/BatchProgress.h"
 #include "app/Main.h"
 #include "app/WindowBatch.h"
-#include "convert/JImage.h"
+#include "convert/SingleConversion.h"
 #include "platform/qt/ApplicationWindow.h"
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/PathText.h"
@@ -642,11 +642,8 @@ void TestMainForm::batchEndsAsExpected() {
     QString ownReason;
     if (!unconvertible.isEmpty()) {
         TempDir scratch;
-        try {
-            ConvertBmpToJpeg(dir.file(unconvertible.toStdString()), scratch.str(), 80);
-        } catch (const std::exception& error) {
-            ownReason = QString::fromStdString(error.what());
-        }
+        ownReason = QString::fromStdString(
+            ConvertBmpToJpeg(dir.file(unconvertible.toStdString()), scratch.str(), 80).message.In(Language::Japanese));
         QVERIFY(!ownReason.isEmpty());
     }
     const auto inDir = [&](QStringList texts) {
@@ -897,7 +894,8 @@ void TestMainForm::batchQualityReachesTheConversion() {
     window.form.TrackBar->setValue(quality);
     window.SetDestination(dir.file("batch"));
     window.Convert();
-    ConvertBmpToJpeg(dir.file("p.bmp"), dir.file("direct"), static_cast<std::uint8_t>(quality));
+    QVERIFY(ConvertBmpToJpeg(dir.file("p.bmp"), dir.file("direct"), static_cast<std::uint8_t>(quality)).outcome ==
+            ConversionOutcome::Converted);
     const std::string batch = ReadFile(dir.file("batch/p.jpg"));
     QVERIFY(!batch.empty());
     QVERIFY(batch == ReadFile(dir.file("direct/p.jpg")));

@@ -1,8 +1,9 @@
-// The shared texts in the user's language: an engine's message read back to its text, the notes of
-// an outcome.
+// The shared texts in the user's language: an engine's message with its value, the notes of an
+// outcome.
 #include "batch/BatchMessages.h"
 
 #include "convert/ConvertMessages.h"
+#include "platform/PathText.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +39,15 @@ TEST(BatchMessagesTest, EveryEngineMessageIsSaidInEnglishWithItsValue) {
         {kTextSameAsSource, kTrickyPath},
         {kTextCannotWrite, kTrickyPath},
         {kTextJpegError, "42"},
+        {kTextOutOfMemory, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.english);
         const std::string placeholder = std::string(c.text.japanese).find("%d") != std::string::npos ? "%d" : "%s";
-        const std::string japanese = WithValue(c.text.japanese, placeholder, c.value);
-        EXPECT_EQ(MessageIn(Language::English, japanese), WithValue(c.text.english, placeholder, c.value));
-        EXPECT_EQ(MessageIn(Language::Japanese, japanese), japanese);
+        const Message message(c.text, c.value);
+        EXPECT_EQ(message.In(Language::English), WithValue(c.text.english, placeholder, c.value));
+        EXPECT_EQ(message.In(Language::Japanese), WithValue(c.text.japanese, placeholder, c.value));
     }
-}
-
-TEST(BatchMessagesTest, MessagesOfNoCatalogueStayAsTheyAre) {
-    for (const std::string message : {"std::bad_alloc", "JPEG ｴﾗｰ #x1", "ﾌｧｲﾙ a.jpg", ""})
-        EXPECT_EQ(MessageIn(Language::English, message), message);
 }
 
 TEST(BatchMessagesTest, OutcomeNotesAreSentencesOfTheLanguage) {
@@ -67,7 +64,7 @@ TEST(BatchMessagesTest, OutcomeNotesAreSentencesOfTheLanguage) {
               "Saved as a (2).jpg, since a file of the same name came first.");
     FileResult failed;
     failed.status = FileStatus::Failed;
-    failed.message = WithPath(kMessageCannotWrite, "/out/a.jpg");
+    failed.message = Message(kTextCannotWrite, "/out/a.jpg");
     EXPECT_EQ(OutcomeText(failed, ReplacedFiles::Unnamed, Language::English), "Cannot write to the file /out/a.jpg");
 }
 

@@ -37,7 +37,7 @@ std::string Describe(const FileResult& r) {
     static const char* const kStatus[] = {"converted", "incomplete", "refused", "failed", "skipped", "repeat"};
     return std::to_string(r.index) + " " + fs::path(r.source).filename().string() +
            (r.target.empty() ? "" : " -> " + fs::path(r.target).filename().string()) + ": " +
-           kStatus[static_cast<int>(r.status)] + (r.message.empty() ? "" : " " + r.message);
+           kStatus[static_cast<int>(r.status)] + (r.message.empty() ? "" : " " + r.message.In(Language::Japanese));
 }
 
 std::vector<std::string> Describe(const std::vector<FileResult>& results) {
@@ -209,7 +209,7 @@ TEST(ConversionBatch, ResultsArriveInListOrderOneAtATime) {
     ConversionBatch slow({sources, dir.str(), Quality(), 6}, recorder,
                          [](JpegConverter&, const std::string&, const FolderEntry&, Quality) {
                              usleep(2000);
-                             return WrittenJpeg{ConversionOutcome::Converted, {}, nullptr};
+                             return ConversionResult{ConversionOutcome::Converted, {}, nullptr};
                          });
     slow.Run();
     ASSERT_EQ(recorder.results.size(), std::size_t(kFiles));

@@ -43,7 +43,7 @@ std::string Describe(const FileResult& r, const std::string& root) {
     if (r.replaced)
         line += " replaced";
     if (!r.message.empty())
-        line += " " + Relative(r.message, root);
+        line += " " + Relative(r.message.In(Language::Japanese), root);
     return line;
 }
 
@@ -280,7 +280,7 @@ TEST(FileAccount, KeptFilesAreKeptAtTheMomentOfWriting) {
         ConversionBatch batch(
             Request(dir, {"a/first.bmp", "a/zz_last.bmp"}, "out", workers, ExistingTargets::Skip, false), recorder,
             [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, Quality quality) {
-                WrittenJpeg written = converter.Write(source, target, quality);
+                ConversionResult written = converter.Write(source, target, quality);
                 if (source.find("zz_last") != std::string::npos)
                     std::ofstream(dir.file("out/zz_last.jpg")) << "saved meanwhile";
                 return written;

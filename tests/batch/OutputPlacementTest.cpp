@@ -45,11 +45,11 @@ struct Placing : ::testing::Test {
     }
 
     // The file written for `name`, not yet named: only its temporary is in its folder.
-    WrittenJpeg Written(const std::string& name = "p.jpg") {
+    ConversionResult Written(const std::string& name = "p.jpg") {
         FolderEntry target;
-        std::string refusal;
-        EXPECT_TRUE(placement->Prepare(name, target, refusal)) << refusal;
-        WrittenJpeg written = converter.Write(source, target, Quality());
+        Message refusal;
+        EXPECT_TRUE(placement->Prepare(name, target, refusal)) << refusal.In(Language::Japanese);
+        ConversionResult written = converter.Write(source, target, Quality());
         EXPECT_EQ(written.outcome, ConversionOutcome::Converted);
         EXPECT_TRUE(written.output);
         EXPECT_FALSE(fs::exists(dir.file(name)));
@@ -82,10 +82,10 @@ TEST_F(Placing, TheNameIsCheckedWhenItIsGiven) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WrittenJpeg written = Written();
+        ConversionResult written = Written();
         const PlacementResult placed = placement->Place(*written.output, c.name, rules);
         EXPECT_EQ(placed.placement, c.placement);
-        EXPECT_EQ(placed.message, c.message);
+        EXPECT_EQ(placed.message.In(Language::Japanese), c.message);
         if (c.placement == Placement::New || c.placement == Placement::Replaced) {
             EXPECT_EQ(placed.placed, IdentityOf(dir.file(c.name)));
         }
@@ -108,13 +108,13 @@ TEST_F(Placing, TheNameIsCheckedWhenItIsGiven) {
 TEST_F(Placing, KeepingLeavesEveryTakenNameAlone) {
     PlacementRules keep;
     keep.keepExisting = true;
-    WrittenJpeg first = Written();
+    ConversionResult first = Written();
     bmp::WriteFile(dir.file("taken.jpg"), kEarlier);
     EXPECT_EQ(placement->Place(*first.output, "taken.jpg", keep).placement, Placement::KeptExisting);
-    WrittenJpeg second = Written();
+    ConversionResult second = Written();
     fs::create_directory(dir.file("folder.jpg"));
     EXPECT_EQ(placement->Place(*second.output, "folder.jpg", keep).placement, Placement::KeptExisting);
-    WrittenJpeg third = Written();
+    ConversionResult third = Written();
     EXPECT_EQ(placement->Place(*third.output, "free.jpg", keep).placement, Placement::New);
 
     EXPECT_EQ(bmp::ReadFile(dir.file("taken.jpg")), kEarlier);
@@ -144,11 +144,12 @@ TEST_F(Placing, NoFolderIsEnteredThroughALink) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FolderEntry target;
-        std::string refusal;
+        Message refusal;
         const bool prepared = placement->Prepare(c.name, target, refusal);
         EXPECT_EQ(prepared, c.refusedFolder.empty());
         if (!prepared)
-            EXPECT_EQ(refusal, "保存先のﾌｫﾙﾀﾞ " + dir.file(c.refusedFolder) + " を作成できません。");
+            EXPECT_EQ(refusal.In(Language::Japanese),
+                      "保存先のﾌｫﾙﾀﾞ " + dir.file(c.refusedFolder) + " を作成できません。");
         else
             EXPECT_EQ(target.Path(), dir.file(c.name));
     }
@@ -163,7 +164,7 @@ TEST_F(Placing, NoFolderIsEnteredThroughALink) {
 // was entered, wherever it is now, never to where the link leads.
 TEST_F(Placing, AFolderSwappedForALinkMidwayIsNotFollowed) {
     TempDir elsewhere;
-    const WrittenJpeg written = Written("sub/p.jpg");
+    const ConversionResult written = Written("sub/p.jpg");
     fs::rename(dir.file("sub"), dir.file("moved"));
     fs::create_directory_symlink(elsewhere.str(), dir.file("sub"));
     EXPECT_EQ(placement->Place(*written.output, "sub/p.jpg", {}).placement, Placement::New);
@@ -171,7 +172,7 @@ TEST_F(Placing, AFolderSwappedForALinkMidwayIsNotFollowed) {
     EXPECT_TRUE(FolderEntries(elsewhere.str()).empty());
     // A later file looks again, and is refused.
     FolderEntry target;
-    std::string refusal;
+    Message refusal;
     OutputPlacement later(dir.str());
     EXPECT_FALSE(later.Prepare("sub/q.jpg", target, refusal));
 }
@@ -180,9 +181,9 @@ TEST(OutputPlacement, AMissingDestinationRefusesEveryTargetByItsPath) {
     TempDir dir;
     OutputPlacement placement(dir.file("none"));
     FolderEntry target;
-    std::string refusal;
+    Message refusal;
     EXPECT_FALSE(placement.Prepare("a/p.jpg", target, refusal));
-    EXPECT_EQ(refusal, "ﾌｧｲﾙ " + dir.file("none/a/p.jpg") + " を作成できません");
+    EXPECT_EQ(refusal.In(Language::Japanese), "ﾌｧｲﾙ " + dir.file("none/a/p.jpg") + " を作成できません");
     EXPECT_FALSE(placement.Exists("p.jpg"));
 }
 

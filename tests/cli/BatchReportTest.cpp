@@ -1,6 +1,8 @@
 // The CLI's report of a batch: which results get a line, and what it says.
 #include "cli/BatchReport.h"
 
+#include "batch/BatchMessages.h"
+#include "convert/ConvertMessages.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ private:
     int fd_;
 };
 
-FileResult Result(std::size_t index, const char* source, FileStatus status, const char* message = "") {
+FileResult Result(std::size_t index, const char* source, FileStatus status, Message message = {}) {
     FileResult result;
     result.index = index;
     result.source = source;
@@ -56,13 +58,13 @@ TEST(BatchReportTest, FailuresAndIncompletePicturesGetALineEachInTheOrderGivenIn
         BatchReport report(7, sink.fd(), false, c.language);
         // The engine's messages, as the window shows them.
         report.FileDone(Result(0, "a.bmp", FileStatus::Converted));
-        report.FileDone(Result(1, "b.txt", FileStatus::Refused, "Bmp形式しか、サポートしていません。"));
+        report.FileDone(Result(1, "b.txt", FileStatus::Refused, kTextOnlyBitmaps));
         report.FileDone(Result(2, "c.bmp", FileStatus::ConvertedIncomplete));
-        report.FileDone(Result(3, "d.bmp", FileStatus::Failed, "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"));
+        report.FileDone(Result(3, "d.bmp", FileStatus::Failed, kTextInvalidBitmap));
         report.FileDone(Result(4, "e.bmp", FileStatus::Converted));
         report.FileDone(Result(5, "f.bmp", FileStatus::Skipped));
         // The batch goes on after a missing file: the line says so, whichever text the engine gave.
-        report.FileDone(Result(6, "g.bmp", FileStatus::Failed, "ﾌｧｲﾙが存在しません。処理を中断します。"));
+        report.FileDone(Result(6, "g.bmp", FileStatus::Failed, kTextFileMissing));
         report.Finish();
         EXPECT_EQ(sink.text(), c.expected);
         // A picture with black where its data ended is converted all the same; a kept file is no

@@ -1,7 +1,7 @@
 // The conversion options: optimised tables and progressive files decode to the default file's
 // pixels and are smaller on a photograph; the bitmap's resolution reaches the JFIF header; the
 // source's dates reach the JPEG file; a picture too large to hold whole is refused cleanly.
-#include "convert/JImage.h"
+#include "convert/SingleConversion.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
 #include "tests/support/TestSupport.h"
@@ -29,8 +29,8 @@ std::vector<std::uint8_t> Convert(const Fields& fields, const ConversionOptions&
     bmp::WriteFile(dir.file("picture.bmp"), bmp::Build(fields));
     JpegConverter converter;
     const ConversionResult result =
-        converter.ConvertTo(dir.file("picture.bmp"), dir.file("picture.jpg"), kQuality, options);
-    EXPECT_TRUE(result.Written()) << result.message;
+        ConvertTo(converter, dir.file("picture.bmp"), dir.file("picture.jpg"), kQuality, options);
+    EXPECT_TRUE(result.Written()) << result.message.In(Language::Japanese);
     return bmp::ReadFile(dir.file("picture.jpg"));
 }
 
@@ -174,13 +174,13 @@ TEST(ConversionOptions, KeepDatesGivesTheJpegTheSourcesTimesAlsoOverAnEarlierFil
     JpegConverter converter;
     for (const char* round : {"new file", "replacing it"}) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(converter.ConvertTo(source, target, kQuality, {.keepDates = true}).Written());
+        ASSERT_TRUE(ConvertTo(converter, source, target, kQuality, {.keepDates = true}).Written());
         EXPECT_EQ(TimesOf(target), times) << ToString(TimesOf(target));
     }
     // Reading the source for it left the source's own access time alone.
     EXPECT_EQ(TimesOf(source), times) << ToString(TimesOf(source));
     // Without the option the file has the date it was written.
-    ASSERT_TRUE(converter.ConvertTo(source, target, kQuality).Written());
+    ASSERT_TRUE(ConvertTo(converter, source, target, kQuality).Written());
     EXPECT_GT(TimesOf(target).modified.tv_sec, times.modified.tv_sec + 3600);
 }
 
@@ -200,9 +200,10 @@ TEST(ConversionOptions, APictureTooLargeToHoldWholeFailsWithTheEncodersErrorAndL
     for (const OptionSet& set : {kPixelKeepingSets[0], kPixelKeepingSets[1]}) {
         SCOPED_TRACE(set.name);
         const ConversionResult result =
-            converter.ConvertTo(dir.file("huge.bmp"), dir.file("huge.jpg"), kQuality, set.options);
+            ConvertTo(converter, dir.file("huge.bmp"), dir.file("huge.jpg"), kQuality, set.options);
         EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
-        EXPECT_TRUE(result.message.starts_with("JPEG ｴﾗｰ #")) << result.message;
+        EXPECT_TRUE(result.message.In(Language::Japanese).starts_with("JPEG ｴﾗｰ #"))
+            << result.message.In(Language::Japanese);
         EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"huge.bmp"}));
     }
 }

@@ -1,19 +1,18 @@
 // Helpers shared by the conversion tests.
 #include "tests/convert/ConvertFixture.h"
 
-#include "convert/JImage.h"
+#include "convert/SingleConversion.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
-#include <exception>
 
 std::vector<std::uint8_t> ConvertToBytes(const std::vector<std::uint8_t>& bitmap, int quality) {
     TempDir dir;
     bmp::WriteFile(dir.file("picture.bmp"), bitmap);
-    try {
+    const ConversionResult result =
         ConvertBmpToJpeg(dir.file("picture.bmp"), dir.str(), static_cast<std::uint8_t>(quality));
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "conversion raised: " << e.what();
+    if (!result.message.empty()) {
+        ADD_FAILURE() << "conversion failed: " << result.message.In(Language::Japanese);
         return {};
     }
     if (!std::filesystem::exists(dir.file("picture.jpg"))) {
@@ -26,12 +25,7 @@ std::vector<std::uint8_t> ConvertToBytes(const std::vector<std::uint8_t>& bitmap
 std::string ConversionError(const std::vector<std::uint8_t>& bitmap) {
     TempDir dir;
     bmp::WriteFile(dir.file("picture.bmp"), bitmap);
-    try {
-        ConvertBmpToJpeg(dir.file("picture.bmp"), dir.str(), 80);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
+    return ConvertBmpToJpeg(dir.file("picture.bmp"), dir.str(), 80).message.In(Language::Japanese);
 }
 
 ::testing::AssertionResult LooksLike(const jpeg::Decoded& decoded, const bmp::Picture& expected, int tolerance) {

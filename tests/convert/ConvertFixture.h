@@ -11,10 +11,10 @@
 #include <vector>
 
 // Converts `bitmap` (written as "picture.bmp" in a fresh folder) at `quality` and returns the
-// bytes of "picture.jpg"; a raised error or a missing file fails the calling test.
+// bytes of "picture.jpg"; a failure or a missing file fails the calling test.
 std::vector<std::uint8_t> ConvertToBytes(const std::vector<std::uint8_t>& bitmap, int quality = 90);
 
-// The message of the error that converting `bitmap` raises, or "" when it converts.
+// The message of converting `bitmap` when it fails, or "" when it converts.
 std::string ConversionError(const std::vector<std::uint8_t>& bitmap);
 
 // Whether a decoded JPEG shows `expected` within `tolerance` per sample; names the first pixel

@@ -2,7 +2,7 @@
 // identity with libjpeg's own encoding, and the colours that come out of it.
 #include "tests/convert/ConvertFixture.h"
 
-#include "convert/JImage.h"
+#include "convert/SingleConversion.h"
 #include "tests/support/TestSupport.h"
 
 using bmp::Picture;
@@ -182,7 +182,7 @@ TEST(Reuse, BuffersCarryNothingFromOneFileToTheNext) {
         SCOPED_TRACE("file " + std::to_string(i));
         const std::string source = dir.file("picture" + std::to_string(i) + ".bmp");
         bmp::WriteFile(source, bitmaps[i]);
-        converter.Convert(source, dir.str(), 75);
+        ConvertBmpToJpeg(converter, source, dir.str(), 75);
         EXPECT_EQ(bmp::ReadFile(dir.file("picture" + std::to_string(i) + ".jpg")), ConvertToBytes(bitmaps[i], 75));
     }
 }

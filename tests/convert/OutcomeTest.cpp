@@ -1,6 +1,6 @@
 // What the converter says became of a file: written whole, written with black where the pixel data
 // ended, source gone, quality refused, or failed with the program's message.
-#include "convert/JImage.h"
+#include "convert/SingleConversion.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -66,8 +66,8 @@ TEST(Outcome, TellsWholePicturesFromOnesWhoseDataEndedEarly) {
         TempDir dir;
         bmp::WriteFile(dir.file("p.bmp"), bmp::Build(c.fields));
         JpegConverter converter;
-        const ConversionResult result = converter.ConvertTo(dir.file("p.bmp"), dir.file("p.jpg"), 80);
-        EXPECT_EQ(result.outcome, c.expected) << result.message;
+        const ConversionResult result = ConvertTo(converter, dir.file("p.bmp"), dir.file("p.jpg"), 80);
+        EXPECT_EQ(result.outcome, c.expected) << result.message.In(Language::Japanese);
         EXPECT_TRUE(std::filesystem::exists(dir.file("p.jpg")));
     }
 }
@@ -80,29 +80,29 @@ TEST(Outcome, NothingWrittenSaysWhy) {
     JpegConverter converter;
     const std::string out = dir.file("out.jpg");
 
-    EXPECT_EQ(converter.ConvertTo(dir.file("gone.bmp"), out, 80).outcome, ConversionOutcome::SourceMissing);
-    EXPECT_EQ(converter.ConvertTo(dir.file("folder.bmp"), out, 80).outcome, ConversionOutcome::SourceMissing);
+    EXPECT_EQ(ConvertTo(converter, dir.file("gone.bmp"), out, 80).outcome, ConversionOutcome::SourceMissing);
+    EXPECT_EQ(ConvertTo(converter, dir.file("folder.bmp"), out, 80).outcome, ConversionOutcome::SourceMissing);
     for (unsigned quality : {0u, 101u, 256u})
-        EXPECT_EQ(converter.ConvertTo(dir.file("good.bmp"), out, quality).outcome,
+        EXPECT_EQ(ConvertTo(converter, dir.file("good.bmp"), out, quality).outcome,
                   ConversionOutcome::QualityOutOfRange);
-    const ConversionResult bad = converter.ConvertTo(dir.file("bad.bmp"), out, 80);
+    const ConversionResult bad = ConvertTo(converter, dir.file("bad.bmp"), out, 80);
     EXPECT_EQ(bad.outcome, ConversionOutcome::Failed);
-    EXPECT_EQ(bad.message, "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
+    EXPECT_EQ(bad.message.In(Language::Japanese), "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
     // Headers without any pixel data: no picture, however large the one they claim.
     Fields hollow = bmp::Bitmap24(bmp::Pattern(2, 2));
     hollow.width = hollow.height = 65500;
     hollow.pixels.clear();
     bmp::WriteFile(dir.file("hollow.bmp"), bmp::Build(hollow));
-    const ConversionResult empty = converter.ConvertTo(dir.file("hollow.bmp"), out, 80);
+    const ConversionResult empty = ConvertTo(converter, dir.file("hollow.bmp"), out, 80);
     EXPECT_EQ(empty.outcome, ConversionOutcome::Failed);
-    EXPECT_EQ(empty.message, "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
-    const ConversionResult noFolder = converter.ConvertTo(dir.file("good.bmp"), dir.file("none/out.jpg"), 80);
+    EXPECT_EQ(empty.message.In(Language::Japanese), "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
+    const ConversionResult noFolder = ConvertTo(converter, dir.file("good.bmp"), dir.file("none/out.jpg"), 80);
     EXPECT_EQ(noFolder.outcome, ConversionOutcome::Failed);
-    EXPECT_EQ(noFolder.message, "ﾌｧｲﾙ " + dir.file("none/out.jpg") + " を作成できません");
+    EXPECT_EQ(noFolder.message.In(Language::Japanese), "ﾌｧｲﾙ " + dir.file("none/out.jpg") + " を作成できません");
     EXPECT_FALSE(std::filesystem::exists(out));
 
     // The same converter goes on converting after all of that.
-    EXPECT_EQ(converter.ConvertTo(dir.file("good.bmp"), out, 80).outcome, ConversionOutcome::Converted);
+    EXPECT_EQ(ConvertTo(converter, dir.file("good.bmp"), out, 80).outcome, ConversionOutcome::Converted);
     EXPECT_TRUE(std::filesystem::exists(out));
 }
 

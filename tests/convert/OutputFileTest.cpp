@@ -3,8 +3,7 @@
 // earlier file of that name keeps its bytes.
 #include "tests/convert/ConvertFixture.h"
 
-#include "convert/JImage.h"
-#include "convert/JpegError.h"
+#include "convert/SingleConversion.h"
 #include "tests/support/TestSupport.h"
 
 #include <jpeglib.h>
@@ -23,13 +22,14 @@ namespace {
 
 const std::vector<std::uint8_t> kEarlierFile = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
-std::string ErrorOf(const std::function<void()>& conversion) {
-    try {
-        conversion();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
+// The message of a conversion that failed, as the window shows it; "" for none.
+std::string ErrorOf(const ConversionResult& result) {
+    return result.message.In(Language::Japanese);
+}
+
+// What a conversion in a child process reports back.
+std::string Report(const ConversionResult& result) {
+    return result.message.empty() ? "converted" : "failed: " + ErrorOf(result);
 }
 
 // A bitmap header that claims `width` x `height` pixels with only a few bytes of pixel data.
@@ -47,8 +47,8 @@ std::vector<std::uint8_t> Claiming(std::int32_t width, std::int32_t height, std:
     return bmp::Build(f);
 }
 
-// Runs `body` in a child process under a resource limit and returns what it reports (its result
-// or the error it raised), so that a limit never affects the test program itself.
+// Runs `body` in a child process under a resource limit and returns what it reports, so that a
+// limit never affects the test program itself.
 std::string InChild(int resource, rlim_t limit, const std::function<std::string()>& body) {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -59,13 +59,8 @@ std::string InChild(int resource, rlim_t limit, const std::function<std::string(
         std::signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails instead of killing
         const rlimit r{limit, limit};
         std::string report = ::setrlimit(resource, &r) == 0 ? "" : "no limit";
-        if (report.empty()) {
-            try {
-                report = body();
-            } catch (const std::exception& e) {
-                report = std::string("raised: ") + e.what();
-            }
-        }
+        if (report.empty())
+            report = body();
         ssize_t ignored = ::write(fds[1], report.data(), report.size());
         (void)ignored;
         ::_exit(0);
@@ -88,7 +83,7 @@ TEST(OutputFile, ReplacesAnEarlierFile) {
     const auto bitmap = bmp::Build(bmp::Bitmap24(bmp::Pattern(20, 10)));
     bmp::WriteFile(dir.file("p.bmp"), bitmap);
     bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
-    ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+    EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80)), "");
     EXPECT_EQ(bmp::ReadFile(dir.file("p.jpg")), ConvertToBytes(bitmap, 80));
     EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"p.bmp", "p.jpg"}));
 }
@@ -132,7 +127,7 @@ TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
         const std::string source = dir.file(c.sourceName);
         bmp::WritePatternBitmap(source, 8, 8);
 
-        EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(source, destination, 80); }),
+        EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(source, destination, 80)),
                   "ﾌｧｲﾙ " + JpegOutputPath(source, destination) + " を作成できません");
         EXPECT_EQ(FolderEntries(dir.file("out")), before);
         if (std::string(c.name) == "ReadOnlyFile") {
@@ -172,7 +167,7 @@ TEST(OutputFile, ATargetThatIsTheSourceItselfIsRefused) {
         const std::string destination = c.destination(dir);
         const std::vector<std::string> before = FolderEntries(dir.file("in"));
 
-        EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(source, destination, 80); }),
+        EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(source, destination, 80)),
                   "ﾌｧｲﾙ " + JpegOutputPath(source, destination) + " は変換元と同じです");
         EXPECT_EQ(bmp::ReadFile(source), bitmap);
         EXPECT_EQ(FolderEntries(dir.file("in")), before);
@@ -187,7 +182,7 @@ TEST(OutputFile, AReplacedTargetKeepsItsPermissionsAndOwner) {
         bmp::WriteFile(dir.file("p.bmp"), bitmap);
         bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
         ASSERT_EQ(::chmod(dir.file("p.jpg").c_str(), mode), 0);
-        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80)), "");
         struct stat info {};
         ASSERT_EQ(::stat(dir.file("p.jpg").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode);
@@ -198,7 +193,7 @@ TEST(OutputFile, AReplacedTargetKeepsItsPermissionsAndOwner) {
         TempDir dir;
         bmp::WriteFile(dir.file("p.bmp"), bitmap);
         const mode_t mask = ::umask(027);
-        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80)), "");
         ::umask(mask);
         struct stat info {};
         ASSERT_EQ(::stat(dir.file("p.jpg").c_str(), &info), 0);
@@ -211,7 +206,7 @@ TEST(OutputFile, AReplacedTargetKeepsItsPermissionsAndOwner) {
         bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
         ASSERT_EQ(::chown(dir.file("p.jpg").c_str(), 4242, 4343), 0);
         ASSERT_EQ(::chmod(dir.file("p.jpg").c_str(), 0640), 0);
-        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80)), "");
         struct stat info {};
         ASSERT_EQ(::stat(dir.file("p.jpg").c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, 4242u);
@@ -230,7 +225,7 @@ TEST(OutputFile, NoSpecialBitsAndNothingThroughALink) {
         bmp::WriteFile(dir.file("p.bmp"), bitmap);
         bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
         ASSERT_EQ(::chmod(dir.file("p.jpg").c_str(), 07755), 0);
-        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80)), "");
         struct stat info {};
         ASSERT_EQ(::stat(dir.file("p.jpg").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0755u);
@@ -254,7 +249,7 @@ TEST(OutputFile, NoSpecialBitsAndNothingThroughALink) {
         std::filesystem::create_symlink(victim, dir.file("p.jpg"));
 
         const mode_t mask = ::umask(022);
-        ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80);
+        EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 80)), "");
         ::umask(mask);
         struct stat info {};
         ASSERT_EQ(::lstat(dir.file("p.jpg").c_str(), &info), 0);
@@ -274,7 +269,7 @@ TEST(OutputFile, CreationIsCheckedBeforeTheEncoderRefusesTheSize) {
     bmp::WriteFile(dir.file("wide.bmp"), Claiming(65501, 1));
     bmp::WriteFile(dir.file("wide.jpg"), kEarlierFile);
     ::chmod(dir.file("wide.jpg").c_str(), 0444);
-    EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(dir.file("wide.bmp"), dir.str(), 80); }),
+    EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(dir.file("wide.bmp"), dir.str(), 80)),
               "ﾌｧｲﾙ " + dir.str() + "/wide.jpg を作成できません");
 }
 
@@ -301,17 +296,13 @@ TEST(EncoderLimits, LargerPicturesFailWithTheEncodersCodeAndLeaveNothing) {
         SCOPED_TRACE(name);
         TempDir dir;
         bmp::WriteFile(dir.file("big.bmp"), bitmap);
-        try {
-            ConvertBmpToJpeg(dir.file("big.bmp"), dir.str(), 80);
-            ADD_FAILURE() << "converted";
-        } catch (const EJPEG& e) {
-            EXPECT_EQ(e.code(), JERR_IMAGE_TOO_BIG);
-            EXPECT_EQ(e.what(), tooBig);
-        }
+        const ConversionResult result = ConvertBmpToJpeg(dir.file("big.bmp"), dir.str(), 80);
+        EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+        EXPECT_EQ(ErrorOf(result), tooBig);
         EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{"big.bmp"});
 
         bmp::WriteFile(dir.file("big.jpg"), kEarlierFile);
-        EXPECT_EQ(ErrorOf([&] { ConvertBmpToJpeg(dir.file("big.bmp"), dir.str(), 80); }), tooBig);
+        EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(dir.file("big.bmp"), dir.str(), 80)), tooBig);
         EXPECT_EQ(bmp::ReadFile(dir.file("big.jpg")), kEarlierFile);
         EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"big.bmp", "big.jpg"}));
     }
@@ -327,11 +318,9 @@ TEST(OutputFile, AWriteThatFailsPartWayLeavesNothingBehind) {
         TempDir dir;
         bmp::WriteFile(dir.file("p.bmp"), bitmap);
         bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
-        const std::string report = InChild(RLIMIT_FSIZE, limit, [&] {
-            ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 100);
-            return std::string("converted");
-        });
-        EXPECT_EQ(report, "raised: ﾌｧｲﾙ " + dir.str() + "/p.jpg に書き込めません");
+        const std::string report =
+            InChild(RLIMIT_FSIZE, limit, [&] { return Report(ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 100)); });
+        EXPECT_EQ(report, "failed: ﾌｧｲﾙ " + dir.str() + "/p.jpg に書き込めません");
         EXPECT_EQ(bmp::ReadFile(dir.file("p.jpg")), kEarlierFile);
         EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"p.bmp", "p.jpg"}));
     }
@@ -351,8 +340,7 @@ TEST(Memory, AHugePictureClaimedByASmallFileConvertsInAFewRows) {
         TempDir dir;
         bmp::WriteFile(dir.file("huge.bmp"), bitmap);
         const std::string report = InChild(RLIMIT_AS, rlim_t(150) << 20, [&] {
-            ConvertBmpToJpeg(dir.file("huge.bmp"), dir.str(), 80);
-            return std::string("converted");
+            return Report(ConvertBmpToJpeg(dir.file("huge.bmp"), dir.str(), 80));
         });
         EXPECT_EQ(report, "converted");
         const auto segments = jpeg::Segments(bmp::ReadFile(dir.file("huge.jpg")));

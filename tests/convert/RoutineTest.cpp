@@ -2,8 +2,8 @@
 // empty source, and the output name it writes to.
 #include "tests/convert/ConvertFixture.h"
 
-#include "convert/JImage.h"
-#include "platform/Exceptions.h"
+#include "convert/SingleConversion.h"
+#include "convert/ConvertMessages.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
@@ -14,20 +14,24 @@ namespace {
 TEST(Routine, ReturnsSilentlyWithoutASourceFile) {
     TempDir dir;
     std::filesystem::create_directory(dir.file("folder.bmp"));
-    EXPECT_NO_THROW(ConvertBmpToJpeg(dir.file("missing.bmp"), dir.str(), 80));
-    EXPECT_NO_THROW(ConvertBmpToJpeg(dir.file("folder.bmp"), dir.str(), 80));
+    EXPECT_EQ(ConvertBmpToJpeg(dir.file("missing.bmp"), dir.str(), 80).outcome, ConversionOutcome::SourceMissing);
+    EXPECT_EQ(ConvertBmpToJpeg(dir.file("folder.bmp"), dir.str(), 80).outcome, ConversionOutcome::SourceMissing);
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"folder.bmp"});
 }
 
 TEST(Routine, ReturnsSilentlyForAQualityOutside1To100) {
     TempDir dir;
-    // Not even the source is read: a broken file raises nothing at these qualities.
+    // Not even the source is read: a broken file fails with nothing at these qualities.
     bmp::WriteFile(dir.file("broken.bmp"), {'X', 'Y'});
     bmp::WritePatternBitmap(dir.file("good.bmp"), 4, 4);
     for (int quality : {0, 101, 200, 255}) {
         SCOPED_TRACE(quality);
-        EXPECT_NO_THROW(ConvertBmpToJpeg(dir.file("broken.bmp"), dir.str(), static_cast<std::uint8_t>(quality)));
-        EXPECT_NO_THROW(ConvertBmpToJpeg(dir.file("good.bmp"), dir.str(), static_cast<std::uint8_t>(quality)));
+        for (const char* source : {"broken.bmp", "good.bmp"}) {
+            const ConversionResult result =
+                ConvertBmpToJpeg(dir.file(source), dir.str(), static_cast<std::uint8_t>(quality));
+            EXPECT_EQ(result.outcome, ConversionOutcome::QualityOutOfRange);
+            EXPECT_TRUE(result.message.empty());
+        }
     }
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"broken.bmp", "good.bmp"}));
 }
@@ -37,24 +41,18 @@ TEST(Routine, SourceThatCannotBeOpenedNamesItsPath) {
     // A pipe exists as a file but is no file the program can read (and must not wait on).
     const std::string source = dir.file("pipe.bmp");
     ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
-    try {
-        ConvertBmpToJpeg(source, dir.str(), 80);
-        FAIL() << "no error raised";
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "ﾌｧｲﾙ " + source + " は開けません");
-    }
+    const ConversionResult result = ConvertBmpToJpeg(source, dir.str(), 80);
+    EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+    EXPECT_EQ(result.message.In(Language::Japanese), "ﾌｧｲﾙ " + source + " は開けません");
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"pipe.bmp"});
 }
 
 TEST(Routine, EmptySourceIsAReadErrorAndWritesNothing) {
     TempDir dir;
     bmp::WriteFile(dir.file("empty.bmp"), {});
-    try {
-        ConvertBmpToJpeg(dir.file("empty.bmp"), dir.str(), 80);
-        FAIL() << "no error raised";
-    } catch (const EReadError& e) {
-        EXPECT_STREQ(e.what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
-    }
+    const ConversionResult result = ConvertBmpToJpeg(dir.file("empty.bmp"), dir.str(), 80);
+    EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+    EXPECT_EQ(result.message.In(Language::Japanese), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"empty.bmp"});
 }
 
@@ -84,7 +82,7 @@ TEST(Routine, WritesToTheOutputNameInTheDestination) {
         bmp::WriteFile(source, bitmap);
         const std::string expected = destination + "/" + c.output;
         EXPECT_EQ(JpegOutputPath(source, destination), expected);
-        ConvertBmpToJpeg(source, destination, 80);
+        EXPECT_EQ(ConvertBmpToJpeg(source, destination, 80).outcome, ConversionOutcome::Converted);
         EXPECT_EQ(bmp::ReadFile(dir.file(c.destination + "/" + c.output)), ConvertToBytes(bitmap, 80));
         EXPECT_EQ(FolderEntries(dir.path()).size(), 2u);
     }

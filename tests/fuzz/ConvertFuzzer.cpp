@@ -3,9 +3,7 @@
 // header claims or in one of the reader's messages, with nothing left behind; anything else (a
 // crash, a sanitizer report, a foreign exception, a stray file, a differing result) is a finding.
 #include "convert/ConvertMessages.h"
-#include "convert/JImage.h"
-#include "convert/JpegError.h"
-#include "platform/Exceptions.h"
+#include "convert/SingleConversion.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
 
@@ -14,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -91,28 +88,22 @@ const std::filesystem::path& WorkFolder() {
 }
 
 struct Outcome {
-    std::string error;               // the raised message, empty when converted
+    std::string error;               // the message, empty when converted
     std::vector<std::uint8_t> jpeg;  // the file written
 };
 
-template <class Convert>
-Outcome Run(const std::string& source, const std::string& target, Convert convert) {
+Outcome Run(const std::string& source, const std::string& target, const ConversionResult& result) {
     Outcome outcome;
-    try {
-        convert();
-    } catch (const EJPEG& e) {
-        if (e.code() != JERR_IMAGE_TOO_BIG)
-            Finding(std::string("encoder error other than a refused size: ") + e.what());
-        outcome.error = e.what();
-    } catch (const Exception& e) {
-        outcome.error = e.what();
-        if (outcome.error != kMessageStreamRead && outcome.error != kMessageInvalidBitmap)
-            Finding("unexpected message: " + outcome.error);
-    } catch (const std::exception& e) {
-        Finding(std::string("foreign exception: ") + e.what());
-    } catch (...) {
-        Finding("an exception that is no std::exception");
+    outcome.error = result.message.In(Language::Japanese);
+    if (result.message.Is(kTextJpegError)) {
+        if (!(result.message == Message(kTextJpegError, std::to_string(JERR_IMAGE_TOO_BIG))))
+            Finding("encoder error other than a refused size: " + outcome.error);
+    } else if (!result.message.empty() && outcome.error != kMessageStreamRead &&
+               outcome.error != kMessageInvalidBitmap) {
+        Finding("unexpected message: " + outcome.error);
     }
+    if (result.message.empty() != result.Written())
+        Finding("a result that is neither written nor failed with a message");
 
     // Only the source, and the target when converted, may be in the folder now.
     for (const auto& entry : std::filesystem::directory_iterator(WorkFolder())) {
@@ -147,10 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // exact allocations only in the fresh run, and the two must give the same bytes, so nothing
     // left in a reused buffer ever reaches a picture.
     static JpegConverter reused;
-    const Outcome first = Run(source, target, [&] { reused.Convert(source, folder, 75); });
-    const Outcome fresh = Run(source, target, [&] { ConvertBmpToJpeg(source, folder, 75); });
+    const Outcome first = Run(source, target, ConvertBmpToJpeg(reused, source, folder, 75));
+    const Outcome fresh = Run(source, target, ConvertBmpToJpeg(source, folder, 75));
     if (first.error != fresh.error)
-        Finding("reused buffers raised \"" + first.error + "\", fresh ones \"" + fresh.error + "\"");
+        Finding("reused buffers said \"" + first.error + "\", fresh ones \"" + fresh.error + "\"");
     if (first.jpeg != fresh.jpeg)
         Finding("reused buffers wrote other bytes than fresh ones");
 

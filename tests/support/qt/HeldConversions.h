@@ -15,7 +15,7 @@ struct HeldConversions {
         return [this](JpegConverter&, const std::string&, const FolderEntry&, Quality) {
             while (!released)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return WrittenJpeg{ConversionOutcome::Converted, {}, nullptr};
+            return ConversionResult{ConversionOutcome::Converted, {}, nullptr};
         };
     }
 };
