@@ -7,13 +7,12 @@
 #include "app/ListFeedback.h"
 #include "app/Pictures.h"
 #include "app/WindowBatch.h"
+#include "app/WindowBatchSteps.h"
 #include "app/WindowLook.h"
 #include "app/WindowTexts.h"
-#include "batch/BatchMessages.h"
-#include "batch/DestinationCheck.h"
+#include "components/ComponentTexts.h"
 #include "batch/SourceCheck.h"
 #include "platform/Exceptions.h"
-#include "platform/PathText.h"
 #include "platform/files/FolderBitmaps.h"
 #include "platform/files/LongFileName.h"
 #include "platform/files/Paths.h"
@@ -32,7 +31,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
@@ -41,37 +39,16 @@ namespace {
 // More unreadable folders than this are counted, not named: the box must fit on the screen.
 constexpr int kUnreadableFoldersNamed = 10;
 
-// A message about one file: the program's text, and the file's path on the line below (none for
-// a drop that carried no file name at all, such as a web address).
-QString FileMessage(const std::string& message, const std::string& path) {
-    const QString text = QString::fromUtf8(message);
-    return path.empty() ? text : text + QStringLiteral("\n") + PathDisplayText(path);
-}
-
 // Whether anything follows the name at `index` of `count` names taken together; after the last,
 // whatever follows the whole group.
 AfterRefusal AfterName(std::size_t index, std::size_t count, AfterRefusal afterLast = AfterRefusal::Stops) {
     return index + 1 < count ? AfterRefusal::GoesOn : afterLast;
 }
 
-// The counts under a batch's headline, as the summary box shows them.
-SummaryCounts SummaryCountsOf(const BatchSummary& summary) {
-    SummaryCounts counts;
-    for (const BatchCount& count : BatchCounts(summary))
-        counts.append({QString::fromUtf8(count.what), qulonglong(count.number), QString::fromUtf8(kCountUnit)});
-    return counts;
-}
-
-// One line of a batch's details: the file and what became of it.
-QString DetailLine(const std::string& path, const std::string& reason) {
-    return PathDisplayText(path) + QStringLiteral(": ") + QString::fromUtf8(reason);
-}
-
 // The settings file's own section; the history's section is the destination box's setting.
 const char* const kSettingsSection = "HISTORY";
 const char* const kDestinationKey = "ACTIVE";
 const char* const kQualityKey = "TRACKBAR";
-constexpr std::int32_t kDefaultQuality = 80;
 
 }  // namespace
 
@@ -83,6 +60,18 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     messages_.SetOwnerWindow(*this);
     UseWindowFont(*this);
     setupUi(this);
+    SetUpControls();
+    CreateComponents(instances);
+
+    // Every part now exists with its stored settings: a component that must act once the whole
+    // window is set up (its Loaded step) does so here, and only then does FormCreate run.
+    // A duplicate copy's guard only asks for the end: this copy still starts up and shuts down.
+    RunHandler(messages_, [this] { SingleInstance1->Loaded(); });
+    ConnectEvents();
+    Run(&TMainForm::FormCreate, this);
+}
+
+void TMainForm::SetUpControls() {
     // A fixed single border: title, system menu, minimise and close, never maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -93,6 +82,10 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     DeleteButton->setIcon(DeletePicture());
     ExitButton->setIcon(ExitPicture());
     ApplyStoredItemHeight(*FileListBoxScroll);
+    // The quality's range and first-start value, shown beside it until the settings are read.
+    TrackBar->setRange(kMinQuality, kMaxQuality);
+    TrackBar->setValue(kDefaultQuality);
+    TrackBarPositionLabel->setText(QString::number(TrackBar->value()));
     // The quality and its "%" stand side by side: the highest quality must not run into the sign.
     NarrowLabelToFit(*TrackBarPositionLabel, QString::number(TrackBar->maximum()),
                      Label2->x() - TrackBarPositionLabel->x());
@@ -101,8 +94,10 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     ShowFocusOnFrame(*FileListBoxScroll);
     NameControlsAfterTheirLabels(*this);
     TellEntryCount(*FileListBoxScroll);
+}
 
-    // The non-visual components, in the window's declaration order.
+// The non-visual components, in the window's declaration order.
+void TMainForm::CreateComponents(TSingleInstanceSystem& instances) {
     OpenPictureDialog = new TOpenPictureDialog(this);
     OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
     OpenPictureDialog->SetFilter(kBitmapFilter);
@@ -110,20 +105,13 @@ TMainForm::TMainForm(MessageDialogs& messages, TSingleInstanceSystem& instances,
     SingleInstance1 = new TSingleInstance(this, instances);
     SingleInstance1->setObjectName(QStringLiteral("SingleInstance1"));
     SingleInstance1->SetDupInstAction(diActivateFirst);
-    SingleInstance1->SetErrorMessage(kAlreadyRunningMessage);
+    SingleInstance1->SetErrorMessage(QString::fromUtf8(kAlreadyRunningMessage));
     SingleInstance1->SetUniqueName(QStringLiteral("Ident9775"));
     SingleInstance1->SetOnHandOver([this](QObject*, const std::vector<std::string>& names) {
         RunHandler(messages_, [&] { AddHandedOverFiles(names); });
     });
     BrowseDialog = new TBrowseDialog(this);
     BrowseDialog->setObjectName(QStringLiteral("BrowseDialog"));
-
-    // Every part now exists with its stored settings: a component that must act once the whole
-    // window is set up (its Loaded step) does so here, and only then does FormCreate run.
-    // A duplicate copy's guard only asks for the end: this copy still starts up and shuts down.
-    RunHandler(messages_, [this] { SingleInstance1->Loaded(); });
-    ConnectEvents();
-    Run(&TMainForm::FormCreate, this);
 }
 
 TMainForm::~TMainForm() {
@@ -309,10 +297,11 @@ void TMainForm::FormDestroy(QObject*) {
 
 void TMainForm::LoadSettings(const IniFile& settings) {
     QHistoryCombo->SetEditPath(QByteArray::fromStdString(settings.ReadString(kSettingsSection, kDestinationKey, "")));
-    // The track bar keeps the number within its range. A position set from code is no change of
-    // the user's: FormCreate brings the label in line afterwards.
+    // A number outside the range is brought into it. A position set from code is no change of the
+    // user's: FormCreate brings the label in line afterwards.
+    const Quality quality = Quality::Clamped(ReadWholeNumber(settings, kSettingsSection, kQualityKey, kDefaultQuality));
     const QSignalBlocker quiet(TrackBar);
-    TrackBar->setValue(ReadWholeNumber(settings, kSettingsSection, kQualityKey, kDefaultQuality));
+    TrackBar->setValue(quality.Value());
 }
 
 // The section is written anew, whole, at its place: nothing of an earlier run's settings stays
@@ -400,99 +389,49 @@ void TMainForm::ChangeButtonClick(QObject*) {
     // starts nothing.
     if (runningBatch_)
         return;
-    // Taken exactly as typed: blanks are a folder name like any other.
     const std::string destination = DestinationPath();
-    if (FileListBoxScroll->count() == 0) {
-        messages_.Error(QString::fromUtf8(kMessageNoFiles));
+    if (!CheckBatchStart(messages_, FileListBoxScroll->count(), destination))
         return;
-    }
-    if (destination.empty()) {
-        messages_.Error(QString::fromUtf8(kMessageNoDestination));
-        return;
-    }
-    // A destination that cannot take the files is said once, before anything is converted; a
-    // missing one is made when the user agrees.
-    const DestinationState state = CheckDestination(destination);
-    if (state == DestinationState::Missing) {
-        const QString question =
-            QString::fromUtf8(DestinationMessage(state, PathDisplayText(destination).toStdString()));
-        if (!messages_.AskCreateFolder(question + QStringLiteral("\n") + kCreateFolderQuestion))
-            return;
-        if (!CreateDestination(destination)) {
-            messages_.Error(
-                QString::fromUtf8(WithPath(kMessageDestinationNotCreated, PathDisplayText(destination).toStdString())));
-            return;
-        }
-    } else if (state != DestinationState::Ready) {
-        messages_.Error(QString::fromUtf8(DestinationMessage(state, PathDisplayText(destination).toStdString())));
-        return;
-    }
     ErrorList.clear();
-
-    BatchRequest request;
-    request.destination = destination;
-    request.quality = static_cast<unsigned>(TrackBar->value());
-    // The list is taken once: entries that arrive while the batch runs wait for the next one.
-    const int count = FileListBoxScroll->count();
-    request.sources.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        request.sources.push_back(ItemPath(*FileListBoxScroll->item(i)));
-
-    // One line for each file that did not simply land under its own name, in list order.
-    QStringList details;
-    WindowBatch batch(std::move(request), *this);
-    runningBatch_ = &batch;
-    struct Running {
-        WindowBatch*& running;
-        ~Running() { running = nullptr; }
-    } running{runningBatch_};
+    WindowBatch batch(WindowBatchRequest(*FileListBoxScroll, destination, SliderQuality()), *this);
+    const RunningBatch running(runningBatch_, batch);
     batch.Plan();
-    if (batch.LeftEarly())
+    if (EndedByClose(batch) || !AskAboutExistingTargets(messages_, batch))
         return;
-    if (closeAfterBatch_) {
-        close();
-        return;
-    }
-    // Files already in the destination are replaced only when the user says so, asked once.
-    if (const std::size_t existing = batch.ExistingTargetCount()) {
-        switch (messages_.AskExistingFiles(kExistingFilesQuestion.arg(existing))) {
-        case ExistingFilesAnswer::Replace: break;
-        case ExistingFilesAnswer::Skip: batch.KeepExistingTargets(); break;
-        case ExistingFilesAnswer::Cancel: return;
-        }
-    }
-    const BatchSummary summary = batch.Run([&](const FileResult& result) {
-        // The acceptance check's message, when the file is reached, as CheckFile gives it; none
-        // once the user has stopped the batch or is closing the window.
-        const bool ask = result.status == FileStatus::Refused && !closeAfterBatch_ && !batch.CancelRequested();
-        RunHandler(messages_, [&] {
-            if (ask)
-                messages_.Error(FileMessage(result.message, result.source));
-            if (result.status == FileStatus::Refused || result.status == FileStatus::Failed)
-                ErrorList.push_back(result.source);
-            const std::string text = OutcomeText(result);
-            if (!text.empty())
-                details << DetailLine(result.source, text);
-        });
-        return ask;
-    });
+    WindowBatchReport report(messages_, ErrorList);
+    // No box once the user has stopped the batch or is closing the window.
+    const BatchSummary summary = batch.Run(
+        [&](const FileResult& result) { return report.Take(result, !closeAfterBatch_ && !batch.CancelRequested()); });
+    // Over: a close from now on (from the summary's box) closes the window at once.
     runningBatch_ = nullptr;
-    // The program is ending: no summary holds it up.
-    if (batch.LeftEarly())
+    if (EndedByClose(batch))
         return;
-    if (closeAfterBatch_) {
-        close();
-        return;
-    }
+    report.ShowSummary(summary, destination);
+}
 
-    QString text = kAllDoneMessage;
-    if (summary.cancelled)
-        text = kCancelledMessage.arg(summary.converted);
-    else if (!ErrorList.empty())
-        text = kSomeRefusedMessage;
-    if (messages_.InformationOfferingFolder(text, details, SummaryCountsOf(summary)) &&
-        !messages_.OpenFolder(destination))
-        messages_.Error(kCannotOpenFolderMessage + QStringLiteral("\n") + PathDisplayText(destination));
+TMainForm::RunningBatch::RunningBatch(WindowBatch*& running, WindowBatch& batch) : running_(running) {
+    running_ = &batch;
+}
+
+TMainForm::RunningBatch::~RunningBatch() {
+    running_ = nullptr;
+}
+
+// The program is ending, or the window was asked to close meanwhile: no later step holds it up.
+bool TMainForm::EndedByClose(const WindowBatch& batch) {
+    if (batch.LeftEarly())
+        return true;
+    if (!closeAfterBatch_)
+        return false;
+    // The batch is over: the window may go.
+    runningBatch_ = nullptr;
+    close();
+    return true;
+}
+
+Quality TMainForm::SliderQuality() const {
+    // The slider holds its value within the quality's range.
+    return Quality::Clamped(TrackBar->value());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 #include "ui_Main.h"
 
 #include "batch/SourceCheck.h"
+#include "convert/Quality.h"
 #include "components/BrowsDlg.h"
 #include "components/SysCtrls.h"
 #include "platform/settings/SettingsPath.h"
@@ -72,6 +73,10 @@ protected:
 
 private:
     using Handler = void (TMainForm::*)(QObject*);
+    // The constructor's steps: the controls' looks and values beyond the stored description, and
+    // the non-visual components.
+    void SetUpControls();
+    void CreateComponents(TSingleInstanceSystem& instances);
     void ConnectEvents();
     void Run(Handler handler, QObject* sender);
 
@@ -102,6 +107,23 @@ private:
     bool SaveSettings(IniFile& settings);
     // The destination box's text as a file name: the bytes of the path it shows.
     std::string DestinationPath() const;
+    // The quality the slider is set to.
+    Quality SliderQuality() const;
+
+    // Marks the batch under way for the time of its click.
+    class RunningBatch {
+    public:
+        RunningBatch(WindowBatch*& running, WindowBatch& batch);
+        ~RunningBatch();
+        RunningBatch(const RunningBatch&) = delete;
+        RunningBatch& operator=(const RunningBatch&) = delete;
+
+    private:
+        WindowBatch*& running_;
+    };
+    // After a step of the batch: true when the program is ending or the window was asked to close
+    // meanwhile (which it then does); the click goes no further.
+    bool EndedByClose(const WindowBatch& batch);
 
     MessageDialogs& messages_;
     SettingsPathSource settingsPath_;

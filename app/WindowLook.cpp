@@ -1,6 +1,8 @@
 // The window's font, item heights and self-sizing labels.
 #include "app/WindowLook.h"
 
+#include "app/WindowTexts.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFont>
@@ -15,7 +17,6 @@
 
 namespace {
 
-const QString kWindowFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
 constexpr int kWindowFontPixels = 12;
 
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -36,8 +37,6 @@ int StoredItemHeight(const QObject& holder) {
     return ok && height > 0 ? height : 0;
 }
 
-// Glyphs that reach furthest above and below the line of a file name.
-const QString kTallestGlyphs = QStringLiteral("_gjpqy|ÅÉÖ()[]{}写真");
 constexpr int kSmallestListPixels = 8;
 
 // The largest pixel size, no larger than `font`'s, at which the ink of the tallest glyphs lies
@@ -114,9 +113,9 @@ void ShowFocusOnFrame(QAbstractScrollArea& view) {
 QFont WindowFont() {
     // The family the window asks for exists only on Windows; these are the Japanese proportional
     // gothics that Linux systems carry, best match first.
-    QFont::insertSubstitutions(kWindowFontFamily, {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
-                                                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic"),
-                                                   QStringLiteral("TakaoPGothic"), QStringLiteral("IPAGothic")});
+    QFont::insertSubstitutions(
+        kWindowFontFamily, {QStringLiteral("IPAPGothic"), kIpaPGothicJapaneseName, QStringLiteral("Noto Sans CJK JP"),
+                            QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic"), QStringLiteral("IPAGothic")});
     QFont font(kWindowFontFamily);
     font.setPixelSize(kWindowFontPixels);
     return font;

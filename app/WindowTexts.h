@@ -23,9 +23,8 @@ inline const QString kCannotOpenFolderMessage = QStringLiteral("保存先のﾌ�
 // The open dialog's filter.
 inline const QString kBitmapFilter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)");
 
-// A second copy: the guard's words, and a later copy whose files the running copy did not take
-// and keeps them in a window of its own.
-inline const QString kAlreadyRunningMessage = QStringLiteral("すでに起動されています");
+// A later copy whose files the running copy did not take keeps them in a window of its own. (The
+// guard's own words are the component's, in components/ComponentTexts.h.)
 inline const QString kNotHandedOverMessage =
     QStringLiteral("起動中のPictovertにﾌｧｲﾙを渡せませんでした。このｳｨﾝﾄﾞｳに読み込みます。");
 
@@ -47,3 +46,10 @@ inline const QString kProgressCancelButton = QStringLiteral("中止");
 inline const QString kProgressFileName = QStringLiteral("変換中のﾌｧｲﾙ");
 inline const QString kProgressBarName = QStringLiteral("変換の進み具合");
 inline const QString kProgressCancelDescription = QStringLiteral("変換を中止します。変換済みのﾌｧｲﾙは残ります");
+
+// Not texts the window shows, but written in Japanese all the same: the font family the window
+// asks for (it exists only on Windows), the Japanese name of one of its Linux fallbacks, and the
+// glyphs that reach furthest above and below the line of a file name, which a list row must hold.
+inline const QString kWindowFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
+inline const QString kIpaPGothicJapaneseName = QStringLiteral("IPA Pゴシック");
+inline const QString kTallestGlyphs = QStringLiteral("_gjpqy|ÅÉÖ()[]{}写真");

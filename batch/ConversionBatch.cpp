@@ -14,7 +14,6 @@
 #include <chrono>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +36,7 @@ FileStatus StatusOf(ConversionOutcome outcome) {
     case ConversionOutcome::Converted: return FileStatus::Converted;
     case ConversionOutcome::ConvertedIncomplete: return FileStatus::ConvertedIncomplete;
     case ConversionOutcome::SourceMissing:
-    case ConversionOutcome::QualityOutOfRange:  // the constructor keeps this from happening
+    case ConversionOutcome::QualityOutOfRange:  // a Quality is always in range
     case ConversionOutcome::Failed: break;
     }
     return FileStatus::Failed;
@@ -61,11 +60,9 @@ TargetPlace OwnTargetName(const std::string& source) {
 
 ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert)
     : request_(std::move(request)), observer_(observer), convert_(std::move(convert)) {
-    if (!IsValidQuality(request_.quality))
-        throw std::invalid_argument("quality out of range");
     if (!convert_)
         convert_ = [options = request_.options](JpegConverter& converter, const std::string& source,
-                                                const FolderEntry& target, unsigned quality) {
+                                                const FolderEntry& target, Quality quality) {
             return converter.Write(source, target, quality, options);
         };
     if (!request_.ignoresCase)

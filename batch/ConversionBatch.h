@@ -12,6 +12,7 @@
 #include "convert/ConversionOptions.h"
 #include "convert/FileIdentity.h"
 #include "convert/JImage.h"
+#include "convert/Quality.h"
 #include "platform/PathText.h"
 
 #include <atomic>
@@ -36,8 +37,8 @@ struct TargetPlace {
 struct BatchRequest {
     std::vector<std::string> sources;  // in list order
     std::string destination;           // used as given; an existing folder (see CheckDestination)
-    unsigned quality = 80;             // 1 to 100
-    unsigned workers = 0;              // 0: one per available core
+    Quality quality;
+    unsigned workers = 0;  // 0: one per available core
     ExistingTargets existing = ExistingTargets::Replace;
     // Whether the destination takes names that differ in case for one; asked of the folder
     // (FolderIgnoresCase) when not given.
@@ -92,9 +93,8 @@ public:
     // the check and the engine through it. `target` is the file's own name in its held folder.
     // The default one converts with the request's options.
     using ConvertStep = std::function<ConversionResult(JpegConverter& converter, const std::string& source,
-                                                       const FolderEntry& target, unsigned quality)>;
+                                                       const FolderEntry& target, Quality quality)>;
 
-    // Raises std::invalid_argument for a quality outside 1 to 100: the front ends never offer one.
     ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert = {});
 
     // Looks at the listed `sources` and the destination before anything is written: which files

@@ -22,12 +22,13 @@ inline constexpr Text kTextUsage{
 inline constexpr Text kTextTryHelp{"詳しくは 'pictovert-cli --help' を実行してください。\n",
                                    "Try 'pictovert-cli --help' for more information.\n"};
 
-// --help, below the synopsis; lines of 80 columns at most (a Japanese character takes two).
+// --help, below the synopsis; lines of 80 columns at most (a Japanese character takes two). %1 to %3
+// are the quality's range and default, as convert/Quality.h has them.
 inline constexpr Text kTextHelp{
     "Windows ビットマップファイル (.bmp) を、Pictovert のウィンドウと同じ変換で JPEG\n"
     "ファイルに変換します。\n"
     "\n"
-    "  -q, --quality 画質     JPEG の画質。1 から 100 までの整数 (既定値 80)\n"
+    "  -q, --quality 画質     JPEG の画質。%1 から %2 までの整数 (既定値 %3)\n"
     "  -o, --output フォルダー\n"
     "                         JPEG ファイルを書くフォルダー (既存のものに限ります)\n"
     "  -j, --jobs ジョブ数    同時に変換するファイルの数 (既定値: 使えるプロセッサ\n"
@@ -108,7 +109,7 @@ inline constexpr Text kTextHelp{
     "き 2 (何も変換していません)。\n",
     "Converts Windows bitmaps (.bmp) into JPEG files, as the Pictovert window does.\n"
     "\n"
-    "  -q, --quality QUALITY  JPEG quality, a whole number from 1 to 100 (default 80)\n"
+    "  -q, --quality QUALITY  JPEG quality, a whole number from %1 to %2 (default %3)\n"
     "  -o, --output FOLDER    folder the JPEG files are written to (it must exist)\n"
     "  -j, --jobs JOBS        files converted at the same time (default: one per\n"
     "                         available processor core)\n"

@@ -3,7 +3,7 @@
 
 #include "batch/BatchMessages.h"
 #include "cli/CliTexts.h"
-#include "convert/JImage.h"
+#include "convert/Quality.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,15 +23,29 @@
 
 namespace {
 
-// A whole decimal number in [low, high], nothing before or after it (no sign, no blanks).
-std::optional<unsigned> ParseBoundedNumber(std::string_view text, unsigned low, unsigned high) {
+// A whole decimal number, nothing before or after it (no sign, no blanks); none beyond unsigned.
+std::optional<unsigned> ParseWholeNumber(std::string_view text) {
     if (text.empty())
         return std::nullopt;
     unsigned value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+// A whole decimal number in [low, high].
+std::optional<unsigned> ParseBoundedNumber(std::string_view text, unsigned low, unsigned high) {
+    const std::optional<unsigned> value = ParseWholeNumber(text);
+    if (!value || *value < low || *value > high)
+        return std::nullopt;
+    return value;
+}
+
+// The quality as -q gives it: checked here, on its way in, once.
+std::optional<Quality> ParseQuality(std::string_view text) {
+    const std::optional<unsigned> value = ParseWholeNumber(text);
+    return value ? Quality::Checked(*value) : std::nullopt;
 }
 
 // Options that take no value.
@@ -83,8 +97,8 @@ constexpr OptionName kOptions[] = {
 void Apply(CliOptions& options, Option option, const std::string& name, const std::string& value, Language language) {
     switch (option) {
     case Option::Quality:
-        if (auto quality = ParseBoundedNumber(value, kLowestQuality, kHighestQuality))
-            options.quality = static_cast<std::uint8_t>(*quality);
+        if (auto quality = ParseQuality(value))
+            options.quality = *quality;
         else
             throw EUsageError(Filled(kTextBadQuality.In(language), {name, value}));
         break;
@@ -232,8 +246,9 @@ std::string VerboseStart(const CliOptions& options, Language language) {
         files = options.files.empty() ? listed : Filled(kTextVerboseFilesAndListed.In(language), {files, listed});
     }
     const std::string tree = options.keepTree.empty() ? "" : Filled(kTextVerboseTree.In(language), {options.keepTree});
-    return Filled(kTextVerboseStart.In(language), {files, options.destination, tree, std::to_string(options.quality),
-                                                   jobs + ConversionFlagsText(options.conversion, language)});
+    return Filled(kTextVerboseStart.In(language),
+                  {files, options.destination, tree, std::to_string(options.quality.Value()),
+                   jobs + ConversionFlagsText(options.conversion, language)});
 }
 
 std::string VerboseEnd(std::size_t files, bool allConverted, Language language) {
@@ -246,5 +261,7 @@ std::string VersionText() {
 }
 
 std::string HelpText(Language language) {
-    return std::string(kTextUsage.In(language)) + kTextHelp.In(language);
+    return std::string(kTextUsage.In(language)) +
+           Filled(kTextHelp.In(language),
+                  {std::to_string(kMinQuality), std::to_string(kMaxQuality), std::to_string(kDefaultQuality)});
 }

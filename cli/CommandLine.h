@@ -2,6 +2,7 @@
 #pragma once
 
 #include "convert/ConversionOptions.h"
+#include "convert/Quality.h"
 #include "platform/Exceptions.h"
 #include "platform/Language.h"
 
@@ -17,7 +18,7 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     Verbosity verbosity = Verbosity::Normal;
-    std::uint8_t quality = 80;       // the window's first-start default
+    Quality quality;                 // the window's first-start default unless -q is given
     std::string destination;         // the folder the JPEG files go to
     unsigned jobs = 0;               // worker threads; 0 means one per available core
     bool noClobber = false;          // skip files whose output is already in the folder

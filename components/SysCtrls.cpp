@@ -1,6 +1,8 @@
 // TSingleInstance and its unit's shared state, search and teardown.
 #include "components/SysCtrls.h"
 
+#include "components/ComponentTexts.h"
+
 #include "platform/desktop/DisplayScope.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/SessionClaim.h"
@@ -19,8 +21,6 @@ WindowHandle FirstInstanceWindow = 0;
 
 namespace {
 
-const char* const kDefaultErrorMessage = "すでに起動されています";
-const char* const kOnlyOneGuard = "Only single component allowed";
 // How long a later copy waits for the first copy to take its files; beyond it the files stay
 // with the later copy, which then runs as a window of its own.
 constexpr std::chrono::milliseconds kHandOverTimeout{5000};
@@ -28,13 +28,6 @@ constexpr std::chrono::milliseconds kHandOverTimeout{5000};
 // How long a copy that finds the name held gives the holder to answer before running on its own:
 // a holder that has just taken the name needs a moment before it listens.
 constexpr std::chrono::milliseconds kHolderPatience{2000};
-
-// What a copy that runs without the claim says on its standard error, one line each: no claim could
-// be made at all, or the name's holder does not answer.
-const char* const kNoClaimMessage =
-    "pictovert: 多重起動を見張る印を置けません。このｳｨﾝﾄﾞｳはほかのｳｨﾝﾄﾞｳと関わりなく動きます。";
-const char* const kHolderUnreachableMessage =
-    "pictovert: 起動中のPictovertから応答がありません。このｳｨﾝﾄﾞｳはほかのｳｨﾝﾄﾞｳと関わりなく動きます。";
 
 class RunningProgram final : public TSingleInstanceSystem {
 public:
@@ -151,12 +144,12 @@ TSingleInstance::TSingleInstance(QObject* owner) : TSingleInstance(owner, Runnin
 }
 
 TSingleInstance::TSingleInstance(QObject* owner, TSingleInstanceSystem& system, bool designing)
-    : QObject(owner), FSystem(system), FDesigning(designing), FErrorMessage(QString::fromUtf8(kDefaultErrorMessage)) {
+    : QObject(owner), FSystem(system), FDesigning(designing), FErrorMessage(QString::fromUtf8(kAlreadyRunningMessage)) {
     if (++InstanceCount > 1) {
         // A constructor that fails runs no destructor, so the count is taken back here: the guard
         // that already exists stays the only one counted.
         --InstanceCount;
-        throw EMultiSingleInstance(kOnlyOneGuard);
+        throw EMultiSingleInstance(kOnlyOneGuardMessage);
     }
     if (FDesigning)
         FUniqueName = DesignTimeName();
@@ -188,11 +181,11 @@ void TSingleInstance::Loaded() {
     case TNameClaim::Failed:
         // This copy runs on without a claim, as the first copy would; the user hears of it once,
         // since later copies will run beside it.
-        qWarning("%s", kNoClaimMessage);
+        qWarning("%s", kNoClaimLine);
         return;
     case TNameClaim::Unreachable:
         // The same: a copy never ends without a window of its own or one it brings forward.
-        qWarning("%s", kHolderUnreachableMessage);
+        qWarning("%s", kHolderUnreachableLine);
         return;
     case TNameClaim::HeldElsewhere: FDuplicate = true; break;
     }

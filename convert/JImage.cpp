@@ -54,30 +54,27 @@ JpegConverter::JpegConverter() : buffers_(std::make_unique<Buffers>()) {
 
 JpegConverter::~JpegConverter() = default;
 
-ConversionResult JpegConverter::Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality,
+ConversionResult JpegConverter::Write(const std::string& sourcePath, const FolderEntry& target, Quality quality,
                                       const ConversionOptions& options) noexcept {
     return Write(
         sourcePath, [&](const FileIdentity& source) { return std::make_unique<OutputFile>(target, source); }, quality,
         options);
 }
 
-ConversionResult JpegConverter::Write(const std::string& sourcePath, const OutputMaker& make, unsigned quality,
+ConversionResult JpegConverter::Write(const std::string& sourcePath, const OutputMaker& make, Quality quality,
                                       const ConversionOptions& options) noexcept {
-    // The routine's order: a missing source is told before a quality out of range.
     if (!FileExists(sourcePath))
         return {ConversionOutcome::SourceMissing, {}, nullptr};
-    if (!IsValidQuality(quality))
-        return {ConversionOutcome::QualityOutOfRange, {}, nullptr};
     try {
-        return Encode(sourcePath, static_cast<std::uint8_t>(quality), options, make);
+        return Encode(sourcePath, quality, options, make);
     } catch (const std::bad_alloc&) {
         // The only exception left on the way (buffers, names): it belongs to this one file.
         return Failed(kTextOutOfMemory);
     }
 }
 
-ConversionResult JpegConverter::Encode(const std::string& sourcePath, std::uint8_t quality,
-                                       const ConversionOptions& options, const OutputMaker& make) {
+ConversionResult JpegConverter::Encode(const std::string& sourcePath, Quality quality, const ConversionOptions& options,
+                                       const OutputMaker& make) {
     // The dates that are kept are the ones the source had before this program read it.
     const SourceFile source(sourcePath,
                             options.keepDates ? SourceFile::AccessTime::Keep : SourceFile::AccessTime::Update);

@@ -4,19 +4,13 @@
 
 #include "convert/ConversionOptions.h"
 #include "convert/OutputFile.h"
+#include "convert/Quality.h"
 #include "platform/PathText.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-// The qualities the encoder is asked for; every front end and the engine hold to this one range.
-inline constexpr unsigned kLowestQuality = 1;
-inline constexpr unsigned kHighestQuality = 100;
-constexpr bool IsValidQuality(unsigned quality) {
-    return quality >= kLowestQuality && quality <= kHighestQuality;
-}
 
 // The JPEG's own name for `sourcePath`: the source's last component with its extension (from the
 // last '.') replaced by ".jpg", or ".jpg" appended when it has no '.'.
@@ -27,7 +21,7 @@ enum class ConversionOutcome {
     Converted,
     ConvertedIncomplete,  // written, but the pixel data ended early: the pixels without data are black
     SourceMissing,        // no file at the source path by the time the conversion looked: nothing written
-    QualityOutOfRange,    // not attempted: nothing written
+    QualityOutOfRange,    // a single conversion's number was no quality: not attempted, nothing written
     Failed,               // nothing written (an earlier file at the target is kept); message says why
 };
 
@@ -62,15 +56,15 @@ public:
     // `target`, so that the batch decides the name when it hands the result on. `target` stands
     // for the file in messages until then. A source that is gone by the time it is opened counts
     // as missing, not as a failure to open.
-    ConversionResult Write(const std::string& sourcePath, const FolderEntry& target, unsigned quality,
+    ConversionResult Write(const std::string& sourcePath, const FolderEntry& target, Quality quality,
                            const ConversionOptions& options = {}) noexcept;
 
     // The same into the output `make` gives (the routine's own, see SingleConversion.h).
-    ConversionResult Write(const std::string& sourcePath, const OutputMaker& make, unsigned quality,
+    ConversionResult Write(const std::string& sourcePath, const OutputMaker& make, Quality quality,
                            const ConversionOptions& options = {}) noexcept;
 
 private:
-    ConversionResult Encode(const std::string& sourcePath, std::uint8_t quality, const ConversionOptions& options,
+    ConversionResult Encode(const std::string& sourcePath, Quality quality, const ConversionOptions& options,
                             const OutputMaker& make);
 
     struct Buffers;

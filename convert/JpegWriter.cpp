@@ -88,7 +88,7 @@ void TermDestination(j_compress_ptr cinfo) {
 // that another release's defaults cannot change the file.
 void ApplySettings(jpeg_compress_struct* cinfo, const JpegJob& job) {
     jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, job.quality, TRUE);
+    jpeg_set_quality(cinfo, job.quality.Value(), TRUE);
     cinfo->dct_method = JDCT_ISLOW;
     cinfo->optimize_coding = job.optimizeCoding ? TRUE : FALSE;
     cinfo->arith_code = FALSE;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "convert/JfifDensity.h"
+#include "convert/Quality.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ using NextRowsFunction = unsigned (*)(void* context, std::uint8_t*** rows, unsig
 struct JpegJob {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    int quality = 0;
+    Quality quality;
     bool optimizeCoding = false;  // Huffman tables made for the picture
     bool progressive = false;     // libjpeg's simple progression
     JfifDensity density;          // "no unit, 1:1" unless set

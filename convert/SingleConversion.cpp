@@ -3,13 +3,22 @@
 
 #include "platform/files/Paths.h"
 
+#include <optional>
+
 namespace {
 
+// The quality comes in as a number here and is checked on its way in; the routine's order: a
+// missing source is told before a quality out of range.
 ConversionResult ConvertInto(JpegConverter& converter, const std::string& sourcePath, const std::string& folder,
                              const std::string& name, unsigned quality, const ConversionOptions& options) {
+    const std::optional<Quality> checked = Quality::Checked(quality);
+    if (!checked)
+        return {FileExists(sourcePath) ? ConversionOutcome::QualityOutOfRange : ConversionOutcome::SourceMissing,
+                {},
+                nullptr};
     ConversionResult result = converter.Write(
         sourcePath, [&](const FileIdentity& source) { return std::make_unique<OutputFile>(folder, name, source); },
-        quality, options);
+        *checked, options);
     result.output.reset();  // it has its name already
     return result;
 }

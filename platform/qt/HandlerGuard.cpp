@@ -1,6 +1,9 @@
 // The default error report of an exception that left an event handler.
 #include "platform/qt/HandlerGuard.h"
 
+#include "platform/Exceptions.h"
+#include "platform/PlatformTexts.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -15,18 +18,18 @@ void ReportCurrentException(MessageDialogs& messages) noexcept {
     std::string text;
     try {
         throw;
-    } catch (const std::exception& error) {
+    } catch (const Exception& error) {
         text = error.what();
     } catch (...) {
-        // Only the program's own errors and the standard library's are ever thrown; anything
-        // else still must not reach the event loop.
-        text = "Unknown error";
+        // The standard library's errors, and anything else, must not reach the event loop either;
+        // their own words are English, and the window speaks Japanese.
+        text = kUnexpectedErrorMessage;
     }
     try {
         messages.ErrorReport(QString::fromUtf8(ErrorReportText(std::move(text))));
     } catch (...) {
         // A report that cannot be shown (no memory left for the box) has nowhere else to go
         // but the terminal the program was started from.
-        std::fputs("pictovert: an error could not be reported\n", stderr);
+        std::fputs(kReportNotShownLine, stderr);
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/settings/IniFile.h"
 
 #include "platform/Exceptions.h"
+#include "platform/PlatformTexts.h"
 #include "platform/files/Descriptors.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/Paths.h"
@@ -470,5 +471,5 @@ bool IniFileReplaceable(const std::string& path, IniFile::Links links) {
 }
 
 std::string SettingsNotWrittenMessage(const std::string& path) {
-    return path + " に書き込めません";
+    return path + kSettingsNotWrittenAfterPath;
 }

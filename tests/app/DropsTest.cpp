@@ -343,7 +343,8 @@ void tst_Drops::errorWhileTakingNamesStillFinishesDrop() {
     // The intake ends at the error, which is reported; what was taken before stays.
     QCOMPARE(Printable(window.Entries()), Printable({folder.path("a.bmp")}));
     QCOMPARE(window.messages.messages().back().kind, MessageKind::ErrorReport);
-    QCOMPARE(window.messages.messages().back().text, QStringLiteral("no box."));
+    // Not one of the program's own errors: reported in the window's words, not in the library's.
+    QCOMPARE(window.messages.messages().back().text, QStringLiteral("予期しないｴﾗｰが発生しました."));
 
     // The next drop is taken as usual.
     window.messages.clear();

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <type_traits>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -87,7 +88,7 @@ TEST(ConversionBatch, ABadFileInTheMiddleCostsOnlyThatFile) {
         SCOPED_TRACE(workers);
         MixedList list;
         Recorder recorder;
-        BatchRequest request{list.sources, list.out, 75, workers};
+        BatchRequest request{list.sources, list.out, *Quality::Checked(75), workers};
         request.ignoresCase = [](const std::string&) { return true; };  // as on a memory card
         ConversionBatch batch(std::move(request), recorder);
         const BatchSummary summary = batch.Run();
@@ -121,8 +122,8 @@ TEST(ConversionBatch, ASourceThatVanishesAfterTheCheckIsAFailure) {
     bmp::WritePatternBitmap(dir.file("b.bmp"), 8, 8);
     Recorder recorder;
     ConversionBatch batch(
-        {{dir.file("a.bmp"), dir.file("b.bmp")}, dir.str(), 80, 1}, recorder,
-        [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, unsigned quality) {
+        {{dir.file("a.bmp"), dir.file("b.bmp")}, dir.str(), Quality(), 1}, recorder,
+        [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, Quality quality) {
             if (source == dir.file("a.bmp"))
                 fs::remove(source);  // gone between the check and the conversion
             return converter.Write(source, target, quality);
@@ -155,8 +156,8 @@ TEST(ConversionBatch, CancelConvertsNothingAfterItAndLeavesNoPartialFile) {
         ConversionBatch* running = nullptr;
         Recorder recorder;
         ConversionBatch batch(
-            {sources, dir.file("out"), 80, workers}, recorder,
-            [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, unsigned quality) {
+            {sources, dir.file("out"), Quality(), workers}, recorder,
+            [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, Quality quality) {
                 const std::size_t index = std::stoul(source.substr(source.rfind('/') + 2, 3)) - 100;
                 std::unique_lock lock(mutex);
                 if (index == 2) {
@@ -205,8 +206,8 @@ TEST(ConversionBatch, ResultsArriveInListOrderOneAtATime) {
     // later files finish long before earlier ones.
     for (int i = 0; i < kFiles; i += 10)
         bmp::WritePatternBitmap(sources[i], 1, 1);
-    ConversionBatch slow({sources, dir.str(), 80, 6}, recorder,
-                         [](JpegConverter&, const std::string&, const FolderEntry&, unsigned) {
+    ConversionBatch slow({sources, dir.str(), Quality(), 6}, recorder,
+                         [](JpegConverter&, const std::string&, const FolderEntry&, Quality) {
                              usleep(2000);
                              return ConversionResult{ConversionOutcome::Converted, {}, nullptr};
                          });
@@ -218,10 +219,11 @@ TEST(ConversionBatch, ResultsArriveInListOrderOneAtATime) {
     }
 }
 
+// A batch is handed a Quality, and a number outside 1 to 100 never becomes one.
 TEST(ConversionBatch, RefusesAQualityNoFrontEndOffers) {
-    Recorder recorder;
+    static_assert(!std::is_constructible_v<Quality, unsigned>, "a quality is only made by checking a number");
     for (unsigned quality : {0u, 101u})
-        EXPECT_THROW(ConversionBatch({{"a.bmp"}, "/tmp", quality, 1}, recorder), std::invalid_argument);
+        EXPECT_FALSE(Quality::Checked(quality).has_value()) << quality;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ BatchRequest Request(const TempDir& dir, const std::vector<std::string>& sources
     BatchRequest request;
     request.sources = Paths(dir, sources);
     request.destination = dir.file(destination);
-    request.quality = 80;
+    request.quality = Quality();
     request.workers = workers;
     request.existing = existing;
     request.ignoresCase = [ignoresCase](const std::string&) { return ignoresCase; };
@@ -279,7 +279,7 @@ TEST(FileAccount, KeptFilesAreKeptAtTheMomentOfWriting) {
         Recorder recorder;
         ConversionBatch batch(
             Request(dir, {"a/first.bmp", "a/zz_last.bmp"}, "out", workers, ExistingTargets::Skip, false), recorder,
-            [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, unsigned quality) {
+            [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, Quality quality) {
                 ConversionResult written = converter.Write(source, target, quality);
                 if (source.find("zz_last") != std::string::npos)
                     std::ofstream(dir.file("out/zz_last.jpg")) << "saved meanwhile";

@@ -49,7 +49,7 @@ struct Placing : ::testing::Test {
         FolderEntry target;
         Message refusal;
         EXPECT_TRUE(placement->Prepare(name, target, refusal)) << refusal.In(Language::Japanese);
-        ConversionResult written = converter.Write(source, target, 80);
+        ConversionResult written = converter.Write(source, target, Quality());
         EXPECT_EQ(written.outcome, ConversionOutcome::Converted);
         EXPECT_TRUE(written.output);
         EXPECT_FALSE(fs::exists(dir.file(name)));

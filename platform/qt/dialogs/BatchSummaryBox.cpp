@@ -1,6 +1,7 @@
 // The summary box of a batch, laid out so that nothing in it is ever cut inside a word.
 #include "platform/qt/dialogs/BatchSummaryBox.h"
 
+#include "platform/PlatformTexts.h"
 #include "platform/qt/dialogs/MessageDialogs.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,7 @@ BatchSummaryBox::BatchSummaryBox(const QString& text, const QStringList& details
         detailsButton_->setAutoDefault(false);
         connect(detailsButton_, &QPushButton::clicked, this, [this] { ShowDetails(!details_->isVisible()); });
     }
-    okButton_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    okButton_ = buttons->addButton(QString::fromUtf8(kOkButton), QDialogButtonBox::AcceptRole);
     connect(openFolderButton_, &QPushButton::clicked, this, [this] {
         openFolderChosen_ = true;
         accept();

@@ -2,6 +2,7 @@
 // button.
 #include "platform/qt/dialogs/MessageDialogs.h"
 
+#include "platform/PlatformTexts.h"
 #include "platform/qt/ApplicationWindow.h"
 
 #include <QDesktopServices>
@@ -55,9 +56,9 @@ void CentreOnScreen(QWidget& box) {
 
 QString MessageCaption(MessageKind kind) {
     switch (kind) {
-    case MessageKind::Error: return QStringLiteral("ｴﾗｰ");
-    case MessageKind::Information: return QStringLiteral("情報");
-    case MessageKind::Question: return QStringLiteral("確認");
+    case MessageKind::Error: return QString::fromUtf8(kErrorCaption);
+    case MessageKind::Information: return QString::fromUtf8(kInformationCaption);
+    case MessageKind::Question: return QString::fromUtf8(kQuestionCaption);
     case MessageKind::ErrorReport: break;
     }
     return ApplicationTitle();
@@ -75,7 +76,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const MessageDialogs& dialogs, Mess
     box->setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
         box->setDetailedText(details.join(QLatin1Char('\n')));
-    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* ok = box->addButton(QString::fromUtf8(kOkButton), QMessageBox::AcceptRole);
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);
     box->setWindowModality(Qt::ApplicationModal);
@@ -95,7 +96,7 @@ void MessageBoxDialogs::ErrorReport(const QString& text) {
 }
 
 QString OpenFolderButtonText() {
-    return QStringLiteral("保存先を開く");
+    return QString::fromUtf8(kOpenFolderButton);
 }
 
 std::unique_ptr<BatchSummaryBox> BuildSummaryBox(const MessageDialogs& dialogs, const QString& text,
@@ -118,20 +119,17 @@ bool MessageBoxDialogs::OpenFolder(const std::string& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))));
 }
 
-// Both questions can be left without doing anything, under the same word.
-const QString kCancelButtonText = QStringLiteral("ｷｬﾝｾﾙ");
-
 QString ExistingFilesButtonText(ExistingFilesAnswer answer) {
     switch (answer) {
-    case ExistingFilesAnswer::Replace: return QStringLiteral("上書き");
-    case ExistingFilesAnswer::Skip: return QStringLiteral("ｽｷｯﾌﾟ");
+    case ExistingFilesAnswer::Replace: return QString::fromUtf8(kReplaceButton);
+    case ExistingFilesAnswer::Skip: return QString::fromUtf8(kSkipButton);
     case ExistingFilesAnswer::Cancel: break;
     }
-    return kCancelButtonText;
+    return QString::fromUtf8(kCancelButton);
 }
 
 QString CreateFolderButtonText(bool create) {
-    return create ? QStringLiteral("作成") : kCancelButtonText;
+    return QString::fromUtf8(create ? kCreateButton : kCancelButton);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The open-picture dialog on Qt's own file dialog, with a preview pane.
 #include "platform/qt/dialogs/OpenPictureDialog.h"
 
+#include "platform/PlatformTexts.h"
 #include "platform/qt/PathText.h"
 
 #include <QFileDialog>
@@ -48,7 +49,7 @@ public:
         const QImage image = reader.read();
         if (image.isNull())
             return;
-        sizeText_->setText(QStringLiteral("(%1 x %2)").arg(image.width()).arg(image.height()));
+        sizeText_->setText(QString::fromUtf8(kPreviewSize).arg(image.width()).arg(image.height()));
         QPixmap pixmap = QPixmap::fromImage(image);
         if (pixmap.width() > kPreviewSide || pixmap.height() > kPreviewSide)
             pixmap = pixmap.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -12,7 +12,7 @@
 struct HeldConversions {
     std::atomic<bool> released{false};
     ConversionBatch::ConvertStep Step() {
-        return [this](JpegConverter&, const std::string&, const FolderEntry&, unsigned) {
+        return [this](JpegConverter&, const std::string&, const FolderEntry&, Quality) {
             while (!released)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return ConversionResult{ConversionOutcome::Converted, {}, nullptr};

@@ -291,8 +291,9 @@ void tst_MessageDialogs::handlerErrorsBecomeOneReport_data() {
     QTest::addColumn<QString>("report");
     QTest::newRow("program error") << 0 << QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です.");
     QTest::newRow("program error ending in a stop") << 1 << QStringLiteral("ﾌｧｲﾙ x を作成できません.");
-    QTest::newRow("standard library error") << 2 << QStringLiteral("vector.");
-    QTest::newRow("anything else") << 3 << QStringLiteral("Unknown error.");
+    // Not the program's own: in the window's language, not in the library's words.
+    QTest::newRow("standard library error") << 2 << QStringLiteral("予期しないｴﾗｰが発生しました.");
+    QTest::newRow("anything else") << 3 << QStringLiteral("予期しないｴﾗｰが発生しました.");
 }
 
 void tst_MessageDialogs::handlerErrorsBecomeOneReport() {
