@@ -14,7 +14,7 @@ using Args = std::vector<std::string>;
 
 // The one place that knows how the parsed quality is held: the tables state it as a number.
 int QualityNumber(const CliOptions& options) {
-    return static_cast<int>(options.quality);
+    return options.quality.Value();
 }
 
 // What a command line was read as, in plain values, so that a table row states all of it. Every
