@@ -95,11 +95,16 @@ TEST(FileReplacement, WriterInAnotherPidNamespaceKeepsItsTemporary) {
     TempDir dir;
     const std::string folder = dir.str() + "/";
     const pid_t deadHere = EndedProcessId();
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
+    // Two pipes: the writer deep inside may be ready before the outer child has said who the
+    // namespace's first process is, and the two reports must not mix in one pipe.
+    int innerReport[2];
+    int readyReport[2];
+    ASSERT_EQ(::pipe(innerReport), 0);
+    ASSERT_EQ(::pipe(readyReport), 0);
     const pid_t outer = ::fork();
     if (outer == 0) {
-        ::close(report[0]);
+        ::close(innerReport[0]);
+        ::close(readyReport[0]);
         if (::unshare(CLONE_NEWPID) != 0)
             ::_exit(3);
         const pid_t inner = ::fork();  // the first process of the new namespace: pid 1 there
@@ -116,7 +121,7 @@ TEST(FileReplacement, WriterInAnotherPidNamespaceKeepsItsTemporary) {
                 if (!output.Create(folder, TemporaryNaming::Hidden()))
                     ::_exit(5);
                 const char ready = 'r';
-                if (::write(report[1], &ready, 1) != 1)
+                if (::write(readyReport[1], &ready, 1) != 1)
                     ::_exit(2);
                 for (;;)
                     ::pause();
@@ -124,20 +129,26 @@ TEST(FileReplacement, WriterInAnotherPidNamespaceKeepsItsTemporary) {
             ::waitpid(writer, nullptr, 0);
             ::_exit(0);
         }
-        ::write(report[1], &inner, sizeof inner);
+        ::write(innerReport[1], &inner, sizeof inner);
         ::waitpid(inner, nullptr, 0);
         ::_exit(0);
     }
-    ::close(report[1]);
+    ::close(innerReport[1]);
+    ::close(readyReport[1]);
     pid_t inner = 0;
-    const ssize_t got = ::read(report[0], &inner, sizeof inner);
+    const ssize_t got = ::read(innerReport[0], &inner, sizeof inner);
+    ::close(innerReport[0]);
     if (got != ssize_t(sizeof inner)) {
+        ::close(readyReport[0]);
         ::waitpid(outer, nullptr, 0);
         GTEST_SKIP() << "no pid namespace can be made here (needs root)";
     }
     char ready = 0;
-    ASSERT_EQ(::read(report[0], &ready, 1), 1);
-    ::close(report[0]);
+    const ssize_t readyGot = ::read(readyReport[0], &ready, 1);
+    ::close(readyReport[0]);
+    if (readyGot != 1)
+        ::kill(inner, SIGKILL);  // the namespace goes with its first process
+    ASSERT_EQ(readyGot, 1);
 
     std::vector<std::string> names = FolderEntries(dir.str());
     ASSERT_EQ(names.size(), 1u);
