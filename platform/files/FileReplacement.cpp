@@ -154,6 +154,20 @@ bool MayBeReplaced(const std::string& path, const struct stat& existing) {
     return MayBeReplaced(AT_FDCWD, path, existing);
 }
 
+namespace {
+
+// Removes `name` when it still is the file open as `fd` (and not one made there since).
+void RemoveIfStillThere(int folderFd, const std::string& name, int fd) {
+    struct stat made {};
+    struct stat there {};
+    if (::fstat(fd, &made) == 0 && made.st_nlink > 0 &&
+        ::fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == made.st_dev &&
+        there.st_ino == made.st_ino)
+        ::unlinkat(folderFd, name.c_str(), 0);
+}
+
+}  // namespace
+
 ReplacementFile::~ReplacementFile() {
     Discard();
 }
@@ -180,6 +194,9 @@ bool ReplacementFile::Create(int folderFd, const std::string& folder, const Temp
             break;
         // Held until this object goes, after the rename: a sweep never takes a file in flight.
         if (fd_ >= 0 && lock_.Place(fd_) == TemporaryLock::Placed::Swept) {
+            // A sweep had it locked for a moment: one that found it young has left it there, so
+            // the file made here goes before another name is tried.
+            RemoveIfStillThere(folderFd_, name_, fd_);
             ::close(fd_);
             fd_ = -1;
         }
