@@ -78,6 +78,16 @@ struct SweptFolder {
     std::chrono::steady_clock::time_point when;
 };
 
+// Removes `name` when it still is the file open as `fd` (and not one made there since).
+void RemoveIfStillThere(int folderFd, const std::string& name, int fd) {
+    struct stat made {};
+    struct stat there {};
+    if (::fstat(fd, &made) == 0 && made.st_nlink > 0 &&
+        ::fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == made.st_dev &&
+        there.st_ino == made.st_ino)
+        ::unlinkat(folderFd, name.c_str(), 0);
+}
+
 }  // namespace
 
 std::string TemporaryNaming::NewPath(const std::string& folder) const {
@@ -153,20 +163,6 @@ bool MayBeReplaced(int folderFd, const std::string& name, const struct stat& exi
 bool MayBeReplaced(const std::string& path, const struct stat& existing) {
     return MayBeReplaced(AT_FDCWD, path, existing);
 }
-
-namespace {
-
-// Removes `name` when it still is the file open as `fd` (and not one made there since).
-void RemoveIfStillThere(int folderFd, const std::string& name, int fd) {
-    struct stat made {};
-    struct stat there {};
-    if (::fstat(fd, &made) == 0 && made.st_nlink > 0 &&
-        ::fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == made.st_dev &&
-        there.st_ino == made.st_ino)
-        ::unlinkat(folderFd, name.c_str(), 0);
-}
-
-}  // namespace
 
 ReplacementFile::~ReplacementFile() {
     Discard();
