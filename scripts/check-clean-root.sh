@@ -50,7 +50,7 @@ unmount_all() {
 # Removes folder $1 unless something is still mounted in it (a bind mount of the host's folders
 # would take them with it).
 remove_unmounted() {
-    if findmnt -rn -o TARGET | grep -q "^$1"; then
+    if findmnt -rn -o TARGET | grep "^$1" >/dev/null; then
         echo "check-clean-root.sh: still mounted under $1; left in place" >&2
         return 1
     fi

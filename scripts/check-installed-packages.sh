@@ -50,7 +50,7 @@ done
 files=$(dpkg -L pictovert pictovert-cli | while read -r path; do [ -d "$path" ] || echo "$path"; done)
 purge
 for package in pictovert pictovert-cli; do
-    ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || e2e_fail "$package is still installed"
+    ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep "ok installed" >/dev/null || e2e_fail "$package is still installed"
 done
 left=$(while read -r path; do [ ! -e "$path" ] || echo "$path"; done <<<"$files")
 [ -z "$left" ] || e2e_fail "left after the purge: $left"

@@ -46,7 +46,7 @@ esac
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep "install ok installed" >/dev/null || missing+=("$p")
 done
 
 if ((${#missing[@]})); then
@@ -60,7 +60,7 @@ fi
 if [ "${1:-}" = --tests ] || [ "${1:-}" = --clean-root ]; then
   generate=()
   for locale in en_US ja_JP; do
-    locale -a 2>/dev/null | grep -qix "$locale.utf-\?8" || generate+=("$locale.UTF-8 UTF-8")
+    locale -a 2>/dev/null | grep -ix "$locale.utf-\?8" >/dev/null || generate+=("$locale.UTF-8 UTF-8")
   done
   if ((${#generate[@]})); then
     sudo_cmd=()

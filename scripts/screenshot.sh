@@ -46,7 +46,7 @@ for _ in $(seq 100); do [ -s "$demo/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n1 "$demo/display")
 openbox --sm-disable >"$demo/wm.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null && break; sleep 0.1; done
 
 (cd "$demo" && exec env XDG_RUNTIME_DIR="$demo/run" XDG_CONFIG_HOME="$demo/config" "$demo/bin/pictovert" "${files[@]}" \
   >"$demo/program.log" 2>&1) &

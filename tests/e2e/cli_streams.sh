@@ -54,7 +54,9 @@ grep -q "holds NUL characters.*the 1 file(s) before it were taken" "$E2E_TMP/bro
 #    run reached (256 MiB, a sanitized run's own overhead included), measured by time(1).
 mkdir -p "$E2E_TMP/endless"
 capped() {
-    if ldd "$cli" | grep -q libasan; then
+    # grep reads to the end (no -q): under pipefail, a grep that left at the first match could
+    # end ldd with SIGPIPE and make a sanitized build look plain.
+    if ldd "$cli" | grep libasan >/dev/null; then
         local peak=$E2E_TMP/peak-kib status=0
         timeout 60 /usr/bin/time -f %M -o "$peak" "$@" || status=$?
         [ "$(tail -n1 "$peak")" -lt $((256 * 1024)) ] || e2e_fail "$* reached $(tail -n1 "$peak") KiB"

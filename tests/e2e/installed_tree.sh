@@ -65,11 +65,11 @@ for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/ja/man1/*.1.gz; 
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
         e2e_fail "man cannot show $page: $warnings"
     [ -z "$warnings" ] || e2e_fail "man warns about $page: $warnings"
-    zcat "$page" | grep -q "Pictovert $version" || e2e_fail "$page does not name version $version"
+    zcat "$page" | grep "Pictovert $version" >/dev/null || e2e_fail "$page does not name version $version"
 done
 
 # 4. The command-line converter runs from the prefix.
-LC_ALL=C "$prefix/bin/pictovert-cli" --help | grep -q "^Usage: pictovert-cli" || e2e_fail "pictovert-cli --help"
+LC_ALL=C "$prefix/bin/pictovert-cli" --help | grep "^Usage: pictovert-cli" >/dev/null || e2e_fail "pictovert-cli --help"
 [ "$("$prefix/bin/pictovert-cli" --version)" = "pictovert-cli (Pictovert) $version" ] ||
     e2e_fail "pictovert-cli --version says $("$prefix/bin/pictovert-cli" --version)"
 mkdir -p "$E2E_TMP/in" "$E2E_TMP/out"

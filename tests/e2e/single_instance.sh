@@ -63,7 +63,7 @@ focused() { xdotool getwindowfocus 2>/dev/null || echo none; }
 application_window() {
     local w
     for w in $(xdotool search --class '^TApplication$' 2>/dev/null); do
-        if xprop -id "$w" _NET_WM_PID | grep -q "= $1\$"; then
+        if xprop -id "$w" _NET_WM_PID | grep "= $1\$" >/dev/null; then
             echo "$w"
             return 0
         fi
@@ -83,7 +83,7 @@ run_scenarios() {
     first_window=$(main_window "$first") || fail "the first copy shows no main window"
     local app
     app=$(application_window "$first") || fail "the first copy has no application window"
-    xprop -id "$app" WM_NAME | grep -qF "\"$title\"" || fail "application window title is not $title"
+    xprop -id "$app" WM_NAME | grep -F "\"$title\"" >/dev/null || fail "application window title is not $title"
 
     # Another window has the focus when the second copy starts.
     xmessage -geometry +600+500 "elsewhere" >/dev/null 2>&1 &

@@ -39,7 +39,7 @@ atspi() { /usr/bin/python3 "$here/lib/atspi.py" "$@"; }
 # Waits up to 20 s until the program shows no window named $1.
 wait_gone() {
     for _ in $(seq 200); do
-        atspi windows pictovert | grep -qxF "$1" || return 0
+        atspi windows pictovert | grep -xF "$1" >/dev/null || return 0
         sleep 0.1
     done
     e2e_fail "the window \"$1\" did not close"

@@ -48,11 +48,11 @@ run_main_window() {
     read -r width height x y < <(e2e_geometry "$main")
     [ "$width $height" = "336 254" ] || e2e_fail "client area ${width}x${height}, not 336x254"
     check_centred "$main" "the window"
-    xprop -id "$main" WM_NORMAL_HINTS | grep -q 'minimum size: 336 by 254' || e2e_fail "the window can be made smaller"
-    xprop -id "$main" WM_NORMAL_HINTS | grep -q 'maximum size: 336 by 254' || e2e_fail "the window can be made larger"
-    xprop -id "$main" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || e2e_fail "the window has no 16 x 16 icon"
+    xprop -id "$main" WM_NORMAL_HINTS | grep 'minimum size: 336 by 254' >/dev/null || e2e_fail "the window can be made smaller"
+    xprop -id "$main" WM_NORMAL_HINTS | grep 'maximum size: 336 by 254' >/dev/null || e2e_fail "the window can be made larger"
+    xprop -id "$main" _NET_WM_ICON | grep 'Icon (16 x 16)' >/dev/null || e2e_fail "the window has no 16 x 16 icon"
     if [ "$mode" = managed ]; then
-        xprop -id "$main" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && e2e_fail "the window can be maximised"
+        xprop -id "$main" _NET_WM_ALLOWED_ACTIONS | grep MAXIMIZE >/dev/null && e2e_fail "the window can be maximised"
     fi
     e2e_screenshot start
 

@@ -1,7 +1,9 @@
 # Shared pieces of the end-to-end runs: a private X display (bare, or with a window manager), the
 # program started from a private folder, processes of the run stopped only while they are still
 # the run's own, clicks in client pixels, waiting for windows, screenshots.
-# Sourced by the scripts in tests/e2e/; they run under `set -euo pipefail`.
+# Sourced by the scripts in tests/e2e/; they run under `set -euo pipefail`, so a check that reads
+# a pipe uses `grep PATTERN >/dev/null`, which reads to the end: `grep -q` leaves at the first match
+# and can end the writer with SIGPIPE, which pipefail counts as the check failing.
 
 : "${PICTOVERT_BINARY_DIR:?the build folder, set by CTest}"
 
@@ -99,7 +101,7 @@ e2e_start_display() {
         openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
         E2E_PIDS+=($!)
         for _ in $(seq 100); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null && return 0
             sleep 0.1
         done
         e2e_fail "the window manager did not start: $(cat "$E2E_TMP/wm.log")"
@@ -205,7 +207,7 @@ e2e_wait_focus() {
 # Waits until window $1 is gone (closed or unmapped).
 e2e_wait_closed() {
     for _ in $(seq 200); do
-        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+        xwininfo -id "$1" 2>/dev/null | grep 'IsViewable' >/dev/null || return 0
         sleep 0.1
     done
     e2e_fail "window $1 did not close"
