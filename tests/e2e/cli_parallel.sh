@@ -7,18 +7,7 @@
 # (PICTOVERT_BINARY_DIR names another build folder).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source_dir=$(cd "$here/../.." && pwd)
-: "${PICTOVERT_BINARY_DIR:=$source_dir/build}"
-[ -x "$PICTOVERT_BINARY_DIR/cli/pictovert-cli" ] || {
-    echo "no $PICTOVERT_BINARY_DIR/cli/pictovert-cli: build first (scripts/build.sh)" >&2
-    exit 1
-}
-source "$here/lib/x11.sh"
-
-e2e_setup cli_parallel
-cli=$PICTOVERT_BINARY_DIR/cli/pictovert-cli
-export PARALLEL_HOME=$E2E_TMP/parallel  # parallel's own files stay in the run's folder
-export LC_ALL=C                         # the program's messages are read in English
+source "$here/lib/parallel_cli.sh" cli_parallel
 in=$E2E_TMP/in
 mkdir -p "$in" "$E2E_TMP/whole"
 
