@@ -37,6 +37,10 @@ for year in 2019 2020 2021 2022; do
 done
 # The hosts: "ssh HOST COMMAND" runs COMMAND here, with HOST's own programs (hosts/HOST/bin) and
 # the system's; ":" is this machine, whose programs are those of the shell the recipe is pasted into.
+# Like sshd, it gives the command the account's login shell as SHELL, whatever the caller's
+# environment holds: parallel's remote wrapper starts each chunk with $SHELL, and where SHELL is
+# unset (a CI runner's environment) it runs nothing, with no message and, for a chunk that fits
+# in a pipe, exit value 0.
 mkdir -p "$E2E_TMP/hosts/host1/bin" "$E2E_TMP/hosts/host2/bin" "$E2E_TMP/hosts/here/bin" "$PARALLEL_HOME"
 for host in host1 host2 here; do ln -s "$cli" "$E2E_TMP/hosts/$host/bin/pictovert-cli"; done
 cat >"$E2E_TMP/hosts/ssh" <<'SSH'
@@ -51,7 +55,8 @@ done
 host=$1
 shift
 [ "${1:-}" != -- ] || shift
-PATH=$(dirname "$0")/$host/bin:/usr/bin:/bin exec bash -c "$*"
+SHELL=$(getent passwd "$(id -u)" | cut -d: -f7)
+PATH=$(dirname "$0")/$host/bin:/usr/bin:/bin SHELL=${SHELL:-/bin/sh} exec bash -c "$*"
 SSH
 chmod +x "$E2E_TMP/hosts/ssh"
 touch "$PARALLEL_HOME/will-cite"
@@ -66,6 +71,13 @@ paste_recipe() {
         PATH=$E2E_TMP/hosts/here/bin:$PATH PARALLEL_SSH=$E2E_TMP/hosts/ssh \
             bash -c "${1//\/archive/$archive}" >"$E2E_TMP/paste/out" 2>"$E2E_TMP/paste/err") || pasted=$?
 }
+# What a failed paste leaves to read: parallel's job log and what the chunks printed.
+paste_report() {
+    echo "job log:"
+    cat "$E2E_TMP/paste/convert.log" 2>/dev/null || true
+    echo "standard output:"
+    head -c 4000 "$E2E_TMP/paste/out" 2>/dev/null || true
+}
 # The chunks that did not end with 0, read as the README says.
 failed_chunks() { (cd "$E2E_TMP/paste" && awk -F'\t' 'NR > 1 && ($7 || $8)' convert.log); }
 # Column $1 of the job log for every chunk, by sequence number: "SEQ VALUE" lines.
@@ -75,7 +87,7 @@ outputs() { find "$archive-jpeg" -type f -name '*.jpg' -printf x 2>/dev/null | w
 # 1. Every host has the converter: three chunks, each of them over 64 KiB, all ending with 0;
 #    every file has its output under its own folders.
 paste_recipe "$recipe"
-[ "$pasted" -eq 0 ] || e2e_fail "parallel exited $pasted: $(cat "$E2E_TMP/paste/err")"
+[ "$pasted" -eq 0 ] || e2e_fail "parallel exited $pasted: $(cat "$E2E_TMP/paste/err")"$'\n'"$(paste_report)"
 [ "$(log_column 1 | wc -l)" -eq 3 ] || e2e_fail "not three chunks: $(cat "$E2E_TMP/paste/convert.log")"
 [ -z "$(failed_chunks)" ] || e2e_fail "the job log names failed chunks: $(failed_chunks)"
 [ "$(log_column 5 | awk '$2 > 65536' | wc -l)" -ge 2 ] ||
