@@ -16,9 +16,11 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # Shows page $1 with lines of $2 columns, formatted as `man` formats it for a UTF-8 terminal, as
-# plain text (no locale needed).
+# plain text. In a UTF-8 locale, as `man` runs for a reader of Japanese: groff counts a wide
+# character as two columns only there, and without a locale (a bare CI environment) it fills lines
+# as if each took one.
 show() {
-    preconv -e UTF-8 "$1" | groff -man -Tutf8 -rLL="$2"n -P-cbou 2>"$tmp/groff.log" ||
+    preconv -e UTF-8 "$1" | LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL="$2"n -P-cbou 2>"$tmp/groff.log" ||
         fail "groff cannot show $1: $(cat "$tmp/groff.log")"
 }
 
