@@ -7,6 +7,12 @@
 
 : "${PICTOVERT_BINARY_DIR:?the build folder, set by CTest}"
 
+# The window's titles are Japanese, and xdotool and xprop read them through the locale's character
+# set: where the caller's environment names no UTF-8 locale (a bare CI runner), the run's character
+# set is the one every system has, C.UTF-8, as Qt itself switches to it for the program. The
+# language of messages (LANG, LC_MESSAGES) is left as the caller set it.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_CTYPE=C.UTF-8
+
 e2e_fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -55,10 +61,14 @@ e2e_running() {
 }
 
 # Stops child $1 with SIGTERM, or with signal $2, and waits for it to end. X servers and window
-# managers are always stopped with SIGTERM, on which they remove their sockets.
+# managers are always stopped with SIGTERM, on which they remove their sockets. A child still
+# there after 10 seconds is killed: the program takes SIGTERM as a request to close its window,
+# which waits for an open box to be answered, and a run that failed with a box up must end as a
+# failure, not as CTest's timeout.
 e2e_stop() {
     if e2e_running "$1"; then
         kill -s "${2:-TERM}" "$1" 2>/dev/null || true
+        e2e_ends_within 10 "$1" || kill -s KILL "$1" 2>/dev/null || true
     fi
     wait "$1" 2>/dev/null || true
 }
