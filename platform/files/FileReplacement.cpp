@@ -218,9 +218,12 @@ bool ReplacementFile::TakeOverOwnerAndMode(const std::string& target) {
     struct stat made {};
     if (::fstat(fd_, &made) != 0)
         return false;
-    if (made.st_uid != replaced.st_uid || made.st_gid != replaced.st_gid) {
-        if (::fchown(fd_, replaced.st_uid, replaced.st_gid) != 0 && made.st_gid != replaced.st_gid)
-            (void)::fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid);
+    // Only root may give a file away; a user may still give it the old file's group when that is
+    // one of the user's groups.
+    if ((made.st_uid != replaced.st_uid || made.st_gid != replaced.st_gid) &&
+        ::fchown(fd_, replaced.st_uid, replaced.st_gid) != 0 && made.st_gid != replaced.st_gid &&
+        ::fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+        // Neither was this user's to give: the file keeps the user's own group, as a copy would.
     }
     // After the owner, which a change of owner may clear the set-id bits of.
     return ::fchmod(fd_, replaced.st_mode & 0777) == 0;
