@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -112,9 +113,21 @@ TEST_F(CliPlacement, KeepingHoldsOnExfatThroughFuse) {
     EXPECT_EQ(ProgramTemporaries(target), std::vector<std::string>{});
 }
 
+// The temporaries in `folder` that hold data: the conversion's, and never the case probe, which
+// is made empty and removed at once.
+std::vector<std::string> TemporariesWithData(const std::string& folder) {
+    std::vector<std::string> names = ProgramTemporaries(folder);
+    std::erase_if(names, [&](const std::string& name) {
+        struct stat info {};
+        return ::lstat((folder + "/" + name).c_str(), &info) != 0 || info.st_size == 0;
+    });
+    return names;
+}
+
 // Two views of one folder whose writers do not see each other's locks, as two hosts on a share
 // without shared locks: a run through one view sweeps while a slow conversion through the other
-// is still writing, and both outputs complete.
+// is still writing, and both outputs complete. The writer is stopped while the other run sweeps,
+// so that a fast machine cannot finish it first.
 TEST_F(CliPlacement, ASweepThroughAnotherViewLeavesALiveTemporary) {
     const std::string shared = dir.file("shared");
     fs::create_directory(shared);
@@ -131,12 +144,19 @@ TEST_F(CliPlacement, ASweepThroughAnotherViewLeavesALiveTemporary) {
 
     const pid_t writer = StartCli({"-o", first->path(), slow});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ProgramTemporaries(shared).empty() && std::chrono::steady_clock::now() < deadline)
+    while (TemporariesWithData(shared).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(ProgramTemporaries(shared).size(), 1u) << "the slow conversion never started writing";
+    ASSERT_EQ(::kill(writer, SIGSTOP), 0);
+    const std::vector<std::string> writing = TemporariesWithData(shared);
+    if (writing.size() != 1u) {
+        ::kill(writer, SIGCONT);
+        WaitForCli(writer);
+        FAIL() << "the slow conversion never started writing";
+    }
     const CliResult sweeper = RunCli({"-o", second->path(), quick});
     EXPECT_EQ(sweeper.exitCode, 0) << sweeper.err;
-    EXPECT_EQ(ProgramTemporaries(shared).size(), 1u) << "the live temporary was swept";
+    EXPECT_EQ(ProgramTemporaries(shared), writing) << "the live temporary was swept";
+    ASSERT_EQ(::kill(writer, SIGCONT), 0);
     const int status = WaitForCli(writer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(shared + "/slow.jpg")));
