@@ -22,9 +22,9 @@ namespace {
 
 // What one file costs in descriptors while it is converted (its source, its temporary and the
 // temporary's lock, its folder, and a sweep's two), and once done while it waits for the files
-// before it (the lock and the folder).
+// before it (the finished file, kept so its name is never opened again, the lock and the folder).
 constexpr std::size_t kDescriptorsConverting = 6;
-constexpr std::size_t kDescriptorsWaiting = 2;
+constexpr std::size_t kDescriptorsWaiting = 3;
 // Left for everything else: the standard ones, a list being read, the folders entered lately, the
 // case probe, a window's own connections and files.
 constexpr std::size_t kDescriptorsKept = 64 + kRecentFolders;

@@ -78,13 +78,20 @@ struct SweptFolder {
     std::chrono::steady_clock::time_point when;
 };
 
+// Whether the entry `name` of the folder open at `folderFd` is the file open at `fd`, looked at
+// without following a link or opening anything: in a folder others may write in, a name can be
+// taken over at any moment (the file renamed away, a FIFO or a link put in its place).
+bool NameLeadsTo(int folderFd, const char* name, int fd) {
+    struct stat made {};
+    struct stat there {};
+    return ::fstat(fd, &made) == 0 && ::fstatat(folderFd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           there.st_dev == made.st_dev && there.st_ino == made.st_ino;
+}
+
 // Removes `name` when it still is the file open as `fd` (and not one made there since).
 void RemoveIfStillThere(int folderFd, const std::string& name, int fd) {
     struct stat made {};
-    struct stat there {};
-    if (::fstat(fd, &made) == 0 && made.st_nlink > 0 &&
-        ::fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == made.st_dev &&
-        there.st_ino == made.st_ino)
+    if (::fstat(fd, &made) == 0 && made.st_nlink > 0 && NameLeadsTo(folderFd, name.c_str(), fd))
         ::unlinkat(folderFd, name.c_str(), 0);
 }
 
@@ -199,16 +206,25 @@ bool ReplacementFile::Create(int folderFd, const std::string& folder, const Temp
     }
     if (fd_ < 0)
         return false;
-    creation.Remember(folderFd_, name_.c_str());
+    creation.Remember(folderFd_, name_.c_str(), fd_);
     finished_ = false;
     return true;
 }
 
 bool ReplacementFile::Reopen() {
-    if (finished_ || fd_ >= 0)
+    if (finished_ || fd_ >= 0 || kept_ < 0)
         return false;
-    fd_ = ::openat(folderFd_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    fd_ = ::fcntl(kept_, F_DUPFD_CLOEXEC, 0);
     return fd_ >= 0;
+}
+
+int ReplacementFile::Held() const {
+    return fd_ >= 0 ? fd_ : kept_;
+}
+
+bool ReplacementFile::StillNamed() const {
+    const int fd = Held();
+    return fd >= 0 && NameLeadsTo(folderFd_, name_.c_str(), fd);
 }
 
 bool ReplacementFile::TakeOverOwnerAndMode(const std::string& target) {
@@ -236,19 +252,41 @@ bool ReplacementFile::Sync() {
 bool ReplacementFile::Close() {
     const int fd = fd_;
     fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
+    if (fd < 0)
+        return true;
+    if (!finished_ && kept_ < 0) {
+        // The finished file stays open on a descriptor of its own until it is renamed or removed:
+        // its name is only ever compared with it, never opened again. The close still reports a
+        // write the file system lost (NFS flushes on every close).
+        kept_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (kept_ < 0) {
+            // No descriptor to spare: the file fails, and the one it has is kept for its removal.
+            kept_ = fd;
+            return false;
+        }
+    }
+    return ::close(fd) == 0;
+}
+
+void ReplacementFile::CloseAll() {
+    for (int* fd : {&fd_, &kept_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void ReplacementFile::Discard() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    if (finished_)
-        return;
-    finished_ = true;
-    // Removed before it is unregistered: a signal in between removes it again, which is harmless.
-    ::unlinkat(folderFd_, name_.c_str(), 0);
-    ForgetTemporary(name_.c_str());
+    if (!finished_) {
+        finished_ = true;
+        // Removed before it is unregistered: a signal in between removes it again, which is
+        // harmless. Only while the name still is the file made here: one someone else put under
+        // it since is theirs, and stays.
+        if (const int fd = Held(); fd >= 0)
+            RemoveIfStillThere(folderFd_, name_, fd);
+        ForgetTemporary(name_.c_str());
+    }
+    CloseAll();
 }
 
 void ReplacementFile::Placed() {
@@ -256,36 +294,56 @@ void ReplacementFile::Placed() {
     // Only now: a termination signal before this still finds the name (already gone, which harms
     // nothing) rather than missing a file that is still there.
     ForgetTemporary(name_.c_str());
+    CloseAll();
+}
+
+Renamed ReplacementFile::Settle(const std::string& target, bool linked) {
+    if (NameLeadsTo(folderFd_, target.c_str(), Held())) {
+        if (linked)
+            RemoveIfStillThere(folderFd_, name_, Held());
+        Placed();
+        return Renamed::Done;
+    }
+    // The temporary's name was taken over between the look and the rename: what was put under
+    // `target` is someone else's and goes back to the name it had. A link made here is only
+    // taken away again while both names still are one file, so no other file loses a name.
+    const char* put = target.c_str();
+    if (!linked) {
+        (void)::renameat2(folderFd_, put, folderFd_, name_.c_str(), RENAME_NOREPLACE);
+    } else {
+        struct stat there {};
+        struct stat from {};
+        if (::fstatat(folderFd_, put, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(folderFd_, name_.c_str(), &from, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == from.st_dev &&
+            there.st_ino == from.st_ino)
+            ::unlinkat(folderFd_, put, 0);
+    }
+    Discard();
+    return Renamed::Failed;
 }
 
 Renamed ReplacementFile::RenameOver(const std::string& target) {
-    if (finished_ || ::renameat(folderFd_, name_.c_str(), folderFd_, target.c_str()) != 0) {
+    if (finished_ || !StillNamed() || ::renameat(folderFd_, name_.c_str(), folderFd_, target.c_str()) != 0) {
         Discard();
         return Renamed::Failed;
     }
-    Placed();
-    return Renamed::Done;
+    return Settle(target, false);
 }
 
 Renamed ReplacementFile::RenameBeside(const std::string& target) {
-    if (finished_) {
+    if (finished_ || !StillNamed()) {
         Discard();
         return Renamed::Failed;
     }
     const char* from = name_.c_str();
-    if (::renameat2(folderFd_, from, folderFd_, target.c_str(), RENAME_NOREPLACE) == 0) {
-        Placed();
-        return Renamed::Done;
-    }
+    if (::renameat2(folderFd_, from, folderFd_, target.c_str(), RENAME_NOREPLACE) == 0)
+        return Settle(target, false);
     // File systems without that kind of rename (EINVAL; ENOSYS on old kernels): a new link never
     // replaces a name either.
     bool unsupported = errno == EINVAL || errno == ENOSYS;
     if (unsupported) {
-        if (::linkat(folderFd_, from, folderFd_, target.c_str(), 0) == 0) {
-            ::unlinkat(folderFd_, from, 0);
-            Placed();
-            return Renamed::Done;
-        }
+        if (::linkat(folderFd_, from, folderFd_, target.c_str(), 0) == 0)
+            return Settle(target, true);
         // No hard links there either (EPERM from FAT and exFAT, EOPNOTSUPP, ENOSYS).
         unsupported = errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS;
         if (unsupported)
@@ -301,13 +359,13 @@ Renamed ReplacementFile::RenameOverClaim(const std::string& target) {
     {
         // The claim is registered like a temporary while it is empty: an interrupted program
         // leaves no empty file under a picture's name (one interrupted right after the rename
-        // below removes the picture it had just placed, as if it had not got that far).
+        // below leaves the picture it had just placed, the name no longer being the claim).
         TemporaryCreation creation;
         if (creation.permitted())
             claim = ::openat(folderFd_, target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                              0666);
         if (claim >= 0)
-            creation.Remember(folderFd_, target.c_str());
+            creation.Remember(folderFd_, target.c_str(), claim);
     }
     if (claim < 0) {
         const bool taken = errno == EEXIST;
@@ -317,10 +375,9 @@ Renamed ReplacementFile::RenameOverClaim(const std::string& target) {
     struct stat claimed {};
     const bool known = ::fstat(claim, &claimed) == 0;
     ::close(claim);
-    if (known && ::renameat(folderFd_, name_.c_str(), folderFd_, target.c_str()) == 0) {
+    if (known && StillNamed() && ::renameat(folderFd_, name_.c_str(), folderFd_, target.c_str()) == 0) {
         ForgetTemporary(target.c_str());
-        Placed();
-        return Renamed::Done;
+        return Settle(target, false);
     }
     // The claim goes again, if the name still is the empty file made here.
     struct stat there {};

@@ -85,7 +85,9 @@ public:
     // The temporary's path (made by path), or its name in its folder (made by descriptor).
     const std::string& path() const { return name_; }
 
-    // Opens the closed temporary again for writing (never through a link).
+    // Opens the closed temporary again for writing: a new descriptor of the very file written, never
+    // its name, which anyone who may write in the folder can have pointed elsewhere meanwhile (a
+    // FIFO there would block the open for ever).
     bool Reopen();
 
     // Gives the open temporary the owner and mode of the entry `target`, read from the entry itself,
@@ -101,11 +103,19 @@ public:
     bool Sync();
 
     // Closes the temporary, keeping it under its name; false when the close reports a lost write.
+    // The file itself stays open on a descriptor of its own until it is renamed or removed, so
+    // that its name is only ever compared with it.
     bool Close();
 
     // Renames the closed temporary to `target`, over whatever file is there (RenameOver) or never
     // over one, also one that appears meanwhile (RenameBeside). The temporary is unregistered once
     // renamed, and removed when the rename fails.
+    //
+    // The temporary's name must still lead to the file written (same device and inode, the name
+    // looked at without following a link) before it is renamed, and `target` must lead to it
+    // after: in a folder another user owns, the file can be renamed away and something else put
+    // under its name while it waits. Then nothing is renamed (Failed), or what the rename moved is
+    // put back, and nothing that is not the file made here is removed.
     //
     // RenameBeside holds on every file system: with the no-replace rename where there is one, else
     // with a hard link; where neither exists (exFAT and FAT through FUSE) the name is first
@@ -115,17 +125,27 @@ public:
     Renamed RenameOver(const std::string& target);
     Renamed RenameBeside(const std::string& target);
 
-    // Closes and removes the temporary, unless it was renamed into place.
+    // Closes and removes the temporary, unless it was renamed into place or its name no longer
+    // leads to it.
     void Discard();
 
 private:
     bool Create(int folderFd, const std::string& folder, const TemporaryNaming& naming);
     void Placed();
+    // The file's descriptor: the one being written, else the one kept since the close.
+    int Held() const;
+    // Whether the temporary's name still leads to the file written.
+    bool StillNamed() const;
+    void CloseAll();
+    // After a rename (or, `linked`, a new link) to `target`: Done when `target` is the file
+    // written, otherwise what was put there goes back and the file fails.
+    Renamed Settle(const std::string& target, bool linked);
     Renamed RenameOverClaim(const std::string& target);
 
     int folderFd_ = -1;  // AT_FDCWD for a temporary made by path
     std::string name_;   // in that folder
     int fd_ = -1;
+    int kept_ = -1;         // the finished file, from its close until its rename or removal
     bool finished_ = true;  // renamed or removed: nothing of it is ours any more
     TemporaryLock lock_;    // on the temporary, from its creation until after its rename or removal
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,8 +30,12 @@ const char kReservedMark = 0;
 const char* const kReserved = &kReservedMark;
 
 std::atomic<const char*> slots[kSlots];
-// The folder each slot's name is in (AT_FDCWD for a path), written before the name.
+// The folder each slot's name is in (AT_FDCWD for a path), and the file it was made as where that
+// is known, written before the name.
 std::atomic<int> folders[kSlots];
+std::atomic<bool> identified[kSlots];
+std::atomic<dev_t> devices[kSlots];
+std::atomic<ino_t> inodes[kSlots];
 std::atomic<bool> ending{false};
 // Where the polite signals are reported instead, while a program has asked for them; each report
 // is taken once, and a signal that comes again takes the hard way.
@@ -43,6 +48,8 @@ std::atomic<int> creators{0};
 static_assert(std::atomic<const char*>::is_always_lock_free, "the handler needs lock-free slots");
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free flag");
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free count");
+static_assert(std::atomic<dev_t>::is_always_lock_free && std::atomic<ino_t>::is_always_lock_free,
+              "the handler needs lock-free identities");
 
 unsigned SignalBit(int signalNumber) {
     return signalNumber > 0 && signalNumber < 32 ? 1u << signalNumber : 0u;
@@ -72,7 +79,11 @@ void RemoveAllAndEnd(int signalNumber) {
     }
     for (std::size_t i = 0; i < kSlots; ++i) {
         const char* name = slots[i].exchange(kClaimed);
-        if (name != nullptr && name != kClaimed && name != kReserved)
+        if (name == nullptr || name == kClaimed || name == kReserved)
+            continue;
+        struct stat there {};
+        if (!identified[i].load() || (::fstatat(folders[i].load(), name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                      there.st_dev == devices[i].load() && there.st_ino == inodes[i].load()))
             ::unlinkat(folders[i].load(), name, 0);
     }
     // End as the signal itself would: the caller's shell sees "killed by SIGINT", not an exit
@@ -139,11 +150,25 @@ TemporaryCreation::~TemporaryCreation() {
 }
 
 void TemporaryCreation::Remember(int folderFd, const char* name) {
+    Register(folderFd, name, nullptr);
+}
+
+void TemporaryCreation::Remember(int folderFd, const char* name, int fd) {
+    struct stat made {};
+    Register(folderFd, name, ::fstat(fd, &made) == 0 ? &made : nullptr);
+}
+
+void TemporaryCreation::Register(int folderFd, const char* name, const struct stat* made) {
     // The handler cannot sweep while this creation is counted, so the slot is filled in two steps.
     for (std::size_t i = 0; i < kSlots; ++i) {
         const char* expected = nullptr;
         if (slots[i].compare_exchange_strong(expected, kReserved)) {
             folders[i].store(folderFd);
+            identified[i].store(made != nullptr);
+            if (made) {
+                devices[i].store(made->st_dev);
+                inodes[i].store(made->st_ino);
+            }
             slots[i].store(name);
             return;
         }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <initializer_list>
+#include <sys/stat.h>
 
 // How many temporaries can be registered at once. A batch keeps no more files in flight than
 // this, less a few for the settings store and the folder probes, so every temporary it makes is
@@ -42,8 +43,14 @@ public:
     // reaches the very folder the file was made in, whatever its path leads to by then.
     void Remember(int folderFd, const char* name);
     void Remember(const char* path);
+    // The same for the file open at `fd`: the handler removes the name only while it still leads
+    // to that file, so a name someone else has taken over since (in a folder another user owns)
+    // keeps what they put there.
+    void Remember(int folderFd, const char* name, int fd);
 
 private:
+    void Register(int folderFd, const char* name, const struct stat* made);
+
     sigset_t previous_;
     bool permitted_ = false;
 };

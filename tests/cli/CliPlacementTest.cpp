@@ -5,6 +5,7 @@
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TestMounts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Unprivileged.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +164,142 @@ TEST_F(CliPlacement, ASweepThroughAnotherViewLeavesALiveTemporary) {
     EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(shared + "/slow.jpg")));
     EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(shared + "/quick.jpg")));
     EXPECT_EQ(ProgramTemporaries(shared), std::vector<std::string>{});
+}
+
+// Waits up to `seconds` for the child `pid` (started by StartCli) to end: its wait status, or -1
+// when it was still running then and was killed.
+int WaitWithDeadline(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status;
+}
+
+// Root's run into a folder another local user may change, with a slow picture first: the one
+// behind it is finished long before and waits for it under its temporary name. While it waits,
+// the other user moves it away and puts a FIFO under its name. Where they own the folder (on ext4,
+// 0755; or a 1777 folder of theirs), that file fails with the program's message, nothing is
+// published under its name, nothing of theirs is removed, the rest of the list lands and the run
+// ends (a run that opened the FIFO would wait for a writer for ever). In a shared 1777 folder that
+// is root's, the sticky bit keeps them from moving root's temporary at all, and every file lands.
+TEST_F(CliPlacement, ATemporaryTakenOverWhileItWaitsFailsAlone) {
+    std::string whyNot;
+    const auto user = OtherUser::Make("pv_temporaries_x", whyNot);
+    if (!user)
+        GTEST_SKIP() << whyNot;
+    const auto ext4 = TestMount::Make(TestFileSystem::Ext4, whyNot);
+    if (!ext4)
+        GTEST_SKIP() << whyNot;
+    // The other user reaches the folders: the test's own folder and the mount's are private.
+    ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(fs::path(ext4->path()).parent_path().c_str(), 0755), 0);
+    const std::string slow = dir.file("slow.bmp"), scan = dir.file("scan.bmp"), rest = dir.file("rest.bmp");
+    WriteSlowBitmap(slow, 20000, 10000);
+    bmp::WritePatternBitmap(scan, 40, 30);
+    bmp::WritePatternBitmap(rest, 20, 10);
+    // The size scan.jpg has once written: a temporary of that size is the finished one.
+    ASSERT_EQ(RunCli({"-o", out, scan}).exitCode, 0);
+    const std::uintmax_t scanSize = fs::file_size(out + "/scan.jpg");
+
+    struct Case {
+        const char* what;
+        std::string folder;
+        mode_t mode;
+        bool theirs;   // the folder is the other user's
+        bool earlier;  // a scan.jpg is there before the run (root's, 0644)
+        bool keep;     // -n
+    };
+    const std::vector<Case> cases = {
+        {"ext4, their folder, a new name", ext4->path() + "/new", 0755, true, false, false},
+        {"ext4, their folder, replacing", ext4->path() + "/replacing", 0755, true, true, false},
+        {"ext4, their folder, -n", ext4->path() + "/keep", 0755, true, false, true},
+        {"their 1777 folder, replacing", dir.file("theirs"), 01777, true, true, false},
+        {"root's 1777 folder, replacing", dir.file("shared"), 01777, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& folder = c.folder;
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        if (c.theirs)
+            ASSERT_EQ(::chown(folder.c_str(), user->uid(), user->gid()), 0);
+        if (c.earlier)
+            bmp::WriteFile(folder + "/scan.jpg", kEarlierFile);
+        const std::string errors = dir.file("errors.txt");
+        const int errorFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(errorFd, 0);
+        std::vector<std::string> args = {"-j", "2", "-o", folder, slow, scan, rest};
+        if (c.keep)
+            args.insert(args.begin(), "-n");
+        CliDescriptors descriptors;
+        descriptors.errorTo = errorFd;
+        const pid_t run = StartCli(args, descriptors);
+        ::close(errorFd);
+
+        // Stopped once scan's temporary is whole, so the slow picture cannot overtake the swap.
+        std::string waiting;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waiting.empty() && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& name : TemporariesWithData(folder)) {
+                std::error_code error;
+                if (fs::file_size(folder + "/" + name, error) == scanSize)
+                    waiting = name;
+            }
+            if (waiting.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(::kill(run, SIGSTOP), 0);
+        int stopped = 0;
+        ASSERT_EQ(::waitpid(run, &stopped, WUNTRACED), run);
+        if (waiting.empty() || fs::exists(folder + "/slow.jpg")) {
+            ::kill(run, SIGKILL);
+            ::waitpid(run, nullptr, 0);
+            FAIL() << "scan.bmp's temporary was never seen waiting behind the slow picture";
+        }
+        const std::string temporary = folder + "/" + waiting, stolen = folder + "/stolen.jpg";
+        const int swapped = user->Run([&] {
+            return ::rename(temporary.c_str(), stolen.c_str()) == 0 && ::mkfifo(temporary.c_str(), 0666) == 0 ? 0 : 1;
+        });
+        ASSERT_EQ(::kill(run, SIGCONT), 0);
+        const int status = WaitWithDeadline(run, 120);
+        ASSERT_NE(status, -1) << "the run never ended";
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        const std::string shownScan = folder + "/scan.jpg";
+
+        EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(folder + "/slow.jpg")));
+        EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(folder + "/rest.jpg")));
+        if (!c.theirs) {
+            EXPECT_EQ(swapped, 1) << "the sticky bit let another user move root's file";
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(ReadFile(errors), "");
+            EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(shownScan)));
+            EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"rest.jpg", "scan.jpg", "slow.jpg"}));
+        } else {
+            ASSERT_EQ(swapped, 0);
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_EQ(ReadFile(errors), scan + ": Cannot create the file " + shownScan + ".\n");
+            struct stat there {};
+            if (c.earlier)
+                EXPECT_EQ(bmp::ReadFile(shownScan), kEarlierFile);
+            else
+                EXPECT_NE(::lstat(shownScan.c_str(), &there), 0) << "something was published as scan.jpg";
+            // Theirs, as they left them: the FIFO under the temporary's name, the moved file whole.
+            ASSERT_EQ(::lstat(temporary.c_str(), &there), 0);
+            EXPECT_TRUE(S_ISFIFO(there.st_mode));
+            EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(stolen)));
+            std::vector<std::string> expected = {waiting, "rest.jpg", "slow.jpg", "stolen.jpg"};
+            if (c.earlier)
+                expected.insert(expected.begin() + 2, "scan.jpg");
+            EXPECT_EQ(FolderEntries(folder), expected);
+        }
+    }
 }
 
 }  // namespace

@@ -20,11 +20,15 @@ bool DropRootPrivileges() {
 }
 
 int RunInChild(const std::function<int()>& body, bool unprivileged) {
+    return RunInChildAs([unprivileged] { return !unprivileged || DropRootPrivileges(); }, body);
+}
+
+int RunInChildAs(const std::function<bool()>& become, const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child < 0)
         return 98;
     if (child == 0) {
-        if (unprivileged && !DropRootPrivileges())
+        if (!become())
             ::_exit(77);
         int code = 99;
         try {

@@ -15,3 +15,6 @@ bool DropRootPrivileges();
 // 77 when root's privileges could not be given up, 99 when `body` threw. Meant for test programs that
 // run no threads.
 int RunInChild(const std::function<int()>& body, bool unprivileged);
+
+// The same, with `become` run in the child first (taking on a user, say); 77 when it returns false.
+int RunInChildAs(const std::function<bool()>& become, const std::function<int()>& body);

@@ -7,16 +7,20 @@
 #include "platform/files/TemporaryLock.h"
 
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/TestMounts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <filesystem>
 #include <csignal>
 #include <fcntl.h>
 #include <regex>
+#include <memory>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +204,110 @@ TEST(FileReplacement, ATerminationSignalRemovesATemporaryOfEitherKind) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
         EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{"pictovert.ini"});
+    }
+}
+
+// The ways a finished temporary can end: renamed over a name, renamed beside one (no-replace
+// rename, hard link, or exclusive claim, as the file system allows), reopened to take over a mode
+// first, or removed.
+enum class Ending { Over, Beside, ReopenedThenOver, Discarded };
+
+// Closes a fresh temporary holding "ours" in `folder`, then lets `takeOver` act on its name before
+// the file is ended `ending`; what the rename said (Failed for a discard).
+template <typename TakeOver>
+Renamed EndTemporary(const std::string& folder, Ending ending, TakeOver takeOver) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Renamed renamed = Renamed::Failed;
+    {
+        ReplacementFile file;
+        if (folderFd < 0 || !file.Create(folderFd, TemporaryNaming::Hidden()) || ::write(file.fd(), "ours", 4) != 4 ||
+            !file.Close()) {
+            ADD_FAILURE() << "no temporary in " << folder;
+        } else {
+            takeOver(file.path());
+            switch (ending) {
+            case Ending::Over: renamed = file.RenameOver("a.jpg"); break;
+            case Ending::Beside: renamed = file.RenameBeside("a.jpg"); break;
+            case Ending::ReopenedThenOver:
+                // Never the name: a FIFO there would block this open for ever.
+                EXPECT_TRUE(file.Reopen());
+                EXPECT_TRUE(file.Sync());
+                EXPECT_TRUE(file.Close());
+                renamed = file.RenameOver("a.jpg");
+                break;
+            case Ending::Discarded: file.Discard(); break;
+            }
+        }
+    }
+    if (folderFd >= 0)
+        ::close(folderFd);
+    return renamed;
+}
+
+// In a folder another user may write in, a finished temporary's name can be taken over while the
+// file waits: the file moved away and a FIFO (or, where there are none, a file of theirs) put under
+// its name. Then nothing is renamed and nothing removed: the target stays free, the moved file and
+// whatever took the name stay as they were. Untouched, the same endings place the file: its name is
+// still known for its own on every file system the program writes to, FUSE ones included.
+TEST(FileReplacement, ATemporaryWhoseNameWasTakenOverIsNeitherRenamedNorRemoved) {
+    TempDir dir;
+    std::vector<std::unique_ptr<TestMount>> mounts;
+    std::vector<std::pair<std::string, std::string>> folders = {{"local", dir.str()}};
+    for (TestFileSystem kind : {TestFileSystem::Ext4, TestFileSystem::Tmpfs, TestFileSystem::ExfatFuse}) {
+        std::string whyNot;
+        if (auto mount = TestMount::Make(kind, whyNot)) {
+            folders.emplace_back(TestFileSystemName(kind), mount->path());
+            mounts.push_back(std::move(mount));
+        } else {
+            std::cout << "not on " << TestFileSystemName(kind) << ": " << whyNot << "\n";
+        }
+    }
+    std::string whyNot;
+    if (auto view = TestMount::BindfsView(dir.str(), whyNot)) {
+        std::filesystem::create_directory(dir.file("bound"));
+        folders.emplace_back("bindfs", view->path() + "/bound");
+        mounts.push_back(std::move(view));
+    } else {
+        std::cout << "not through bindfs: " << whyNot << "\n";
+    }
+
+    for (const auto& [kind, folder] : folders) {
+        for (Ending ending : {Ending::Over, Ending::Beside, Ending::ReopenedThenOver, Ending::Discarded}) {
+            SCOPED_TRACE(kind + ", ending " + std::to_string(int(ending)));
+            const std::string work = folder + "/w";
+            std::filesystem::create_directory(work);
+            bool fifo = false;
+            const Renamed renamed = EndTemporary(work, ending, [&](const std::string& name) {
+                const std::string path = work + "/" + name;
+                ASSERT_EQ(::rename(path.c_str(), (work + "/moved").c_str()), 0);
+                fifo = ::mkfifo(path.c_str(), 0666) == 0;
+                if (!fifo)
+                    WriteFile(path, "theirs");
+            });
+            EXPECT_EQ(renamed, Renamed::Failed);
+            std::vector<std::string> left = FolderEntries(work);
+            ASSERT_EQ(left.size(), 2u) << "a.jpg published, or a file removed";
+            EXPECT_EQ(left.back(), "moved");
+            EXPECT_EQ(ReadFile(work + "/moved"), "ours");
+            struct stat taken {};
+            ASSERT_EQ(::lstat((work + "/" + left.front()).c_str(), &taken), 0);
+            if (fifo)
+                EXPECT_TRUE(S_ISFIFO(taken.st_mode));
+            else
+                EXPECT_EQ(ReadFile(work + "/" + left.front()), "theirs");
+            std::filesystem::remove_all(work);
+
+            std::filesystem::create_directory(work);
+            const Renamed untouched = EndTemporary(work, ending, [](const std::string&) {});
+            if (ending == Ending::Discarded) {
+                EXPECT_EQ(FolderEntries(work), std::vector<std::string>{});
+            } else {
+                EXPECT_EQ(untouched, Renamed::Done);
+                EXPECT_EQ(FolderEntries(work), std::vector<std::string>{"a.jpg"});
+                EXPECT_EQ(ReadFile(work + "/a.jpg"), "ours");
+            }
+            std::filesystem::remove_all(work);
+        }
     }
 }
 

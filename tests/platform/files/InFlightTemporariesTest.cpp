@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -86,6 +87,30 @@ TEST(InFlightTemporaries, AReportedSignalIsToldOnceThenEndsTheProgram) {
     });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
     EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string>{});
+}
+
+// A file registered with its descriptor is removed only while its name still leads to it: in a
+// folder another user owns, the name may have been taken over (the file moved away, another file
+// or a FIFO put in its place), and what they put there stays, as does the moved file.
+TEST(InFlightTemporaries, ANameTakenOverSinceKeepsWhatIsThere) {
+    TempDir dir;
+    const std::string mine = dir.file("mine"), taken = dir.file("taken"), moved = dir.file("moved");
+    const int status = InChild([&] {
+        RemoveTemporariesOnTermination();
+        const int folder = ::open(dir.str().c_str(), O_RDONLY | O_DIRECTORY);
+        const int fdMine = ::open(mine.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const int fdTaken = ::open(taken.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (folder < 0 || fdMine < 0 || fdTaken < 0)
+            ::_exit(5);
+        TemporaryCreation().Remember(folder, "mine", fdMine);
+        TemporaryCreation().Remember(folder, "taken", fdTaken);
+        if (::rename(taken.c_str(), moved.c_str()) != 0 || ::mkfifo(taken.c_str(), 0600) != 0)
+            ::_exit(6);
+        ::raise(SIGTERM);
+        ::_exit(7);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+    EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"moved", "taken"}));
 }
 
 // Past the file size limit a write fails (EFBIG) instead of ending the program.
