@@ -207,6 +207,7 @@ TEST_F(CliPlacement, ATemporaryTakenOverWhileItWaitsFailsAlone) {
     // The size scan.jpg has once written: a temporary of that size is the finished one.
     ASSERT_EQ(RunCli({"-o", out, scan}).exitCode, 0);
     const std::uintmax_t scanSize = fs::file_size(out + "/scan.jpg");
+    const std::string slowLine = slow + ": The bitmap's data ends early; the missing part was filled with black.\n";
 
     struct Case {
         const char* what;
@@ -228,8 +229,9 @@ TEST_F(CliPlacement, ATemporaryTakenOverWhileItWaitsFailsAlone) {
         const std::string& folder = c.folder;
         fs::create_directory(folder);
         ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
-        if (c.theirs)
+        if (c.theirs) {
             ASSERT_EQ(::chown(folder.c_str(), user->uid(), user->gid()), 0);
+        }
         if (c.earlier)
             bmp::WriteFile(folder + "/scan.jpg", kEarlierFile);
         const std::string errors = dir.file("errors.txt");
@@ -278,18 +280,19 @@ TEST_F(CliPlacement, ATemporaryTakenOverWhileItWaitsFailsAlone) {
         if (!c.theirs) {
             EXPECT_EQ(swapped, 1) << "the sticky bit let another user move root's file";
             EXPECT_EQ(WEXITSTATUS(status), 0);
-            EXPECT_EQ(ReadFile(errors), "");
+            EXPECT_EQ(ReadFile(errors), slowLine);
             EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(shownScan)));
             EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"rest.jpg", "scan.jpg", "slow.jpg"}));
         } else {
             ASSERT_EQ(swapped, 0);
             EXPECT_EQ(WEXITSTATUS(status), 1);
-            EXPECT_EQ(ReadFile(errors), scan + ": Cannot create the file " + shownScan + ".\n");
+            EXPECT_EQ(ReadFile(errors), slowLine + scan + ": Cannot create the file " + shownScan + "\n");
             struct stat there {};
-            if (c.earlier)
+            if (c.earlier) {
                 EXPECT_EQ(bmp::ReadFile(shownScan), kEarlierFile);
-            else
+            } else {
                 EXPECT_NE(::lstat(shownScan.c_str(), &there), 0) << "something was published as scan.jpg";
+            }
             // Theirs, as they left them: the FIFO under the temporary's name, the moved file whole.
             ASSERT_EQ(::lstat(temporary.c_str(), &there), 0);
             EXPECT_TRUE(S_ISFIFO(there.st_mode));
