@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr long kBudgetMiB = 64;
+constexpr long kBudgetMiB = 32;
 
 // A run under a budget of `mebibytes`, speaking English.
 CliResult RunWithBudget(const std::vector<std::string>& args, const std::string& mebibytes) {
@@ -38,15 +38,15 @@ std::string WriteClaim(const TempDir& dir, const std::string& name, std::int32_t
 
 class CliMemory : public CliFolder {};
 
-// Each 4000 x 4000 progressive picture holds about 48 MB of coefficients: one fits in the 64 MiB
+// Each 2800 x 2800 progressive picture holds about 24 MB of coefficients: one fits in the 32 MiB
 // budget, two do not, so four jobs convert them one at a time. Without a shared budget the four
-// would hold 190 MB at once.
+// would hold 100 MB at once.
 TEST_F(CliMemory, FourJobsOverHugeClaimsStayWithinOneBudget) {
     std::vector<std::string> sources;
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
-        sources.push_back(WriteClaim(dir, name, 4000));
-    // 5000 x 5000 needs 75 MB: more than the whole budget, so it could never be converted.
-    const std::string beyond = WriteClaim(dir, "beyond.bmp", 5000);
+        sources.push_back(WriteClaim(dir, name, 2800));
+    // 3600 x 3600 needs 39 MB: more than the whole budget, so it could never be converted.
+    const std::string beyond = WriteClaim(dir, "beyond.bmp", 3600);
     std::vector<std::string> args = {"--progressive", "-j",       "4",    "-o",       out,
                                      sources[0],      sources[1], beyond, sources[2], sources[3]};
 
@@ -54,12 +54,12 @@ TEST_F(CliMemory, FourJobsOverHugeClaimsStayWithinOneBudget) {
     const std::string cutShort = ": The bitmap's data ends early; the missing part was filled with black.\n";
     EXPECT_EQ(four.exitCode, 1);
     EXPECT_EQ(four.err, sources[0] + cutShort + sources[1] + cutShort + beyond +
-                            ": Not enough memory within the run's budget (64 MiB) for this picture\n" + sources[2] +
+                            ": Not enough memory within the run's budget (32 MiB) for this picture\n" + sources[2] +
                             cutShort + sources[3] + cutShort);
     // The program itself and its libraries take a few MiB besides the budget.
     const long peakMiB = four.peakKiB / 1024;
     EXPECT_LT(peakMiB, kBudgetMiB + 12) << "peak " << peakMiB << " MiB";
-    EXPECT_GT(peakMiB, 40) << "the pictures were not held whole at all";
+    EXPECT_GT(peakMiB, 20) << "the pictures were not held whole at all";
 
     std::vector<std::vector<std::uint8_t>> fromFour;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
