@@ -118,7 +118,7 @@ std::uint64_t JpegWorkingMemory(std::uint32_t width, std::uint32_t height, bool 
     constexpr std::uint64_t kBlockBytes = DCTSIZE2 * sizeof(JCOEF);
     const std::uint64_t coefficients = wholePicture ? columns * rows * 6 * kBlockBytes : 0;
     // The sample rows of one band of blocks, tables and the library's own structures: under 32
-    // bytes a column and 256 KiB besides, taken twice over so that another release has room.
+    // bytes a pixel column and 256 KiB besides, taken twice over so that another release has room.
     const std::uint64_t rowsAndTables = columns * 16 * 64 + 1024 * 1024;
     return coefficients + rowsAndTables;
 }

@@ -58,10 +58,10 @@ private:
     bool held_;
 };
 
-// The budget of a run when none is given: a quarter of the machine's physical memory, the share
-// one conversion alone could take before, now for all of a run's conversions together, so that a
-// run leaves the rest of the machine to everything else whatever its number of jobs. Unlimited
-// when the system does not say.
+// The budget of a run when none is given: a quarter of the machine's physical memory for all of
+// its conversions together. A picture that fits in it converts with any number of jobs (it waits
+// for the others), and the run leaves three quarters of the machine to everything else however
+// many jobs it has. Unlimited when the system does not say.
 std::uint64_t MachineMemoryShare();
 
 // A size in whole MiB, rounded up, for messages ("12 MiB").
