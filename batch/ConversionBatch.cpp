@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +60,8 @@ TargetPlace OwnTargetName(const std::string& source) {
 }
 
 ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert)
-    : request_(std::move(request)), observer_(observer), convert_(std::move(convert)) {
+    : request_(std::move(request)), observer_(observer), convert_(std::move(convert)),
+      memory_(request_.memoryBudget ? request_.memoryBudget : MachineMemoryShare()) {
     if (!convert_)
         convert_ = [options = request_.options](JpegConverter& converter, const std::string& source,
                                                 const FolderEntry& target, Quality quality) {
@@ -183,6 +185,11 @@ std::optional<std::pair<std::size_t, ConversionBatch::PlannedFile>> ConversionBa
 
 BatchSummary ConversionBatch::Run() {
     Plan();
+    // The budget counts what conversions hold, so what one frees must serve the next, whichever
+    // worker runs it: with a heap per thread (the C library's default) each worker kept the
+    // largest picture it had converted, and four jobs held four pictures' memory between them
+    // while the budget allowed one. One heap for the process, before the workers start.
+    ::mallopt(M_ARENA_MAX, 1);
     RunOnThreads(workers_, [this](unsigned) {
         // One converter per worker, made on its first file, so that each keeps its buffers for
         // all the files it takes and no two threads share one.
@@ -193,7 +200,7 @@ BatchSummary ConversionBatch::Run() {
             std::string source = taken->second.source;
             try {
                 if (!converter)
-                    converter = std::make_unique<JpegConverter>();
+                    converter = std::make_unique<JpegConverter>(memory_);
                 finished = ConvertOne(index, std::move(taken->second), *converter);
             } catch (const std::bad_alloc&) {
                 // The one exception on the way (names, buffers): it belongs to this one file.

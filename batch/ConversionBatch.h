@@ -12,6 +12,7 @@
 #include "convert/ConversionOptions.h"
 #include "convert/FileIdentity.h"
 #include "convert/JImage.h"
+#include "convert/MemoryBudget.h"
 #include "convert/Quality.h"
 #include "platform/PathText.h"
 
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <deque>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -57,6 +59,9 @@ struct BatchRequest {
     bool numberBySourceFolder = false;
     // What each conversion does beyond the program's settings; none by default.
     ConversionOptions options = {};
+    // The memory all the batch's conversions may hold at once, in bytes (see MemoryBudget); 0: the
+    // machine's share (MachineMemoryShare).
+    std::uint64_t memoryBudget = 0;
 };
 
 // Receives the results. FileDone is called once for every file that was started, in list order
@@ -162,6 +167,7 @@ private:
     BatchRequest request_;
     BatchObserver& observer_;
     ConvertStep convert_;
+    MemoryBudget memory_;  // shared by the workers' converters
     unsigned workers_ = 1;
     std::atomic<bool> cancelled_{false};
 

@@ -209,6 +209,9 @@ inline constexpr Text kTextOneListOnly{"%1 は 1 回だけ指定できます。�
 inline constexpr Text kTextKeepTreeNeedsRoot{
     "%1 には、出力がその下のフォルダーを保つ起点のフォルダーを指定してください",
     "%1 needs the folder whose subfolders the outputs keep"};
+inline constexpr Text kTextBadMemory{
+    "環境変数 %1 はメモリーの上限を MiB 単位の 1 以上の整数で表します ('%2' は使えません)",
+    "the environment variable %1 is a memory limit in whole MiB from 1, not '%2'"};
 inline constexpr Text kTextUnknownOption{"'%1' というオプションはありません", "unknown option '%1'"};
 inline constexpr Text kTextNeedsValue{"%1 には値が必要です", "%1 needs a value"};
 inline constexpr Text kTextNullWithoutList{"-0 は --files-from で読む一覧の形ですが、一覧が指定されていません",

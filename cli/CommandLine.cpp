@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -223,6 +224,15 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, Language langu
     if (!destinationGiven || options.destination.empty())
         throw EUsageError(kTextNoDestination.In(language));
     return options;
+}
+
+std::uint64_t MemoryBudgetFromEnvironment(const char* value, Language language) {
+    if (!value || !*value)
+        return 0;
+    const std::optional<unsigned> mebibytes = ParseBoundedNumber(value, 1, UINT_MAX);
+    if (!mebibytes)
+        throw EUsageError(Filled(kTextBadMemory.In(language), {kMemoryVariable, value}));
+    return std::uint64_t{*mebibytes} * 1024 * 1024;
 }
 
 bool ListIsStandardInput(const std::vector<std::string>& args) {

@@ -27,6 +27,7 @@ struct CliOptions {
     bool listNullSeparated = false;  // the list's names end with NUL, not newline
     std::string keepTree;            // when not empty: outputs keep the sources' folders under it
     ConversionOptions conversion;    // --optimize, --progressive, --keep-density, --keep-dates
+    std::uint64_t memoryBudget = 0;  // bytes all jobs may hold at once; 0: the machine's share
 };
 
 // A command line that cannot be run; what() says why, in one line.
@@ -42,6 +43,14 @@ inline constexpr unsigned kMaxJobs = 1024;
 // follows it. Names in a --files-from list are not read here (see FileList). Errors are said in
 // `language`.
 CliOptions ParseCommandLine(const std::vector<std::string>& args, Language language);
+
+// The environment variable that sets the memory budget of a run, in MiB.
+inline constexpr const char* kMemoryVariable = "PICTOVERT_MEMORY";
+
+// The run's memory budget in bytes from `value`, that variable's value (null or empty: 0, the
+// machine's share). Throws EUsageError, said in `language`, for anything but a whole number of MiB
+// from 1.
+std::uint64_t MemoryBudgetFromEnvironment(const char* value, Language language);
 
 // Whether `args` name standard input as the --files-from list: read without the rest of the command
 // line, so that it can be told when that line is refused.

@@ -11,6 +11,7 @@
 #include "platform/files/InFlightTemporaries.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
     request.quality = options.quality;
     request.options = options.conversion;
     request.workers = options.jobs;
+    request.memoryBudget = options.memoryBudget;
     request.existing = options.noClobber ? ExistingTargets::Skip : ExistingTargets::Replace;
     if (list)
         request.moreSources = [list, &report, given = options.files.size()] {
@@ -128,6 +130,11 @@ int main(int argc, char** argv) {
     if (options.version) {
         WriteAll(STDOUT_FILENO, VersionText());
         return kExitConverted;
+    }
+    try {
+        options.memoryBudget = MemoryBudgetFromEnvironment(std::getenv(kMemoryVariable), language);
+    } catch (const EUsageError& error) {
+        return EndReadingList(options, Refusal(error.what()));
     }
     if (options.verbosity == Verbosity::Verbose)
         WriteAll(STDERR_FILENO, VerboseStart(options, language));

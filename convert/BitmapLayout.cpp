@@ -251,12 +251,8 @@ BitmapLayout ReadLayout(const SourceFile& file) {
             layout.rowStride > UINT64_MAX / layout.height ? UINT64_MAX : layout.rowStride * layout.height;
         layout.dataLength = MinOf(MinOf(h.imageSize != 0 ? h.imageSize : whole, whole), inFile);
     }
-    // A header alone is no picture: a few bytes claiming 65500 x 65500 pixels would become a JPEG of
-    // tens of megabytes, black throughout, after seconds of work. Data that ends early is still a
-    // picture (the rest is black), and a run-length stream of any length is one (its end-of-bitmap
-    // code may leave every pixel to the background).
-    if (layout.dataLength == 0)
-        Invalid();
+    // No data at all is data that ended before its first byte: a picture, black throughout (its
+    // cost is that of the size claimed, as for any file cut short, within the run's memory budget).
     return layout;
 }
 

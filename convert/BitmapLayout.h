@@ -51,5 +51,5 @@ struct BitmapLayout {
 // Reads and checks everything before the pixel data into `layout`. Returns no message when the file
 // is a picture, "ｽﾄﾘｰﾑからの読み込みｴﾗｰ" for a file that ends inside the headers, masks or colour
 // table (an empty file included), and "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です" for anything that cannot be made
-// into a picture, a file that holds no pixel data at all included.
+// into a picture. Pixel data that ends early, or is not there at all, is no error (see PixelRows).
 Message ReadBitmapLayout(const SourceFile& file, BitmapLayout& layout) noexcept;

@@ -24,3 +24,7 @@ inline constexpr Text kTextJpegError{"JPEG ｴﾗｰ #%d", "JPEG error #%d"};
 inline constexpr const char* kMessageJpegError = kTextJpegError.japanese;
 // The memory for a file's working buffers could not be had: that file fails, the others go on.
 inline constexpr Text kTextOutOfMemory{"ﾒﾓﾘが足りません", "Out of memory"};
+// A picture whose working memory (the size its header claims) exceeds all that the run's
+// conversions may hold together: it could never be converted, so it fails rather than waits.
+inline constexpr Text kTextBeyondMemoryBudget{"画像が大きすぎて変換に使えるﾒﾓﾘ (%s) に収まりません",
+                                              "Not enough memory within the run's budget (%s) for this picture"};

@@ -11,6 +11,8 @@
 #include "convert/SourceFile.h"
 #include "platform/files/Paths.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 #include <sys/stat.h>
 
@@ -49,7 +51,18 @@ std::string JpegFileName(const std::string& sourcePath) {
     return ChangeFileExt(ExtractFileName(sourcePath), ".jpg");
 }
 
-JpegConverter::JpegConverter() : buffers_(std::make_unique<Buffers>()) {
+std::uint64_t JpegConverter::MemoryNeeded(const BitmapLayout& layout, const ConversionOptions& options) {
+    const std::uint64_t encoder = JpegWorkingMemory(layout.width, layout.height, options.NeedsWholePicture());
+    // A size the encoder refuses is refused before the reader allocates anything either.
+    return encoder == 0 ? 0 : encoder + PixelRows::WorkingMemory(layout) + kOutputBufferSize;
+}
+
+JpegConverter::JpegConverter()
+    : buffers_(std::make_unique<Buffers>()), ownBudget_(std::make_unique<MemoryBudget>(MachineMemoryShare())),
+      budget_(ownBudget_.get()) {
+}
+
+JpegConverter::JpegConverter(MemoryBudget& budget) : buffers_(std::make_unique<Buffers>()), budget_(&budget) {
 }
 
 JpegConverter::~JpegConverter() = default;
@@ -87,6 +100,12 @@ ConversionResult JpegConverter::Encode(const std::string& sourcePath, Quality qu
     BitmapLayout layout;
     if (Message refusal = ReadBitmapLayout(source, layout); !refusal.empty())
         return Failed(std::move(refusal));
+    // What the header claims is what the encoder and the reader will hold, whatever the file
+    // holds: reserved before any of it is allocated, until the encoder has freed its part (the
+    // reader's few rows stay with this converter for its next file).
+    MemoryReservation reservation(*budget_, MemoryNeeded(layout, options));
+    if (!reservation.Held())
+        return Failed(Message(kTextBeyondMemoryBudget, MebibytesText(budget_->size())));
     std::unique_ptr<OutputFile> output = make(source.identity());
     if (!output->refusal().empty())
         return Failed(output->refusal());
@@ -106,8 +125,11 @@ ConversionResult JpegConverter::Encode(const std::string& sourcePath, Quality qu
     job.outputFd = output->fd();
     job.outputBuffer = buffers_->output.Reserve(kOutputBufferSize);
     job.outputBufferSize = kOutputBufferSize;
+    job.memoryLimit = static_cast<long>(
+        std::min<std::uint64_t>(JpegWorkingMemory(layout.width, layout.height, options.NeedsWholePicture()), LONG_MAX));
 
     ConversionResult result = EncoderResult(WriteJpeg(job), rows, *output);
+    reservation.Release();
     if (!result.Written())
         return result;
     // The stream is complete and nothing writes to the file any more: its dates now hold until it

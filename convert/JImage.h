@@ -3,6 +3,7 @@
 #pragma once
 
 #include "convert/ConversionOptions.h"
+#include "convert/MemoryBudget.h"
 #include "convert/OutputFile.h"
 #include "convert/Quality.h"
 #include "platform/PathText.h"
@@ -11,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+struct BitmapLayout;
 
 // The JPEG's own name for `sourcePath`: the source's last component with its extension (from the
 // last '.') replaced by ".jpg", or ".jpg" appended when it has no '.'.
@@ -40,17 +43,27 @@ struct ConversionResult {
 };
 
 // The conversion, keeping its working buffers from one file to the next: a batch converts with one
-// of these per thread, so fresh memory is touched once and not for every file.
+// of these per thread, so fresh memory is touched once and not for every file. Each file's picture
+// reserves what it will need of a memory budget before its output is made or its buffers grow,
+// and waits for it while other conversions hold it.
 class JpegConverter {
 public:
     // Makes the output once the source is known to be a bitmap; the output's refusal() says why it
     // cannot be written.
     using OutputMaker = std::function<std::unique_ptr<OutputFile>(const FileIdentity& source)>;
 
+    // With a budget of its own, the machine's share (MachineMemoryShare).
     JpegConverter();
+    // With the budget of a run, which all its converters share and which outlives them.
+    explicit JpegConverter(MemoryBudget& budget);
     ~JpegConverter();
     JpegConverter(const JpegConverter&) = delete;
     JpegConverter& operator=(const JpegConverter&) = delete;
+
+    // What converting a picture of `layout` with `options` reserves of the budget: the encoder's
+    // working memory (JpegWorkingMemory) and the reader's, as the header claims them; nothing for a
+    // size the encoder refuses before it allocates.
+    static std::uint64_t MemoryNeeded(const BitmapLayout& layout, const ConversionOptions& options);
 
     // A batch's conversion: the file is complete but keeps its temporary name in the held folder of
     // `target`, so that the batch decides the name when it hands the result on. `target` stands
@@ -69,4 +82,6 @@ private:
 
     struct Buffers;
     std::unique_ptr<Buffers> buffers_;
+    std::unique_ptr<MemoryBudget> ownBudget_;
+    MemoryBudget* budget_;
 };

@@ -7,7 +7,6 @@
 #include "convert/JpegWriter.h"
 
 #include <cerrno>
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -107,20 +106,22 @@ void ApplySettings(jpeg_compress_struct* cinfo, const JpegJob& job) {
         jpeg_simple_progression(cinfo);
 }
 
-// Tables made for the picture and progressive scans hold the whole picture's coefficients (about
-// 3 bytes a pixel) until the end. A picture too large for this share of the machine's memory is
-// refused by libjpeg with its error, instead of taking the memory of every other program.
-long WholePictureMemoryLimit() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;  // unknown: no limit of our own
-    const unsigned long long quarter =
-        static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / 4;
-    return quarter > static_cast<unsigned long long>(LONG_MAX) ? LONG_MAX : static_cast<long>(quarter);
-}
-
 }  // namespace
+
+std::uint64_t JpegWorkingMemory(std::uint32_t width, std::uint32_t height, bool wholePicture) {
+    if (width == 0 || height == 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+        return 0;
+    // With 4:2:0 sampling a 16 x 16 square of pixels is four luminance blocks and one of each
+    // chroma, of 64 two-byte coefficients each.
+    const std::uint64_t columns = (width + 15) / 16;
+    const std::uint64_t rows = (height + 15) / 16;
+    constexpr std::uint64_t kBlockBytes = DCTSIZE2 * sizeof(JCOEF);
+    const std::uint64_t coefficients = wholePicture ? columns * rows * 6 * kBlockBytes : 0;
+    // The sample rows of one band of blocks, tables and the library's own structures: under 32
+    // bytes a pixel column and 256 KiB besides, taken twice over so that another release has room.
+    const std::uint64_t rowsAndTables = columns * 16 * 64 + 1024 * 1024;
+    return coefficients + rowsAndTables;
+}
 
 JpegResult WriteJpeg(const JpegJob& job) noexcept {
     jpeg_compress_struct cinfo;
@@ -164,8 +165,8 @@ JpegResult WriteJpeg(const JpegJob& job) noexcept {
     // The bitmap's own byte order goes in as it is; libjpeg's colour conversion reorders.
     cinfo.in_color_space = job.bytesPerPixel == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
     ApplySettings(&cinfo, job);
-    if (job.optimizeCoding || job.progressive)
-        cinfo.mem->max_memory_to_use = WholePictureMemoryLimit();
+    if (job.memoryLimit > 0)
+        cinfo.mem->max_memory_to_use = job.memoryLimit;
     jpeg_start_compress(&cinfo, TRUE);
 
     while (cinfo.next_scanline < cinfo.image_height) {

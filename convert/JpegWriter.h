@@ -27,6 +27,9 @@ struct JpegJob {
     int outputFd = -1;                     // the encoded bytes go here as they come
     std::uint8_t* outputBuffer = nullptr;  // and gather here between writes
     std::size_t outputBufferSize = 0;
+    // The most libjpeg may take (its max_memory_to_use); 0: as much as it asks for. A picture whose
+    // whole coefficients need more fails with libjpeg's error.
+    long memoryLimit = 0;
 };
 
 enum class JpegOutcome {
@@ -42,6 +45,11 @@ struct JpegResult {
     int writeErrno = 0;
     std::uint64_t bytesWritten = 0;
 };
+
+// What libjpeg takes for a picture of this size, as allocated once the compression has started
+// (the whole picture's coefficients when `wholePicture`, a few rows of samples otherwise), with some
+// room to spare; 0 for a size libjpeg refuses before it allocates anything.
+std::uint64_t JpegWorkingMemory(std::uint32_t width, std::uint32_t height, bool wholePicture);
 
 // Runs one compression from start to end. The compressor lives and dies inside this call, and
 // libjpeg's errors come back as a result instead of unwinding: nothing here throws.

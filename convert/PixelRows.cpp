@@ -79,29 +79,59 @@ unsigned PixelRows::Next(std::uint8_t**& rows, unsigned wanted) noexcept {
     }
 }
 
-void PixelRows::Prepare() {
-    // The encoder has accepted the size by now, so width and height are at most 65500 and these
-    // products are small.
-    const std::uint32_t width = layout_.width;
-    const std::uint32_t height = layout_.height;
-    expandedStride_ = static_cast<std::size_t>(width) * 3 + 1;
-    const std::size_t stride = static_cast<std::size_t>(layout_.rowStride);
+// How much of each buffer a picture takes: one rule for the reservation made before the picture
+// is started and for the buffers themselves. Width and height are at most 65500 here (the encoder
+// refuses more before it asks for a row), so these products are small.
+struct PixelRows::Plan {
+    unsigned rowsPerChunk = 1;
+    std::size_t expandedStride = 0;
+    std::size_t storedBytes = 0;    // stored rows, or none for run-length sources
+    std::size_t expandedBytes = 0;  // expanded rows, or none for the direct encodings
+    std::size_t codedRows = 0;      // run-length sources: one entry per row
+    std::size_t codedWindow = 0;    // and the window of coded bytes (CodedBytes fills it)
 
-    if (IsDirect(layout_.encoding)) {
-        rowsPerChunk_ = RowsPerChunk(stride, height);
-        buffers_.stored.Reserve(static_cast<std::size_t>(rowsPerChunk_) * stride);
-    } else if (IsRunLength(layout_.encoding)) {
-        RleDecoder decoder(coded_, width, height, layout_.encoding == PixelEncoding::Rle4);
-        decoder.FindRows(buffers_.codedRows.Reserve(height));
+    explicit Plan(const BitmapLayout& layout) {
+        const std::uint32_t width = layout.width;
+        const std::uint32_t height = layout.height;
+        expandedStride = static_cast<std::size_t>(width) * 3 + 1;
+        const std::size_t stride = static_cast<std::size_t>(layout.rowStride);
+        if (IsDirect(layout.encoding)) {
+            rowsPerChunk = RowsPerChunk(stride, height);
+            storedBytes = rowsPerChunk * stride;
+        } else if (IsRunLength(layout.encoding)) {
+            codedRows = height;
+            codedWindow = CodedBytes::kWindow;
+            rowsPerChunk = RowsPerChunk(expandedStride, height);
+            expandedBytes = rowsPerChunk * expandedStride;
+        } else {
+            rowsPerChunk = RowsPerChunk(std::max(stride, expandedStride), height);
+            storedBytes = rowsPerChunk * stride;
+            expandedBytes = rowsPerChunk * expandedStride;
+        }
+    }
+};
+
+std::uint64_t PixelRows::WorkingMemory(const BitmapLayout& layout) {
+    const Plan plan(layout);
+    return plan.storedBytes + plan.expandedBytes + plan.codedRows * sizeof(RleRow) + plan.codedWindow +
+           plan.rowsPerChunk * sizeof(std::uint8_t*);
+}
+
+void PixelRows::Prepare() {
+    const Plan plan(layout_);
+    rowsPerChunk_ = plan.rowsPerChunk;
+    expandedStride_ = plan.expandedStride;
+    if (IsRunLength(layout_.encoding)) {
+        RleDecoder decoder(coded_, layout_.width, layout_.height, layout_.encoding == PixelEncoding::Rle4);
+        decoder.FindRows(buffers_.codedRows.Reserve(plan.codedRows));
         incomplete_ = decoder.DataCutShort();
-        rowsPerChunk_ = RowsPerChunk(expandedStride_, height);
-        buffers_.expanded.Reserve(static_cast<std::size_t>(rowsPerChunk_) * expandedStride_);
-    } else {
-        rowsPerChunk_ = RowsPerChunk(std::max(stride, expandedStride_), height);
-        buffers_.stored.Reserve(static_cast<std::size_t>(rowsPerChunk_) * stride);
-        buffers_.expanded.Reserve(static_cast<std::size_t>(rowsPerChunk_) * expandedStride_);
+    } else if (!IsDirect(layout_.encoding)) {
         masks_ = PrepareMasks(layout_.redMask, layout_.greenMask, layout_.blueMask);
     }
+    if (plan.storedBytes)
+        buffers_.stored.Reserve(plan.storedBytes);
+    if (plan.expandedBytes)
+        buffers_.expanded.Reserve(plan.expandedBytes);
     buffers_.rows.Reserve(rowsPerChunk_);
 }
 

@@ -27,6 +27,10 @@ class PixelRows {
 public:
     PixelRows(const SourceFile& file, const BitmapLayout& layout, PixelBuffers& buffers);
 
+    // The most this reader holds for `layout`'s picture at once, its buffers all counted; for a size
+    // the encoder takes (at most 65500 each way).
+    static std::uint64_t WorkingMemory(const BitmapLayout& layout);
+
     // Bytes per pixel of the rows handed out: 4 for plain 32-bit sources, 3 otherwise.
     unsigned BytesPerPixel() const;
 
@@ -43,6 +47,7 @@ public:
     bool Incomplete() const { return incomplete_; }
 
 private:
+    struct Plan;
     void Prepare();
     unsigned Produce(std::uint8_t** rows, unsigned wanted);
     void ReadStoredRows(std::uint64_t first, unsigned count, std::uint64_t& available);

@@ -40,6 +40,7 @@ TEST(BatchMessages, EveryEngineMessageIsSaidInEnglishWithItsValue) {
         {kTextCannotWrite, kTrickyPath},
         {kTextJpegError, "42"},
         {kTextOutOfMemory, ""},
+        {kTextBeyondMemoryBudget, "64 MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.english);

@@ -140,22 +140,24 @@ TEST_F(CliRun, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     EXPECT_EQ(bmp::ReadFile(out + "/\x83\x5c\x83\x89.jpg"), jpeg::Reference(pictureSjis, 80));
 }
 
-// A 54-byte file, headers only, claiming 65500 x 65500 pixels: refused as no picture, before any
-// output exists, while a picture of the same kind with its data beside it still converts.
-TEST_F(CliRun, AHeaderWithoutPixelDataIsRefusedAndWritesNothing) {
+// A 54-byte file, headers only: its data ends before the first pixel, so it converts as any file
+// cut short does, black throughout, beside a picture of the same kind with its data.
+TEST_F(CliRun, AHeaderWithoutPixelDataConvertsAsCutShort) {
     bmp::Fields hollowFields;
-    hollowFields.width = 65500;
-    hollowFields.height = 65500;
+    hollowFields.width = 300;
+    hollowFields.height = 200;
     const std::vector<std::uint8_t> hollowBytes = bmp::Build(hollowFields);
     ASSERT_EQ(hollowBytes.size(), 54u);
     const std::string hollow = dir.file("hollow.bmp"), whole = dir.file("whole.bmp");
     bmp::WriteFile(hollow, hollowBytes);
-    bmp::WritePatternBitmap(whole, 5, 3);
+    const bmp::Picture picture = bmp::WritePatternBitmap(whole, 5, 3);
 
     CliResult run = RunCli({"-o", out, hollow, whole});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, hollow + ": " + kInvalidBitmap + "\n");
-    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"whole.jpg"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, hollow + ": The bitmap's data ends early; the missing part was filled with black.\n");
+    EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"hollow.jpg", "whole.jpg"}));
+    EXPECT_EQ(bmp::ReadFile(out + "/hollow.jpg"), jpeg::Reference(bmp::Picture(300, 200), 80));
+    EXPECT_EQ(bmp::ReadFile(out + "/whole.jpg"), jpeg::Reference(picture, 80));
 }
 
 TEST_F(CliRun, ADestinationThatCannotTakeTheFilesIsOneMessageAndNothingIsWritten) {

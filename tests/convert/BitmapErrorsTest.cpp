@@ -146,31 +146,6 @@ std::vector<ErrorCase> Cases() {
                 f.header = Header::Core;
                 f.height = 0;
             }));
-    // A header and no pixel data at all: nothing to make a picture of, whatever size it claims,
-    // and whatever its image size or data offset promise.
-    invalid("NoPixelData", With(Small24(), [](Fields& f) { f.pixels.clear(); }));
-    invalid("NoPixelData54BytesClaiming65500Square", With(Small24(), [](Fields& f) {
-                f.width = 65500;
-                f.height = 65500;
-                f.pixels.clear();
-            }));
-    invalid("NoPixelDataTopDown", With(Small24(), [](Fields& f) {
-                f.height = -65500;
-                f.pixels.clear();
-            }));
-    invalid("NoPixelDataButAnImageSize", With(Small24(), [](Fields& f) {
-                f.imageSize = 1000;
-                f.pixels.clear();
-            }));
-    invalid("NoPixelDataOffsetPastTheEnd", With(Small24(), [](Fields& f) {
-                f.dataOffset = 5000;
-                f.pixels.clear();
-            }));
-    invalid("NoPixelDataIndexed", With(Small8(), [](Fields& f) { f.pixels.clear(); }));
-    invalid("NoRunLengthData", With(Small8(), [](Fields& f) {
-                f.compression = bmp::kCompressionRle8;
-                f.pixels.clear();
-            }));
     return cases;
 }
 

@@ -357,7 +357,6 @@ std::vector<FormCase> CutShortCases() {
         cases.push_back(Ready("Info24ImageSizeLarger", f, p));
     }
     {
-        // Data for one pixel is still a picture (a header alone is none, see BitmapErrorsTest).
         const Picture p = bmp::Pattern(5, 4);
         Fields f = bmp::Bitmap24(p, false);
         f.pixels.resize(3);
@@ -365,6 +364,26 @@ std::vector<FormCase> CutShortCases() {
         expected.at(0, 3) = p.at(0, 3);
         cases.push_back(Ready("Info24OnePixelOfData", f, expected));
     }
+    // No pixel data at all is data that ends before its first byte: black throughout, whatever
+    // the image size or the data offset promise.
+    const auto withoutData = [&](std::string name, Fields f, std::uint32_t width, std::uint32_t height) {
+        f.pixels.clear();
+        cases.push_back(Ready(std::move(name), f, Picture(width, height)));
+    };
+    const Fields info24 = bmp::Bitmap24(bmp::Pattern(5, 4), false);
+    withoutData("Info24NoPixelData", info24, 5, 4);
+    withoutData("Info24TopDownNoPixelData", bmp::Bitmap24(bmp::Pattern(5, 4), true), 5, 4);
+    Fields promised = info24;
+    promised.imageSize = 1000;
+    withoutData("Info24NoPixelDataButAnImageSize", promised, 5, 4);
+    Fields pastTheEnd = info24;
+    pastTheEnd.dataOffset = 5000;
+    withoutData("Info24NoPixelDataOffsetPastTheEnd", pastTheEnd, 5, 4);
+    const IndexFunction first = [](std::uint32_t, std::uint32_t) { return 1; };
+    withoutData("Info8NoPixelData", bmp::BitmapIndexed(5, 3, 8, Colours(256), first), 5, 3);
+    Fields rle = bmp::BitmapIndexed(5, 3, 8, Colours(256), first);
+    rle.compression = bmp::kCompressionRle8;
+    withoutData("Rle8NoData", rle, 5, 3);
     return cases;
 }
 

@@ -1,6 +1,7 @@
 // The conversion options: optimised tables and progressive files decode to the default file's
 // pixels and are smaller on a photograph; the bitmap's resolution reaches the JFIF header; the
 // source's dates reach the JPEG file; a picture too large to hold whole is refused cleanly.
+#include "convert/ConvertMessages.h"
 #include "convert/SingleConversion.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
@@ -184,9 +185,10 @@ TEST(ConversionOptions, KeepDatesGivesTheJpegTheSourcesTimesAlsoOverAnEarlierFil
     EXPECT_GT(TimesOf(target).modified.tv_sec, times.modified.tv_sec + 3600);
 }
 
-TEST(ConversionOptions, APictureTooLargeToHoldWholeFailsWithTheEncodersErrorAndLeavesNothing) {
+TEST(ConversionOptions, APictureTooLargeToHoldWholeFailsWithTheBudgetsMessageAndLeavesNothing) {
     // 65500 x 65500 claimed in a few bytes: streamed, it converts (black below the data); with its
-    // coefficients held whole it would take some 13 GB, more than the share of memory allowed.
+    // coefficients held whole it would take some 13 GB, more than the share of memory a converter
+    // of its own may hold, and it is refused before the encoder starts.
     const long long memory = static_cast<long long>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
     if (memory / 4 > 12'000'000'000LL)
         GTEST_SKIP() << "this machine has memory enough to hold the picture whole";
@@ -202,7 +204,7 @@ TEST(ConversionOptions, APictureTooLargeToHoldWholeFailsWithTheEncodersErrorAndL
         const ConversionResult result =
             ConvertTo(converter, dir.file("huge.bmp"), dir.file("huge.jpg"), kQuality, set.options);
         EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
-        EXPECT_TRUE(result.message.In(Language::Japanese).starts_with("JPEG ｴﾗｰ #"))
+        EXPECT_EQ(result.message, Message(kTextBeyondMemoryBudget, MebibytesText(MachineMemoryShare())))
             << result.message.In(Language::Japanese);
         EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"huge.bmp"}));
     }

@@ -49,6 +49,7 @@ TEST(Outcome, TellsWholePicturesFromOnesWhoseDataEndedEarly) {
         {"24-bit cut inside a row", Cut(bmp::Bitmap24(picture), 16 * 2 + 7), ConversionOutcome::ConvertedIncomplete},
         {"24-bit top-down cut", Cut(bmp::Bitmap24(picture, true), 20), ConversionOutcome::ConvertedIncomplete},
         {"24-bit one pixel of data", Cut(bmp::Bitmap24(picture), 3), ConversionOutcome::ConvertedIncomplete},
+        {"24-bit no pixel data", Cut(bmp::Bitmap24(picture), 0), ConversionOutcome::ConvertedIncomplete},
         {"image size smaller than the picture", smallImageSize, ConversionOutcome::ConvertedIncomplete},
         {"image size larger than the picture", largeImageSize, ConversionOutcome::Converted},
         {"8-bit cut", Cut(bmp::BitmapIndexed(5, 3, 8, bmp::GreyPalette(256), grey), 11),
@@ -88,14 +89,6 @@ TEST(Outcome, NothingWrittenSaysWhy) {
     const ConversionResult bad = ConvertTo(converter, dir.file("bad.bmp"), out, 80);
     EXPECT_EQ(bad.outcome, ConversionOutcome::Failed);
     EXPECT_EQ(bad.message.In(Language::Japanese), "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
-    // Headers without any pixel data: no picture, however large the one they claim.
-    Fields hollow = bmp::Bitmap24(bmp::Pattern(2, 2));
-    hollow.width = hollow.height = 65500;
-    hollow.pixels.clear();
-    bmp::WriteFile(dir.file("hollow.bmp"), bmp::Build(hollow));
-    const ConversionResult empty = ConvertTo(converter, dir.file("hollow.bmp"), out, 80);
-    EXPECT_EQ(empty.outcome, ConversionOutcome::Failed);
-    EXPECT_EQ(empty.message.In(Language::Japanese), "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
     const ConversionResult noFolder = ConvertTo(converter, dir.file("good.bmp"), dir.file("none/out.jpg"), 80);
     EXPECT_EQ(noFolder.outcome, ConversionOutcome::Failed);
     EXPECT_EQ(noFolder.message.In(Language::Japanese), "ﾌｧｲﾙ " + dir.file("none/out.jpg") + " を作成できません");

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <string_view>
 #include <sys/wait.h>
@@ -166,9 +167,13 @@ CliResult RunCliPrepared(const std::vector<std::string>& args, const std::functi
         ::execv(kCliPath, argv.data());
         ::_exit(127);
     }
-    const int status = WaitForCli(pid);
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
     CliResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKiB = usage.ru_maxrss;
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;

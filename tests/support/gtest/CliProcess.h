@@ -23,6 +23,7 @@ struct CliResult {
     int exitCode = -1;  // -1 when the process did not exit normally
     std::string out;    // standard output
     std::string err;    // standard error (on a terminal: everything the terminal received)
+    long peakKiB = 0;   // the child's peak resident memory (RunCliPrepared only)
 };
 
 // The locale every run below has, unless one is given: the tests expect English texts.
@@ -36,6 +37,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& standa
 
 // The same, with `prepare` run in the child just before the program starts (limits, a user of its
 // own); a child whose `prepare` returns false ends with status 97 without starting the program.
+// The result holds the child's peak memory.
 CliResult RunCliPrepared(const std::vector<std::string>& args, const std::function<bool()>& prepare);
 
 // The same under the locale LANG=`lang` (LC_ALL, LC_MESSAGES and LANGUAGE unset).
