@@ -171,9 +171,10 @@ BitmapLayout ReadLayout(const SourceFile& file) {
     const long long got = file.ReadAt(0, sizeof head, head);
     if (got < 0)
         CutShort();
+    if (got < kFileHeaderSize + kCoreHeaderSize)
+        throw BitmapReadError{&kTextTooShortForBitmap};
     const FieldReader in(head, static_cast<std::uint64_t>(got));
 
-    in.Need(kFileHeaderSize);
     if (head[0] != 'B' || head[1] != 'M')
         Invalid();
     const std::uint32_t declaredOffset = in.U32(10);

@@ -117,7 +117,7 @@ const Case kCases[] = {
      ExistingTargets::Replace,
      false,
      {"a/p.txt: refused " + kOnlyBitmaps, "b/p.bmp -> p.jpg: converted", "a/q.bmp: refused " + kMissing,
-      "b/q.bmp -> q.jpg: converted", "a/r.bmp: failed ｽﾄﾘｰﾑからの読み込みｴﾗｰ", "b/r.bmp -> r.jpg: converted"},
+      "b/q.bmp -> q.jpg: converted", "a/r.bmp: failed ﾌｧｲﾙが短すぎます。ﾋﾞｯﾄﾏｯﾌﾟのﾍｯﾀﾞｰが入っていません。", "b/r.bmp -> r.jpg: converted"},
      {"p.jpg", "q.jpg", "r.jpg"}},
     {"a source that an earlier entry's target would replace",
      {"in/scan.bmp.bmp", "in/scan.bmp.jpg"},
