@@ -237,9 +237,8 @@ inline constexpr Text kTextListNameNeeded{"%1 には一覧のﾌｧｲﾙ名か�
                                           "%1 needs the name of a list, or '-' for standard input"};
 inline constexpr Text kTextOneListOnly{"%1 は 1 回だけ指定できます。一覧の名前は 1 つの一覧にまとめてください",
                                        "%1 is given once; put the names of both lists into one"};
-inline constexpr Text kTextKeepTreeNeedsRoot{
-    "%1 には、出力がその下のﾌｫﾙﾀﾞを保つ起点のﾌｫﾙﾀﾞを指定してください",
-    "%1 needs the folder whose subfolders the outputs keep"};
+inline constexpr Text kTextKeepTreeNeedsRoot{"%1 には、出力がその下のﾌｫﾙﾀﾞを保つ起点のﾌｫﾙﾀﾞを指定してください",
+                                             "%1 needs the folder whose subfolders the outputs keep"};
 inline constexpr Text kTextUnknownOption{"'%1' というｵﾌﾟｼｮﾝはありません", "unknown option '%1'"};
 inline constexpr Text kTextNeedsValue{"%1 には値が必要です", "%1 needs a value"};
 inline constexpr Text kTextNullWithoutList{"-0 は --files-from で読む一覧の形ですが、一覧が指定されていません",

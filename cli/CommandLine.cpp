@@ -280,7 +280,6 @@ std::string VersionText() {
 
 std::string HelpText(Language language) {
     return std::string(kTextUsage.In(language)) +
-           Filled(kTextHelp.In(language),
-                  {std::to_string(kMinQuality), std::to_string(kMaxQuality), std::to_string(kDefaultQuality),
-                   std::to_string(kMaxJobs)});
+           Filled(kTextHelp.In(language), {std::to_string(kMinQuality), std::to_string(kMaxQuality),
+                                           std::to_string(kDefaultQuality), std::to_string(kMaxJobs)});
 }

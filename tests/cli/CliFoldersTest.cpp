@@ -44,12 +44,13 @@ struct ScanTree {
     std::map<std::string, bmp::Picture> pictures;
 
     explicit ScanTree(bool locked) {
-        for (const char* folder : {"scans/.hidden", "scans/2019/deep", "scans/2020", "scans/locked", "elsewhere", "empty"})
+        for (const char* folder :
+             {"scans/.hidden", "scans/2019/deep", "scans/2020", "scans/locked", "elsewhere", "empty"})
             fs::create_directories(dir.file(folder));
         std::uint32_t width = 5;
-        for (const char* name : {"scans/scan.bmp", "scans/.hidden/scan.bmp", "scans/2019/scan.bmp",
-                                 "scans/2019/deep/scan.bmp", "scans/2020/scan.bmp", "scans/locked/scan.bmp",
-                                 "elsewhere/scan.bmp"})
+        for (const char* name :
+             {"scans/scan.bmp", "scans/.hidden/scan.bmp", "scans/2019/scan.bmp", "scans/2019/deep/scan.bmp",
+              "scans/2020/scan.bmp", "scans/locked/scan.bmp", "elsewhere/scan.bmp"})
             pictures[dir.file(name)] = bmp::WritePatternBitmap(dir.file(name), width++, 6);
         std::ofstream(scans + "/notes.txt") << "not a bitmap";
         fs::create_symlink("../elsewhere", scans + "/zlink");
@@ -217,7 +218,7 @@ TEST(CliFolders, ParentsMakeAMissingDestination) {
         const char* name;
         const char* destination;  // under the test's folder
         int exitCode;
-        const char* says;  // after "pictovert-cli: <destination>"; empty when the run converts
+        const char* says;               // after "pictovert-cli: <destination>"; empty when the run converts
         std::vector<std::string> made;  // folders that must be there afterwards
     } cases[] = {
         {"missing folder", "new", 0, "", {"new"}},
@@ -254,7 +255,8 @@ TEST(CliFolders, ParentsMakeAMissingDestination) {
             GTEST_SKIP() << "root's privileges could not be given up";
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         if (*c.says) {
-            const std::string kind = std::string(c.says) == " is not a folder." ? "destination " : "destination folder ";
+            const std::string kind =
+                std::string(c.says) == " is not a folder." ? "destination " : "destination folder ";
             EXPECT_EQ(run.err, "pictovert-cli: The " + kind + destination + c.says + "\n");
         } else {
             EXPECT_EQ(run.err, "");

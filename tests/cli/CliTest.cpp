@@ -79,7 +79,8 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h", "-q", "0"}}) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_TRUE(run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-p] [-j JOBS] [-n] [--keep-tree ROOT]\n"))
+        EXPECT_TRUE(
+            run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-p] [-j JOBS] [-n] [--keep-tree ROOT]\n"))
             << run.out;
         // The limits are said where the options are.
         EXPECT_NE(run.out.find("1 to 1024"), std::string::npos);
@@ -298,9 +299,8 @@ TEST_F(CliRun, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoot
     CliResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, sources[0] + ": Not converted: a file of the same name, scan.jpg, is in the destination.\n" +
-                           sources[2] +
-                           ": Not converted: the same file comes earlier in the list.\n" + sources[4] + ": " + outside +
-                           "\n" + sources[5] + ": " + outside + "\n");
+                           sources[2] + ": Not converted: the same file comes earlier in the list.\n" + sources[4] +
+                           ": " + outside + "\n" + sources[5] + ": " + outside + "\n");
     std::set<std::string> written;
     for (const auto& entry : fs::recursive_directory_iterator(out))
         if (entry.is_regular_file())

@@ -57,18 +57,18 @@ TEST(CliTexts, BothHelpTextsFitEightyColumnsAndNameTheSameOptions) {
     }
     const std::set<std::string> english = OptionsNamed(kTextHelp.english);
     EXPECT_EQ(OptionsNamed(kTextHelp.japanese), english);
-    for (const char* option : {"-q", "--quality", "-o", "--output", "-j", "--jobs", "-n", "--no-clobber", "--keep-tree",
-                               "--files-from", "-0", "--null", "--quiet", "--verbose", "-h", "--help", "--version",
-                               "-p", "--parents"})
+    for (const char* option :
+         {"-q", "--quality", "-o", "--output", "-j", "--jobs", "-n", "--no-clobber", "--keep-tree", "--files-from",
+          "-0", "--null", "--quiet", "--verbose", "-h", "--help", "--version", "-p", "--parents"})
         EXPECT_TRUE(english.contains(option)) << option;
 }
 
 // The synopsis shown after every usage error: it names every option the help describes (by one of
 // its names), in both languages, on lines a terminal of 80 columns shows whole.
 TEST(CliTexts, TheSynopsisNamesEveryOption) {
-    const std::map<std::string, std::string> otherName = {
-        {"--quality", "-q"}, {"--output", "-o"}, {"--jobs", "-j"}, {"--no-clobber", "-n"},
-        {"--null", "-0"},    {"-h", "--help"},   {"--parents", "-p"}};
+    const std::map<std::string, std::string> otherName = {{"--quality", "-q"},    {"--output", "-o"}, {"--jobs", "-j"},
+                                                          {"--no-clobber", "-n"}, {"--null", "-0"},   {"-h", "--help"},
+                                                          {"--parents", "-p"}};
     const auto names = [](const std::string& usage, const std::string& option) {
         return std::regex_search(usage, std::regex("(^|[^a-z0-9-])" + option + "($|[^a-z0-9-])"));
     };

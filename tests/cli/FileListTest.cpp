@@ -166,8 +166,8 @@ TEST_F(CliFileList, VerboseSaysWhatTheRunDoesAndHowItEnded) {
     // A file kept by -n is counted as kept, not as converted; its line names the file kept.
     run = RunCli({"-n", "--verbose", "-o", out, a, a});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "pictovert-cli: converting 2 file(s) into '" + out + "' at quality 80, jobs: one per core\n" + a +
-                           ": Not converted: a file of the same name, a.jpg, is in the destination.\n" + a +
+    EXPECT_EQ(run.err, "pictovert-cli: converting 2 file(s) into '" + out + "' at quality 80, jobs: one per core\n" +
+                           a + ": Not converted: a file of the same name, a.jpg, is in the destination.\n" + a +
                            ": Not converted: the same file comes earlier in the list.\n"
                            "pictovert-cli: 2 file(s): 0 converted (0 under a numbered name, 0 over a file that was "
                            "there), 1 kept, 0 refused or failed, 1 repeat(s)\n");
