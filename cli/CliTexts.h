@@ -14,16 +14,16 @@
 
 // The one-line synopsis, above a usage error and at the top of the help.
 inline constexpr Text kTextUsage{
-    "使い方: pictovert-cli [-q 画質] -o ﾌｫﾙﾀﾞ [-p] [-j ｼﾞｮﾌﾞ数] [-n] [--keep-tree 起点]\n"
-    "                      [--optimize] [--progressive] [--keep-density] [--keep-dates]\n"
-    "                      [--quiet|--verbose] ﾌｧｲﾙ...\n"
+    "使い方: pictovert-cli [-q 画質] -o ﾌｫﾙﾀﾞ [-p] [-j ｼﾞｮﾌﾞ数] [--quiet|--verbose]\n"
+    "                      [-n] [--keep-tree 起点] [--optimize] [--progressive]\n"
+    "                      [--keep-density] [--keep-dates] ﾌｧｲﾙ...\n"
     "        pictovert-cli [ｵﾌﾟｼｮﾝ]... -o ﾌｫﾙﾀﾞ [-0] --files-from 一覧 [ﾌｧｲﾙ...]\n"
-    "        pictovert-cli -h|--help|--version\n",
-    "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-p] [-j JOBS] [-n] [--keep-tree ROOT]\n"
-    "                     [--optimize] [--progressive] [--keep-density] [--keep-dates]\n"
-    "                     [--quiet|--verbose] FILE...\n"
+    "        pictovert-cli -h|--help|--version  (この説明かﾊﾞｰｼﾞｮﾝを表示します)\n",
+    "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-p] [-j JOBS] [--quiet|--verbose]\n"
+    "                     [-n] [--keep-tree ROOT] [--optimize] [--progressive]\n"
+    "                     [--keep-density] [--keep-dates] FILE...\n"
     "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST [FILE...]\n"
-    "       pictovert-cli -h|--help|--version\n"};
+    "       pictovert-cli -h|--help|--version  (shows this help or the version)\n"};
 inline constexpr Text kTextTryHelp{"詳しくは 'pictovert-cli --help' を実行してください。\n",
                                    "Try 'pictovert-cli --help' for more information.\n"};
 

@@ -266,8 +266,9 @@ TEST(CliFolders, ParentsMakeAMissingDestination) {
             struct stat info {};
             ASSERT_EQ(::lstat(dir.file(folder).c_str(), &info), 0) << folder;
             EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
-            if (folder != "there")
+            if (folder != "there") {
                 EXPECT_EQ(info.st_mode & 07777, 0777 & ~umask) << folder;
+            }
         }
         // Nothing was made through a link, nor anywhere else.
         EXPECT_EQ(FolderEntries(dir.file("elsewhere")), std::vector<std::string>{});

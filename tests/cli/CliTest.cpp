@@ -80,7 +80,7 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(
-            run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-p] [-j JOBS] [-n] [--keep-tree ROOT]\n"))
+            run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-p] [-j JOBS] [--quiet|--verbose]\n"))
             << run.out;
         // The limits are said where the options are.
         EXPECT_NE(run.out.find("1 to 1024"), std::string::npos);
@@ -132,7 +132,7 @@ TEST_F(CliRun, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, missing + ": " + kMissing + "\n" + notes + ": " + kOnlyBitmaps + "\n" + broken + ": " +
-                           kInvalidBitmap + "\n" + folder + ": " + kMissing + "\n");
+                           kInvalidBitmap + "\n" + folder + ": The folder holds no Bmp files.\n");
 
     // Every accepted bitmap after the failing one still converted, exactly as the engine does it,
     // and nothing else (no partial output, no temporary file) left in the folder.
