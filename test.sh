@@ -42,7 +42,11 @@ def reason(case):
     return skipped.get("message", "") if skipped is not None else ""
 
 cases = tree.parse(sys.argv[1]).getroot().iter("testcase")
-skipped = [case for case in cases if case.find("skipped") is not None or case.get("status") == "notrun"]
+# A script that exits 77 is "notrun"; a GoogleTest test that skipped (CTest finds "[  SKIPPED ]" in
+# its output) is "run", with that line in its output.
+skipped = [case for case in cases
+           if case.find("skipped") is not None or case.get("status") == "notrun"
+           or "\n[  SKIPPED ] " in "\n" + (case.findtext("system-out") or "")]
 if skipped:
     print(f"\n{len(skipped)} test(s) skipped:")
     for case in skipped:
