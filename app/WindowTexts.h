@@ -4,6 +4,8 @@
 // own, in platform/qt/dialogs/MessageDialogs.
 #pragma once
 
+#include "batch/BatchMessages.h"
+
 #include <QString>
 
 // The batch's headlines and its ends.
@@ -30,7 +32,7 @@ inline const QString kNotHandedOverMessage =
 
 // A folder given to the list: the first line is the program's, the lines below name the folders;
 // past the named ones, the rest are counted.
-inline const QString kNoBitmapsInFolderMessage = QStringLiteral("ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。");
+inline const QString kNoBitmapsInFolderMessage = QString::fromUtf8(kMessageNoBitmapsInFolder);
 inline const QString kUnreadableFoldersMessage = QStringLiteral("読み込めないﾌｫﾙﾀﾞがありました。");
 inline const QString kMoreFoldersLine = QStringLiteral("(ほか %1 個)");
 

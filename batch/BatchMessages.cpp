@@ -24,7 +24,7 @@ std::string OutcomeText(const FileResult& result, ReplacedFiles replaced, Langua
             add(WithPath(kTextReplaced.In(language), ExtractFileName(result.target)));
         return notes;
     }
-    case FileStatus::Skipped: return kTextSkipped.In(language);
+    case FileStatus::Skipped: return WithPath(kTextSkipped.In(language), ExtractFileName(result.target));
     case FileStatus::Repeat: return kTextRepeat.In(language);
     case FileStatus::Refused:
     case FileStatus::Failed: break;

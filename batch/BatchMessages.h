@@ -36,6 +36,11 @@ inline constexpr const char* kMessageFileMissingPassedOver = kTextFileMissingPas
 inline constexpr Text kTextOnlyBitmaps{"Bmp形式しか、サポートしていません。", "Only the Bmp format is supported."};
 inline constexpr const char* kMessageOnlyBitmaps = kTextOnlyBitmaps.japanese;
 
+// A folder given to the list (dropped, on the command line) that holds no bitmaps, nor has any in
+// its subfolders.
+inline constexpr Text kTextNoBitmapsInFolder{"ﾌｫﾙﾀﾞにBmpﾌｧｲﾙがありません。", "The folder holds no Bmp files."};
+inline constexpr const char* kMessageNoBitmapsInFolder = kTextNoBitmapsInFolder.japanese;
+
 // A destination that is not ready (batch/DestinationCheck); %s is the folder as given.
 inline constexpr Text kTextDestinationMissing{"保存先のﾌｫﾙﾀﾞ %s がありません。",
                                               "The destination folder %s does not exist."};
@@ -67,9 +72,9 @@ inline constexpr Text kTextReplaced{"保存先にあった %s を上書きしま
 inline constexpr const char* kMessageReplaced = kTextReplaced.japanese;
 
 // A file not converted because its name was taken in the folder and the user chose to keep such
-// files.
-inline constexpr Text kTextSkipped{"保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。",
-                                   "Not converted: a file of the same name is in the destination."};
+// files; %s is the name of the file kept, as a renamed file's note names its new name.
+inline constexpr Text kTextSkipped{"保存先に同じ名前のﾌｧｲﾙ %s があるため、変換しませんでした。",
+                                   "Not converted: a file of the same name, %s, is in the destination."};
 inline constexpr const char* kMessageSkipped = kTextSkipped.japanese;
 
 // A file listed again (by the same or another name): converted once, for its first entry.

@@ -95,6 +95,13 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
 ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
     PlannedFile file;
     file.source = std::move(source);
+    if (request_.frontEndRefusal) {
+        if (Message refusal = request_.frontEndRefusal(file.source); !refusal.empty()) {
+            file.check = SourceCheck::NotBitmap;  // refused all the same, with the front end's message
+            file.refusal = std::move(refusal);
+            return file;
+        }
+    }
     file.check = CheckSourcePath(file.source);
     if (file.check != SourceCheck::Accepted) {
         file.refusal = SourceCheckMessage(file.check, AfterRefusal::GoesOn);

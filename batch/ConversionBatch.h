@@ -62,6 +62,10 @@ struct BatchRequest {
     // The memory all the batch's conversions may hold at once, in bytes (see MemoryBudget); 0: the
     // machine's share (MachineMemoryShare).
     std::uint64_t memoryBudget = 0;
+    // When set, a refusal the front end has settled for a name before any check (a folder it
+    // could not read, one with no bitmaps): such an entry is refused with that message and counts
+    // as refused. Empty for every other name. Called for each entry in list order, one at a time.
+    std::function<Message(const std::string& source)> frontEndRefusal = {};
 };
 
 // Receives the results. FileDone is called once for every file that was started, in list order

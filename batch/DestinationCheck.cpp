@@ -3,10 +3,15 @@
 
 #include "batch/BatchMessages.h"
 #include "platform/PathText.h"
+#include "platform/files/HeldFolder.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 DestinationState CheckDestination(const std::string& destination) {
     struct stat info {};
@@ -31,14 +36,51 @@ std::string DestinationMessage(DestinationState state, const std::string& destin
 }
 
 bool CreateDestination(const std::string& destination) {
-    // Each folder on the way in turn, from the top; one that is there already is passed.
-    for (std::size_t at = 1; at <= destination.size(); ++at) {
-        if (at < destination.size() && destination[at] != '/')
-            continue;
-        const std::string part = destination.substr(0, at);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+    // The folders named, one component each; "a//b/" names a and b.
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < destination.size();) {
+        const std::size_t end = std::min(destination.find('/', at), destination.size());
+        if (end > at)
+            parts.push_back(destination.substr(at, end - at));
+        at = end + 1;
+    }
+    const std::string start = !destination.empty() && destination.front() == '/' ? "/" : ".";
+    const auto prefix = [&](std::size_t count) {
+        std::string path = start == "/" ? "" : ".";
+        for (std::size_t i = 0; i < count; ++i)
+            path += "/" + parts[i];
+        return count == 0 ? start : path;
+    };
+    // The nearest entry on the way that is there, as it is named: the folders below it are made
+    // from its descriptor, each entered without following a link, so that a link planted on the
+    // way (or one found where a folder is to be made) leads nothing outside the path named.
+    std::size_t existing = parts.size();
+    struct stat info {};
+    while (existing > 0 && ::lstat(prefix(existing).c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return false;
+        --existing;
+    }
+    if (existing == 0 && ::lstat(start.c_str(), &info) != 0)
+        return false;
+    if (existing == parts.size())
+        return ::stat(destination.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (S_ISLNK(info.st_mode)) {
+        errno = ELOOP;
+        return false;
+    }
+    std::shared_ptr<const HeldFolder> folder = HeldFolder::Open(prefix(existing));
+    struct stat held {};
+    if (!folder || ::fstat(folder->fd(), &held) != 0)
+        return false;
+    if (held.st_dev != info.st_dev || held.st_ino != info.st_ino) {
+        errno = ELOOP;  // replaced by a link between the look and the open
+        return false;
+    }
+    for (std::size_t i = existing; i < parts.size(); ++i) {
+        folder = folder->Enter(parts[i], true);
+        if (!folder)
             return false;
     }
-    struct stat info {};
-    return ::stat(destination.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return true;
 }

@@ -19,6 +19,8 @@ DestinationState CheckDestination(const std::string& destination);
 std::string DestinationMessage(DestinationState state, const std::string& destination,
                                Language language = Language::Japanese);
 
-// Makes the destination with every missing folder on the way; false, with errno set, when that
-// is not possible.
+// Makes the destination with every missing folder on the way (0777 less the umask, as mkdir -p
+// makes them): from the nearest folder on the way that is there, each made and entered by
+// descriptor, never through a link; a link where the path goes on into missing folders is
+// refused (ELOOP). False, with errno set, when it cannot be made.
 bool CreateDestination(const std::string& destination);

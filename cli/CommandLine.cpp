@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 
 #include "batch/BatchMessages.h"
+#include "batch/ConversionBatch.h"
 #include "cli/CliTexts.h"
 #include "convert/Quality.h"
 
@@ -50,7 +51,17 @@ std::optional<Quality> ParseQuality(std::string_view text) {
 }
 
 // Options that take no value.
-enum class Flag { Quiet, Verbose, NullSeparated, NoClobber, Optimize, Progressive, KeepDensity, KeepDates };
+enum class Flag {
+    Quiet,
+    Verbose,
+    NullSeparated,
+    NoClobber,
+    Optimize,
+    Progressive,
+    KeepDensity,
+    KeepDates,
+    Parents,
+};
 
 struct FlagName {
     Flag flag;
@@ -67,6 +78,7 @@ constexpr FlagName kFlags[] = {
     {Flag::Progressive, "", "--progressive"},
     {Flag::KeepDensity, "", "--keep-density"},
     {Flag::KeepDates, "", "--keep-dates"},
+    {Flag::Parents, "-p", "--parents"},
 };
 
 void Apply(CliOptions& options, Flag flag) {
@@ -79,6 +91,7 @@ void Apply(CliOptions& options, Flag flag) {
     case Flag::Progressive: options.conversion.progressive = true; break;
     case Flag::KeepDensity: options.conversion.keepDensity = true; break;
     case Flag::KeepDates: options.conversion.keepDates = true; break;
+    case Flag::Parents: options.makeDestination = true; break;
     }
 }
 
@@ -136,7 +149,8 @@ bool IsGiven(const ConversionOptions& conversion, Flag flag) {
     case Flag::Quiet:
     case Flag::Verbose:
     case Flag::NullSeparated:
-    case Flag::NoClobber: break;
+    case Flag::NoClobber:
+    case Flag::Parents: break;
     }
     return false;
 }
@@ -261,9 +275,13 @@ std::string VerboseStart(const CliOptions& options, Language language) {
                    jobs + ConversionFlagsText(options.conversion, language)});
 }
 
-std::string VerboseEnd(std::size_t files, bool allConverted, Language language) {
-    return allConverted ? Filled(kTextVerboseAllConverted.In(language), {std::to_string(files)})
-                        : std::string(kTextVerboseSomeFailed.In(language));
+std::string VerboseEnd(const BatchSummary& summary, Language language) {
+    const std::string repeats =
+        summary.repeats ? Filled(kTextVerboseRepeats.In(language), {std::to_string(summary.repeats)}) : "";
+    return Filled(kTextVerboseEnd.In(language),
+                  {std::to_string(summary.total), std::to_string(summary.converted), std::to_string(summary.renamed),
+                   std::to_string(summary.replaced), std::to_string(summary.skipped),
+                   std::to_string(summary.refused + summary.failed), repeats});
 }
 
 std::string VersionText() {
@@ -272,6 +290,6 @@ std::string VersionText() {
 
 std::string HelpText(Language language) {
     return std::string(kTextUsage.In(language)) +
-           Filled(kTextHelp.In(language),
-                  {std::to_string(kMinQuality), std::to_string(kMaxQuality), std::to_string(kDefaultQuality)});
+           Filled(kTextHelp.In(language), {std::to_string(kMinQuality), std::to_string(kMaxQuality),
+                                           std::to_string(kDefaultQuality), std::to_string(kMaxJobs)});
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct BatchSummary;
+
 // How much pictovert-cli says on standard error besides the refused and failed files.
 enum class Verbosity { Quiet, Normal, Verbose };
 
@@ -20,6 +22,7 @@ struct CliOptions {
     Verbosity verbosity = Verbosity::Normal;
     Quality quality;                 // the window's first-start default unless -q is given
     std::string destination;         // the folder the JPEG files go to
+    bool makeDestination = false;    // -p: make it, and the folders on the way, when missing
     unsigned jobs = 0;               // worker threads; 0 means one per available core
     bool noClobber = false;          // skip files whose output is already in the folder
     std::vector<std::string> files;  // source paths, byte strings as given
@@ -59,9 +62,8 @@ bool ListIsStandardInput(const std::vector<std::string>& args);
 // The synopsis, shown under a usage error, and the full text for --help, in `language`.
 const char* UsageSynopsis(Language language);
 std::string HelpText(Language language);
-// What --verbose says before the batch and after it (`files`: how many it was given;
-// `allConverted`: no file was refused or failed).
+// What --verbose says before the batch and after it (what became of its files, each counted once).
 std::string VerboseStart(const CliOptions& options, Language language);
-std::string VerboseEnd(std::size_t files, bool allConverted, Language language);
+std::string VerboseEnd(const BatchSummary& summary, Language language);
 // The --version text, one line naming the program and the project's version.
 std::string VersionText();

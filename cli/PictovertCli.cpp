@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/FileList.h"
 #include "cli/KeepTree.h"
+#include "cli/NamedFolders.h"
 #include "cli/QuotedName.h"
 #include "platform/files/Descriptors.h"
 #include "platform/files/InFlightTemporaries.h"
@@ -45,16 +46,33 @@ int EndReadingList(const CliOptions& options, int status) {
     return status;
 }
 
-int RunBatch(const CliOptions& options, FileList* list, Language language) {
+// Whether the destination can take the files, made first when it is missing and -p asks for it;
+// otherwise why not, in one line.
+std::string DestinationRefusal(const CliOptions& options, Language language) {
+    DestinationState state = CheckDestination(options.destination);
+    const std::string shown = QuotedName(options.destination);
+    if (state == DestinationState::Missing && options.makeDestination) {
+        if (!CreateDestination(options.destination))
+            return OneLineText(WithPath(kTextDestinationNotCreated.In(language), shown));
+        state = CheckDestination(options.destination);
+    }
+    if (state == DestinationState::Ready)
+        return {};
+    std::string message = OneLineText(DestinationMessage(state, shown, language));
+    if (state == DestinationState::Missing)
+        message += (language == Language::English ? " " : "") + std::string(kTextDestinationParentsHint.In(language));
+    return message;
+}
+
+int RunBatch(const CliOptions& options, FileList* list, NamedFolders& folders, Language language) {
     // A destination that cannot take the files is said once, and nothing is converted.
-    const DestinationState destination = CheckDestination(options.destination);
-    if (destination != DestinationState::Ready)
-        return EndReadingList(
-            options, Refusal(OneLineText(DestinationMessage(destination, QuotedName(options.destination), language))));
+    if (const std::string refusal = DestinationRefusal(options, language); !refusal.empty())
+        return EndReadingList(options, Refusal(refusal));
     BatchReport report(options.files.size(), STDERR_FILENO,
                        options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1, language);
     BatchRequest request;
     request.sources = options.files;
+    request.frontEndRefusal = [&folders](const std::string& entry) { return folders.RefusalOf(entry); };
     request.destination = options.destination;
     request.quality = options.quality;
     request.options = options.conversion;
@@ -62,9 +80,9 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
     request.memoryBudget = options.memoryBudget;
     request.existing = options.noClobber ? ExistingTargets::Skip : ExistingTargets::Replace;
     if (list)
-        request.moreSources = [list, &report, given = options.files.size()] {
-            std::optional<std::string> name = list->Next();
-            report.SetTotal(given + list->NamesRead());
+        request.moreSources = [list, &folders, &report, given = options.files.size()] {
+            std::optional<std::string> name = folders.Next([list] { return list->Next(); });
+            report.SetTotal(given + folders.Given() + folders.Waiting());
             return name;
         };
     if (!options.keepTree.empty()) {
@@ -89,7 +107,7 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
     if (summary.total == 0)
         return Refusal(kTextNoFiles.In(language));  // a list with no names in it
     if (options.verbosity == Verbosity::Verbose)
-        WriteAll(STDERR_FILENO, VerboseEnd(summary.total, report.failures() == 0, language));
+        WriteAll(STDERR_FILENO, VerboseEnd(summary, language));
     return report.failures() == 0 ? kExitConverted : kExitSomeFailed;
 }
 
@@ -136,7 +154,11 @@ int main(int argc, char** argv) {
     } catch (const EUsageError& error) {
         return EndReadingList(options, Refusal(error.what()));
     }
+    // A folder stands for the bitmaps under it, found before the batch starts; a list's folders
+    // are walked as the list is read.
+    NamedFolders folders;
+    options.files = folders.Expand(options.files);
     if (options.verbosity == Verbosity::Verbose)
         WriteAll(STDERR_FILENO, VerboseStart(options, language));
-    return RunBatch(options, list.get(), language);
+    return RunBatch(options, list.get(), folders, language);
 }

@@ -171,11 +171,15 @@ BitmapLayout ReadLayout(const SourceFile& file) {
     const long long got = file.ReadAt(0, sizeof head, head);
     if (got < 0)
         CutShort();
+    // A file that cannot hold a file header and the smallest bitmap header is no bitmap at all, and
+    // is said to be too short rather than cut short; one of another kind still says it is none.
+    if (got < kFileHeaderSize)
+        throw BitmapReadError{&kTextTooShortForBitmap};
     const FieldReader in(head, static_cast<std::uint64_t>(got));
-
-    in.Need(kFileHeaderSize);
     if (head[0] != 'B' || head[1] != 'M')
         Invalid();
+    if (got < kFileHeaderSize + kCoreHeaderSize)
+        throw BitmapReadError{&kTextTooShortForBitmap};
     const std::uint32_t declaredOffset = in.U32(10);
 
     const HeaderFields h = ReadHeaderFields(in);

@@ -10,6 +10,12 @@ inline constexpr Text kTextCannotOpen{"ﾌｧｲﾙ %s は開けません", "Can
 inline constexpr const char* kMessageCannotOpen = kTextCannotOpen.japanese;
 inline constexpr Text kTextStreamRead{"ｽﾄﾘｰﾑからの読み込みｴﾗｰ", "Error reading from the stream"};
 inline constexpr const char* kMessageStreamRead = kTextStreamRead.japanese;
+// A file shorter than the file header and the smallest bitmap header together (an empty one, a
+// download cut off at once): no bitmap at all, which a read error would not say.
+inline constexpr Text kTextTooShortForBitmap{
+    "ﾌｧｲﾙが短すぎます。ﾋﾞｯﾄﾏｯﾌﾟのﾍｯﾀﾞｰが入っていません。",
+    "The file is too short to be a bitmap: it does not hold a bitmap's headers."};
+inline constexpr const char* kMessageTooShortForBitmap = kTextTooShortForBitmap.japanese;
 inline constexpr Text kTextInvalidBitmap{"ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です", "The bitmap image is not valid"};
 inline constexpr const char* kMessageInvalidBitmap = kTextInvalidBitmap.japanese;
 inline constexpr Text kTextCannotCreate{"ﾌｧｲﾙ %s を作成できません", "Cannot create the file %s"};

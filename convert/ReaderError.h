@@ -7,5 +7,5 @@
 #include "platform/Language.h"
 
 struct BitmapReadError {
-    const Text* text;  // kTextStreamRead or kTextInvalidBitmap
+    const Text* text;  // kTextStreamRead, kTextTooShortForBitmap or kTextInvalidBitmap
 };

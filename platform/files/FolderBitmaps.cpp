@@ -25,6 +25,8 @@ struct FolderIdentity {
 
 class Walk {
 public:
+    explicit Walk(FolderLinks links) : links_(links) {}
+
     FolderBitmaps result;
 
     void Folder(const std::string& path) {
@@ -75,8 +77,8 @@ private:
     enum class EntryKind { File, Folder, Other };
 
     // What an entry is, a link taken as what it leads to; a dangling link, a device or a pipe is
-    // none of ours.
-    static EntryKind Kind(const std::string& path, unsigned char type) {
+    // none of ours, and neither is a link to a folder when such links are not followed.
+    EntryKind Kind(const std::string& path, unsigned char type) const {
         if (type == DT_REG)
             return EntryKind::File;
         if (type == DT_DIR)
@@ -84,13 +86,17 @@ private:
         if (type != DT_LNK && type != DT_UNKNOWN)
             return EntryKind::Other;
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0)
+        if (::lstat(path.c_str(), &info) != 0)
+            return EntryKind::Other;
+        const bool link = S_ISLNK(info.st_mode);
+        if (link && ::stat(path.c_str(), &info) != 0)
             return EntryKind::Other;
         if (S_ISDIR(info.st_mode))
-            return EntryKind::Folder;
+            return link && links_ == FolderLinks::NotFollowed ? EntryKind::Other : EntryKind::Folder;
         return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
     }
 
+    FolderLinks links_;
     std::set<FolderIdentity> entered_;
 };
 
@@ -100,8 +106,8 @@ bool HasBitmapName(const std::string& path) {
     return HoldsBitmapExtension(ExtractFileName(path));
 }
 
-FolderBitmaps FindFolderBitmaps(const std::string& folder) {
-    Walk walk;
+FolderBitmaps FindFolderBitmaps(const std::string& folder, FolderLinks links) {
+    Walk walk(links);
     walk.Folder(folder);
     return std::move(walk.result);
 }

@@ -19,9 +19,16 @@ struct FolderBitmaps {
 // UTF-8 is read as the check reads it.
 bool HasBitmapName(const std::string& path);
 
+// Whether a link met inside the walked folder that leads to a folder is walked. The window follows
+// them, as a file manager shows them; the command line does not, as find and du do not, so that
+// its --keep-tree, which reaches every source from its root without links, takes every file found.
+// `folder` itself is entered even when it is named through a link: the user named it.
+enum class FolderLinks { Followed, NotFollowed };
+
 // Walks `folder`. Names are compared byte by byte, so the order does not depend on the locale and
 // names that are not UTF-8 have their place too. Hidden entries (names starting with '.') are
-// passed over, as a file manager does not show them. Links are followed, but no folder is entered
-// twice: a link back up the tree (or to a folder already walked) ends there, so the walk always
-// ends and lists each file once. Files that vanish during the walk are passed over.
-FolderBitmaps FindFolderBitmaps(const std::string& folder);
+// passed over, as a file manager does not show them. Links to files are followed, links to folders
+// as `links` says, but no folder is entered twice: a link back up the tree (or to a folder already
+// walked) ends there, so the walk always ends and lists each file once. Files that vanish during
+// the walk are passed over.
+FolderBitmaps FindFolderBitmaps(const std::string& folder, FolderLinks links = FolderLinks::Followed);

@@ -574,7 +574,9 @@ void tst_MainForm::batchEndsAsExpected_data() {
                                "out/unrelated.jpg =not this batch's"};
     const QStringList thereListed = {"a.bmp", "b.bmp", "c.bmp", "more/a.bmp", "gone.bmp"};
     const QString numbered = QStringLiteral("同じ名前のﾌｧｲﾙが先にあるため、a (2).jpg に保存しました。");
-    const QString kept = QStringLiteral("保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。");
+    const auto kept = [](const char* name) {
+        return QStringLiteral("保存先に同じ名前のﾌｧｲﾙ %1 があるため、変換しませんでした。").arg(QLatin1String(name));
+    };
     // Every file that did not simply land under its own name, overwrites included.
     QTest::newRow("files already there, 上書き")
         << there << thereListed << "out" << int(ExistingFilesAnswer::Replace) << true << ""
@@ -588,7 +590,7 @@ void tst_MainForm::batchEndsAsExpected_data() {
     QTest::newRow("files already there, ｽｷｯﾌﾟ")
         << there << thereListed << "out" << int(ExistingFilesAnswer::Skip) << true << ""
         << QStringList{Question(2), ErrorAbout(kMissing, InDir("gone.bmp")), Info(kSomeRefused)}
-        << QStringList{Detail(InDir("a.bmp"), kept), Detail(InDir("c.bmp"), kept),
+        << QStringList{Detail(InDir("a.bmp"), kept("a.jpg")), Detail(InDir("c.bmp"), kept("c.jpg")),
                        Detail(InDir("more/a.bmp"), numbered), Detail(InDir("gone.bmp"), kMissing)}
         << Counts(2, 1, 2, 0, 1)
         << QStringList{"a.jpg =earlier a", "a (2).jpg 4x4", "b.jpg 4x4", "c.jpg =earlier c",

@@ -30,7 +30,7 @@ TEST(BatchMessages, EveryEngineMessageIsSaidInEnglishWithItsValue) {
         {kTextIncomplete, ""},
         {kTextRenamed, "a (2).jpg"},
         {kTextReplaced, "a.jpg"},
-        {kTextSkipped, ""},
+        {kTextSkipped, "a.jpg"},
         {kTextRepeat, ""},
         {kTextCannotOpen, kTrickyPath},
         {kTextStreamRead, ""},

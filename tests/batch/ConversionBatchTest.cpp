@@ -77,7 +77,7 @@ struct MixedList {
 
 TEST(ConversionBatch, ABadFileInTheMiddleCostsOnlyThatFile) {
     const std::vector<std::string> expected = {
-        "0 a.bmp -> a.jpg: converted",     "1 broken.bmp: failed ｽﾄﾘｰﾑからの読み込みｴﾗｰ",
+        "0 a.bmp -> a.jpg: converted",     "1 broken.bmp: failed ﾌｧｲﾙが短すぎます。ﾋﾞｯﾄﾏｯﾌﾟのﾍｯﾀﾞｰが入っていません。",
         "2 gone.bmp: refused " + kMissing, "3 notes.txt: refused " + kOnlyBitmaps,
         "4 b.bmp -> b.jpg: converted",     "5 cut.bmp -> cut.jpg: incomplete",
         "6 fake.bmp: failed " + kInvalid,  "7 c.bmp -> c.jpg: converted",

@@ -44,13 +44,13 @@ TEST(BatchReport, FailuresAndIncompletePicturesGetALineEachInTheOrderGivenInTheR
          "b.txt: Bmp形式しか、サポートしていません。\n"
          "c.bmp: ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。\n"
          "d.bmp: ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です\n"
-         "f.bmp: 保存先に同じ名前のﾌｧｲﾙがあるため、変換しませんでした。\n"
+         "f.bmp: 保存先に同じ名前のﾌｧｲﾙ f.jpg があるため、変換しませんでした。\n"
          "g.bmp: ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。\n"},
         {Language::English,
          "b.txt: Only the Bmp format is supported.\n"
          "c.bmp: The bitmap's data ends early; the missing part was filled with black.\n"
          "d.bmp: The bitmap image is not valid\n"
-         "f.bmp: Not converted: a file of the same name is in the destination.\n"
+         "f.bmp: Not converted: a file of the same name, f.jpg, is in the destination.\n"
          "g.bmp: The file does not exist; it is passed over and the others go on.\n"},
     };
     for (const Case& c : cases) {
@@ -62,7 +62,9 @@ TEST(BatchReport, FailuresAndIncompletePicturesGetALineEachInTheOrderGivenInTheR
         report.FileDone(Result(2, "c.bmp", FileStatus::ConvertedIncomplete));
         report.FileDone(Result(3, "d.bmp", FileStatus::Failed, kTextInvalidBitmap));
         report.FileDone(Result(4, "e.bmp", FileStatus::Converted));
-        report.FileDone(Result(5, "f.bmp", FileStatus::Skipped));
+        FileResult kept = Result(5, "f.bmp", FileStatus::Skipped);
+        kept.target = "out/f.jpg";  // the file kept: its line names it
+        report.FileDone(kept);
         // The batch goes on after a missing file: the line says so, whichever text the engine gave.
         report.FileDone(Result(6, "g.bmp", FileStatus::Failed, kTextFileMissing));
         report.Finish();

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::uint8_t> kEarlierFile = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-const std::string kStreamRead = "Error reading from the stream";
+const std::string kTooShort = "The file is too short to be a bitmap: it does not hold a bitmap's headers.";
 
 // A batch that takes long enough to be caught in the middle: `count` large pictures in `folder`,
 // each a file of its own (one file listed twice is converted once) but small on disk: the pixel
@@ -280,14 +280,15 @@ TEST_F(CliFaults, NamesWithControlCharactersGiveOneQuotedReportLineEach) {
 
     CliResult run = RunCli({"-o", out, evil, good, escape});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "$'" + dir.str() + "/evil\\nok.bmp: fine.bmp': " + kStreamRead + "\n" + "$'" + dir.str() +
-                           "/red\\e[31m.bmp': " + kStreamRead + "\n");
+    EXPECT_EQ(run.err, "$'" + dir.str() + "/evil\\nok.bmp: fine.bmp': " + kTooShort + "\n" + "$'" + dir.str() +
+                           "/red\\e[31m.bmp': " + kTooShort + "\n");
 
     // A message that holds a name (here the destination's) stays on its line too.
     const std::string bitmap = dir.file("fine.bmp");
     run = RunCli({"-o", dir.file("new\nfolder"), bitmap});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "pictovert-cli: The destination folder $'" + dir.str() + "/new\\nfolder' does not exist.\n");
+    EXPECT_EQ(run.err, "pictovert-cli: The destination folder $'" + dir.str() +
+                           "/new\\nfolder' does not exist. Give -p (--parents) to have it made.\n");
 }
 
 TEST_F(CliFaults, ASourceIsNeverReplacedByItsOwnJpeg) {

@@ -100,7 +100,7 @@ TEST_F(CliPlacement, KeepingHoldsOnExfatThroughFuse) {
     args.insert(args.end(), sources.begin(), sources.end());
     const CliResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, sources[1] + ": Not converted: a file of the same name is in the destination.\n");
+    EXPECT_EQ(run.err, sources[1] + ": Not converted: a file of the same name, b.jpg, is in the destination.\n");
     EXPECT_EQ(bmp::ReadFile(target + "/b.jpg"), kEarlierFile);
     for (const char* name : {"a", "c", "d"})
         EXPECT_TRUE(jpeg::IsWhole(bmp::ReadFile(target + "/" + name + ".jpg"))) << name;

@@ -80,8 +80,10 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
         CliResult run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(
-            run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] "
-                                "[--quiet|--verbose] FILE...\n"));
+            run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-p] [-j JOBS] [--quiet|--verbose]\n"))
+            << run.out;
+        // The limits are said where the options are.
+        EXPECT_NE(run.out.find("1 to 1024"), std::string::npos);
         EXPECT_NE(run.out.find("Exit status"), std::string::npos);
         EXPECT_EQ(run.err, "");
     }
@@ -130,7 +132,7 @@ TEST_F(CliRun, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, missing + ": " + kMissing + "\n" + notes + ": " + kOnlyBitmaps + "\n" + broken + ": " +
-                           kInvalidBitmap + "\n" + folder + ": " + kMissing + "\n");
+                           kInvalidBitmap + "\n" + folder + ": The folder holds no Bmp files.\n");
 
     // Every accepted bitmap after the failing one still converted, exactly as the engine does it,
     // and nothing else (no partial output, no temporary file) left in the folder.
@@ -171,8 +173,11 @@ TEST_F(CliRun, ADestinationThatCannotTakeTheFilesIsOneMessageAndNothingIsWritten
         std::string destination;
         std::string message;
     } cases[] = {
-        {dir.file("nowhere"), "The destination folder " + dir.file("nowhere") + " does not exist."},
-        {dir.file("nowhere/deeper"), "The destination folder " + dir.file("nowhere/deeper") + " does not exist."},
+        // A missing one: the message says how to have it made.
+        {dir.file("nowhere"),
+         "The destination folder " + dir.file("nowhere") + " does not exist. Give -p (--parents) to have it made."},
+        {dir.file("nowhere/deeper"), "The destination folder " + dir.file("nowhere/deeper") +
+                                         " does not exist. Give -p (--parents) to have it made."},
         {dir.file("file.txt"), "The destination " + dir.file("file.txt") + " is not a folder."},
         {dir.file("a.bmp/x"), "The destination " + dir.file("a.bmp/x") + " is not a folder."},
         {dir.file("locked"), "The destination folder " + dir.file("locked") + " cannot be written to."},
@@ -295,9 +300,9 @@ TEST_F(CliRun, KeepTreeWritesEachFileUnderItsFoldersAndRefusesOnesOutsideTheRoot
     args.insert(args.end(), sources.begin(), sources.end());
     CliResult run = RunCli(args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, sources[0] + ": Not converted: a file of the same name is in the destination.\n" + sources[2] +
-                           ": Not converted: the same file comes earlier in the list.\n" + sources[4] + ": " + outside +
-                           "\n" + sources[5] + ": " + outside + "\n");
+    EXPECT_EQ(run.err, sources[0] + ": Not converted: a file of the same name, scan.jpg, is in the destination.\n" +
+                           sources[2] + ": Not converted: the same file comes earlier in the list.\n" + sources[4] +
+                           ": " + outside + "\n" + sources[5] + ": " + outside + "\n");
     std::set<std::string> written;
     for (const auto& entry : fs::recursive_directory_iterator(out))
         if (entry.is_regular_file())
@@ -325,7 +330,7 @@ TEST_F(CliRun, NoClobberKeepsWhatIsThereAndSaysSo) {
     std::ofstream(out + "/b.jpg") << "earlier";
     CliResult kept = RunCli({"-n", "-o", out, a, b});
     EXPECT_EQ(kept.exitCode, 0);
-    EXPECT_EQ(kept.err, b + ": Not converted: a file of the same name is in the destination.\n");
+    EXPECT_EQ(kept.err, b + ": Not converted: a file of the same name, b.jpg, is in the destination.\n");
     EXPECT_EQ(bmp::ReadFile(out + "/a.jpg"), jpeg::Reference(pictureA, 80));
     const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     EXPECT_EQ(bmp::ReadFile(out + "/b.jpg"), earlier);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -56,9 +57,45 @@ TEST(CliTexts, BothHelpTextsFitEightyColumnsAndNameTheSameOptions) {
     }
     const std::set<std::string> english = OptionsNamed(kTextHelp.english);
     EXPECT_EQ(OptionsNamed(kTextHelp.japanese), english);
-    for (const char* option : {"-q", "--quality", "-o", "--output", "-j", "--jobs", "-n", "--no-clobber", "--keep-tree",
-                               "--files-from", "-0", "--null", "--quiet", "--verbose", "-h", "--help", "--version"})
+    for (const char* option :
+         {"-q", "--quality", "-o", "--output", "-j", "--jobs", "-n", "--no-clobber", "--keep-tree", "--files-from",
+          "-0", "--null", "--quiet", "--verbose", "-h", "--help", "--version", "-p", "--parents"})
         EXPECT_TRUE(english.contains(option)) << option;
+}
+
+// The synopsis shown after every usage error: it names every option the help describes (by one of
+// its names), in both languages, on lines a terminal of 80 columns shows whole.
+TEST(CliTexts, TheSynopsisNamesEveryOption) {
+    const std::map<std::string, std::string> otherName = {{"--quality", "-q"},    {"--output", "-o"}, {"--jobs", "-j"},
+                                                          {"--no-clobber", "-n"}, {"--null", "-0"},   {"-h", "--help"},
+                                                          {"--parents", "-p"}};
+    const auto names = [](const std::string& usage, const std::string& option) {
+        return std::regex_search(usage, std::regex("(^|[^a-z0-9-])" + option + "($|[^a-z0-9-])"));
+    };
+    for (Language language : {Language::Japanese, Language::English}) {
+        const std::string usage = kTextUsage.In(language);
+        std::istringstream lines(usage);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(Columns(line), 80u) << line;
+        for (const std::string& option : OptionsNamed(kTextHelp.english)) {
+            if (option == "--" || option == "-print")  // the end of options; find's -print0
+                continue;
+            const auto other = otherName.find(option);
+            EXPECT_TRUE(names(usage, option) || (other != otherName.end() && names(usage, other->second)))
+                << option << " in\n"
+                << usage;
+        }
+    }
+}
+
+// One run reads as one program: the command line's own Japanese writes katakana half-width, as the
+// texts it shares with the window do (ﾌｧｲﾙ, ﾌｫﾙﾀﾞ, ﾋﾞｯﾄﾏｯﾌﾟ), never full-width.
+TEST(CliTexts, JapaneseTextsWriteKatakanaHalfWidth) {
+    for (const Text& text : {kTextUsage, kTextHelp, kTextTryHelp, kTextFolderUnreadable, kTextDestinationParentsHint,
+                             kTextVerboseEnd, kTextListEndedEarly, kTextOutsideTree, kTextVerboseStart}) {
+        for (const char32_t code : CodePoints(text.japanese))
+            EXPECT_FALSE(code >= 0x30A1 && code <= 0x30FC) << text.japanese;
+    }
 }
 
 // Sets LC_ALL for the lifetime of this object, and restores what was there.

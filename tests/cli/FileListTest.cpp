@@ -154,13 +154,23 @@ TEST_F(CliFileList, VerboseSaysWhatTheRunDoesAndHowItEnded) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "pictovert-cli: converting 2 file(s) into '" + out +
                            "' at quality 90, jobs: 2\n"
-                           "pictovert-cli: all 2 file(s) converted\n");
+                           "pictovert-cli: 2 file(s): 2 converted (0 under a numbered name, 0 over a file that was "
+                           "there), 0 kept, 0 refused or failed\n");
     run = RunCli({"--quiet", "--verbose", "-o", out, a, missing});  // the last of the two holds
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "pictovert-cli: converting 2 file(s) into '" + out + "' at quality 80, jobs: one per core\n" +
                            missing + ": " + kMissing + "\n" +
-                           "pictovert-cli: some files were refused or failed (listed above)\n");
+                           "pictovert-cli: 2 file(s): 1 converted (0 under a numbered name, 1 over a file that was "
+                           "there), 0 kept, 1 refused or failed\n");
     EXPECT_EQ(run.out, "");
+    // A file kept by -n is counted as kept, not as converted; its line names the file kept.
+    run = RunCli({"-n", "--verbose", "-o", out, a, a});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "pictovert-cli: converting 2 file(s) into '" + out + "' at quality 80, jobs: one per core\n" +
+                           a + ": Not converted: a file of the same name, a.jpg, is in the destination.\n" + a +
+                           ": Not converted: the same file comes earlier in the list.\n"
+                           "pictovert-cli: 2 file(s): 0 converted (0 under a numbered name, 0 over a file that was "
+                           "there), 1 kept, 0 refused or failed, 1 repeat(s)\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ using bmp::Header;
 namespace {
 
 constexpr const char* kStreamRead = "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+constexpr const char* kTooShort = "ﾌｧｲﾙが短すぎます。ﾋﾞｯﾄﾏｯﾌﾟのﾍｯﾀﾞｰが入っていません。";
 constexpr const char* kInvalid = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
 
 struct ErrorCase {
@@ -52,19 +53,25 @@ std::vector<ErrorCase> Cases() {
     auto read = [&](std::string name, std::vector<std::uint8_t> bytes) {
         cases.push_back({std::move(name), std::move(bytes), kStreamRead});
     };
+    auto tooShort = [&](std::string name, std::vector<std::uint8_t> bytes) {
+        cases.push_back({std::move(name), std::move(bytes), kTooShort});
+    };
     auto invalid = [&](std::string name, std::vector<std::uint8_t> bytes) {
         cases.push_back({std::move(name), std::move(bytes), kInvalid});
     };
 
-    // The file ends inside ...
-    read("EmptyFile", {});
-    read("OneByte", {'B'});
-    read("InsideFileHeader", {'B', 'M', 0, 0, 0, 0, 0});
-    read("InsideFileHeaderNotBm", {'P', 'K', 3, 4, 0});
-    read("FileHeaderOnly", Cut(Small24(), 14));
-    read("InsideHeaderSize", Cut(Small24(), 16));
+    // Shorter than the file header and the smallest bitmap header (26 bytes), whatever it holds ...
+    tooShort("EmptyFile", {});
+    tooShort("OneByte", {'B'});
+    tooShort("InsideFileHeader", {'B', 'M', 0, 0, 0, 0, 0});
+    tooShort("InsideFileHeaderNotBm", {'P', 'K', 3, 4, 0});
+    tooShort("FileHeaderOnly", Cut(Small24(), 14));
+    tooShort("InsideHeaderSize", Cut(Small24(), 16));
+    tooShort("InsideCoreHeader", Cut(With(Small24(), [](Fields& f) { f.header = Header::Core; }), 14 + 8));
+    tooShort("OneByteShortOfCoreHeader", Cut(With(Small24(), [](Fields& f) { f.header = Header::Core; }), 25));
+    // ... then the file ends inside ...
     read("InsideInfoHeader", Cut(Small24(), 14 + 30));
-    read("InsideCoreHeader", Cut(With(Small24(), [](Fields& f) { f.header = Header::Core; }), 14 + 8));
+    read("InsideLongHeaderAtCoreHeadersLength", Cut(Small24(), 14 + 12));
     read("InsideV5Header", Cut(With(Small24(), [](Fields& f) { f.header = Header::V5; }), 14 + 100));
     read("InsideOs2Header", Cut(With(Small24(), [](Fields& f) { f.header = Header::Os2; }), 14 + 50));
     read("InsideMasks", Cut(With(Small24(),

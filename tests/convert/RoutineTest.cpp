@@ -47,12 +47,12 @@ TEST(Routine, SourceThatCannotBeOpenedNamesItsPath) {
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"pipe.bmp"});
 }
 
-TEST(Routine, EmptySourceIsAReadErrorAndWritesNothing) {
+TEST(Routine, EmptySourceIsSaidToBeTooShortAndWritesNothing) {
     TempDir dir;
     bmp::WriteFile(dir.file("empty.bmp"), {});
     const ConversionResult result = ConvertBmpToJpeg(dir.file("empty.bmp"), dir.str(), 80);
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
-    EXPECT_EQ(result.message.In(Language::Japanese), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+    EXPECT_EQ(result.message.In(Language::Japanese), "ﾌｧｲﾙが短すぎます。ﾋﾞｯﾄﾏｯﾌﾟのﾍｯﾀﾞｰが入っていません。");
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"empty.bmp"});
 }
 

@@ -49,7 +49,8 @@ status=0
 run_chunks "$E2E_TMP/chunked" "-S 2/:" || status=$?
 [ "$status" -eq 0 ] || e2e_fail "parallel exited $status: $(cat "$E2E_TMP/parallel.err")"
 [ "$(job_statuses)" = "0 0 0 0 0 0 0 " ] || e2e_fail "job statuses: $(job_statuses)"
-converted=$(grep -o 'all [0-9]* file' "$E2E_TMP/parallel.err" | awk '{sum += $2} END {print sum}')
+# Each run's closing line counts its files: "N file(s): N converted (...), 0 kept, 0 refused or failed".
+converted=$(grep -o ': [0-9]* file(s): [0-9]* converted' "$E2E_TMP/parallel.err" | awk '{sum += $4} END {print sum}')
 [ "$converted" -eq 40 ] || e2e_fail "the chunks held $converted names, not 40: $(cat "$E2E_TMP/parallel.err")"
 [ "$(find "$E2E_TMP/chunked" -type f -printf x | wc -c)" -eq 40 ] || e2e_fail "not 40 files: $(ls "$E2E_TMP/chunked")"
 diff -r "$E2E_TMP/whole" "$E2E_TMP/chunked" >/dev/null || e2e_fail "the chunked run wrote other files than the single run"

@@ -99,7 +99,7 @@ Outcome Run(const std::string& source, const std::string& target, const Conversi
         if (!(result.message == Message(kTextJpegError, std::to_string(JERR_IMAGE_TOO_BIG))))
             Finding("encoder error other than a refused size: " + outcome.error);
     } else if (!result.message.empty() && outcome.error != kMessageStreamRead &&
-               outcome.error != kMessageInvalidBitmap) {
+               outcome.error != kMessageInvalidBitmap && outcome.error != kMessageTooShortForBitmap) {
         Finding("unexpected message: " + outcome.error);
     }
     if (result.message.empty() != result.Written())

@@ -83,6 +83,23 @@ TEST(FolderBitmaps, FoldersWithoutBitmapsAndThingsThatAreNoFolder) {
     EXPECT_EQ(FindFolderBitmaps((tree.root / "up").string()).files, tree.Paths({"up/x.bmp", "up/deeper/z.bmp"}));
 }
 
+// The command line's walk: a link to a folder found inside is not entered (one to a file still
+// counts as the file); the folder named is entered even through a link, as the user named it.
+TEST(FolderBitmaps, LinksToFoldersInsideAreLeftWhenNotFollowed) {
+    Tree tree;
+    fs::create_directories(tree.dir.path() / "outside");
+    Touch(tree.dir.path() / "outside" / "o.bmp");
+    fs::create_symlink("../outside", tree.root / "zlink");
+    std::vector<std::string> followed = tree.Paths(kTreeBitmaps);
+    followed.push_back((tree.root / "zlink" / "o.bmp").string());
+    EXPECT_EQ(FindFolderBitmaps(tree.root.string()).files, followed);
+    const FolderBitmaps found = FindFolderBitmaps(tree.root.string(), FolderLinks::NotFollowed);
+    EXPECT_EQ(found.files, tree.Paths(kTreeBitmaps));
+    EXPECT_TRUE(found.unreadable.empty());
+    EXPECT_EQ(FindFolderBitmaps((tree.root / "up").string(), FolderLinks::NotFollowed).files,
+              tree.Paths({"up/x.bmp", "up/deeper/z.bmp"}));
+}
+
 // Root reads every folder, so the walk runs as an ordinary user.
 TEST(FolderBitmaps, UnreadableFoldersAreListedAndTheWalkGoesOn) {
     Tree tree;
