@@ -163,6 +163,7 @@ private:
     BatchObserver& observer_;
     ConvertStep convert_;
     unsigned workers_ = 1;
+    std::size_t recentFolders_ = 0;  // output folders kept open between files (OutputPlacement)
     std::atomic<bool> cancelled_{false};
 
     bool planned_ = false;

@@ -67,6 +67,12 @@ std::uint32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t& len
 
 }  // namespace
 
+std::size_t Utf8CharacterAt(std::string_view text, std::size_t at, std::uint32_t& code) {
+    std::size_t length;
+    code = DecodeUtf8(text, at, length, false);
+    return length;
+}
+
 bool IsUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length;
