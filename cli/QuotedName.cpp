@@ -7,13 +7,6 @@
 
 namespace {
 
-// Right-to-left and left-to-right marks, embeddings, overrides and isolates: invisible, they
-// reorder what a terminal shows, so that a name can read as another one.
-bool IsBidiControl(std::uint32_t code) {
-    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0x200E ||
-           code == 0x200F || code == 0x061C;
-}
-
 // The byte or character at `at` and whether it must be escaped.
 struct Unit {
     std::size_t length;

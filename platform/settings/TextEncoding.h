@@ -12,6 +12,12 @@
 // form, a surrogate, more than U+10FFFF).
 std::size_t Utf8CharacterAt(std::string_view text, std::size_t at, std::uint32_t& code);
 
+// Whether `code` is a bidirectional control: the marks U+200E, U+200F and U+061C, the embeddings and
+// overrides U+202A to U+202E, the isolates U+2066 to U+2069. Invisible, they reorder the text
+// around them, so that a file name can read as another one ("photo<U+202E>gpj.exe" as
+// "photoexe.jpg").
+bool IsBidiControl(std::uint32_t code);
+
 // Whether `text` is well-formed UTF-8 (no surrogates, no overlong forms, nothing above U+10FFFF).
 bool IsUtf8(std::string_view text);
 
