@@ -396,7 +396,12 @@ void TMainForm::ChangeButtonClick(QObject*) {
     WindowBatch batch(WindowBatchRequest(*FileListBoxScroll, destination, SliderQuality()), *this);
     const RunningBatch running(runningBatch_, batch);
     batch.Plan();
-    if (EndedByClose(batch) || !AskAboutExistingTargets(messages_, batch))
+    if (EndedByClose(batch))
+        return;
+    // Asked to close while the question was up (the end of the session answers it "ｷｬﾝｾﾙ"): the
+    // window goes, whatever the answer.
+    const bool goOn = AskAboutExistingTargets(messages_, batch);
+    if (EndedByClose(batch) || !goOn)
         return;
     WindowBatchReport report(messages_, ErrorList);
     // No box once the user has stopped the batch or is closing the window.

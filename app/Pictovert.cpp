@@ -42,8 +42,13 @@ int main(int argc, char** argv) {
     TMainForm mainForm(
         messages, RunningProgramSystem(), [] { return SettingsFilePath(); }, commandLine);
     // Logout (SIGHUP) or a polite kill (SIGTERM) closes the window as its exit command does, so its
-    // settings are saved; a second one ends the program at once.
-    TerminationRequests termination([&mainForm] { mainForm.close(); });
+    // settings are saved; a second one ends the program at once. A box that waits for an answer
+    // (the question about files already there, a message) gets the one Escape gives, "ｷｬﾝｾﾙ" or
+    // "OK": at logout nobody is left to answer it, and the session would kill the program unsaved.
+    TerminationRequests termination([&mainForm] {
+        AnswerBoxesFromNowOn();
+        mainForm.close();
+    });
     mainForm.ShowAtScreenCentre();
     return QApplication::exec();
 }

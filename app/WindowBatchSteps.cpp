@@ -24,7 +24,7 @@ SummaryCounts SummaryCountsOf(const BatchSummary& summary) {
 
 // One line of a batch's details: the file and what became of it.
 QString DetailLine(const std::string& path, const std::string& reason) {
-    return PathDisplayText(path) + QStringLiteral(": ") + QString::fromUtf8(reason);
+    return WithoutBidiControls(PathDisplayText(path) + QStringLiteral(": ") + QString::fromUtf8(reason));
 }
 
 // A destination that cannot take the files is said once, before anything is converted; a
@@ -51,7 +51,7 @@ bool CheckDestinationFolder(MessageDialogs& messages, const std::string& destina
 
 QString FileMessage(const std::string& message, const std::string& path) {
     const QString text = QString::fromUtf8(message);
-    return path.empty() ? text : text + QStringLiteral("\n") + PathDisplayText(path);
+    return WithoutBidiControls(path.empty() ? text : text + QStringLiteral("\n") + PathDisplayText(path));
 }
 
 bool CheckBatchStart(MessageDialogs& messages, int listCount, const std::string& destination) {

@@ -18,6 +18,8 @@ std::string OutcomeText(const FileResult& result, ReplacedFiles replaced, Langua
         };
         if (result.status == FileStatus::ConvertedIncomplete)
             add(kTextIncomplete.In(language));
+        if (result.dateNotHeld)
+            add(kTextDateNotHeld.In(language));
         if (result.renamed)
             add(WithPath(kTextRenamed.In(language), ExtractFileName(result.target)));
         if (result.replaced && replaced == ReplacedFiles::Named)

@@ -60,6 +60,12 @@ inline constexpr Text kTextIncomplete{"ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀ�
                                       "The bitmap's data ends early; the missing part was filled with black."};
 inline constexpr const char* kMessageIncomplete = kTextIncomplete.japanese;
 
+// With the dates kept, a source's modification time that the destination's file system cannot hold
+// (FAT and exFAT hold 1980 to 2107): the file has the nearest it can hold.
+inline constexpr Text kTextDateNotHeld{"保存先には元の日付を保存できないため、保存できる一番近い日付にしました。",
+                                       "The destination cannot hold the source's date; the file has the nearest date "
+                                       "it can hold."};
+
 // A file written under a numbered name because a file earlier in the list was written under its
 // own; %s is the name it was written under.
 inline constexpr Text kTextRenamed{"同じ名前のﾌｧｲﾙが先にあるため、%s に保存しました。",

@@ -26,9 +26,9 @@ namespace {
 // before it (the finished file, kept so its name is never opened again, the lock and the folder).
 constexpr std::size_t kDescriptorsConverting = 6;
 constexpr std::size_t kDescriptorsWaiting = 3;
-// Left for everything else: the standard ones, a list being read, the folders entered lately, the
-// case probe, a window's own connections and files.
-constexpr std::size_t kDescriptorsKept = 64 + kRecentFolders;
+// Left for everything else: the standard ones, a list being read, the case probe, a window's own
+// connections and files.
+constexpr std::size_t kDescriptorsKept = 64;
 // Registrations left for the temporaries of others than the batch's files (settings, probes).
 constexpr std::size_t kTemporariesKept = 64;
 
@@ -79,7 +79,12 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
     // No file may fail for the batch's own use of descriptors: as many workers as the descriptors
     // there are allow, and as many finished files waiting for a slow one as are left after them.
     const std::size_t free = FreeDescriptors();
-    const std::size_t budget = free > kDescriptorsKept ? free - kDescriptorsKept : 0;
+    std::size_t budget = free > kDescriptorsKept ? free - kDescriptorsKept : 0;
+    // The folders a tree's outputs go to, kept open between files, come out of the same budget once
+    // one file's due is there; with few descriptors none is kept and each file enters its own.
+    recentFolders_ =
+        std::min(kRecentFolders, budget > kDescriptorsConverting ? (budget - kDescriptorsConverting) / 2 : 0);
+    budget -= recentFolders_;
     workers = std::clamp<std::size_t>(budget / kDescriptorsConverting, 1, workers);
     const std::size_t waiting = budget > workers * kDescriptorsConverting
                                     ? (budget - workers * kDescriptorsConverting) / kDescriptorsWaiting
@@ -139,7 +144,7 @@ void ConversionBatch::Plan() {
     if (planned_)
         return;
     planned_ = true;
-    placement_.emplace(request_.destination);
+    placement_.emplace(request_.destination, recentFolders_);
     const bool ignoresCase = request_.ignoresCase(request_.destination);
     namer_.emplace(ignoresCase);
     if (request_.numberBySourceFolder)
@@ -252,6 +257,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
     }
     finished.converted = convert_(converter, result.source, target, request_.quality);
     result.status = StatusOf(finished.converted.outcome);
+    result.dateNotHeld = finished.converted.dateNotHeld;
     if (finished.converted.outcome == ConversionOutcome::SourceMissing)
         result.message = kTextFileMissingPassedOver;  // gone between the check and the conversion
     else

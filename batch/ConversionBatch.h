@@ -173,6 +173,7 @@ private:
     ConvertStep convert_;
     MemoryBudget memory_;  // shared by the workers' converters
     unsigned workers_ = 1;
+    std::size_t recentFolders_ = 0;  // output folders kept open between files (OutputPlacement)
     std::atomic<bool> cancelled_{false};
 
     bool planned_ = false;

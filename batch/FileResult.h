@@ -20,9 +20,10 @@ struct FileResult {
     std::string source;
     std::string target;  // the file written, or kept for Skipped; empty when there is none
     FileStatus status = FileStatus::Failed;
-    bool renamed = false;   // the name is numbered: earlier files of the list were written under its own
-    bool replaced = false;  // written over a file that was there
-    Message message;        // the program's message, for Refused and Failed, as the engine or the check gave it
+    bool renamed = false;      // the name is numbered: earlier files of the list were written under its own
+    bool replaced = false;     // written over a file that was there
+    bool dateNotHeld = false;  // the kept date is not the source's: the destination cannot hold it
+    Message message;           // the program's message, for Refused and Failed, as the engine or the check gave it
 
     bool Written() const { return status == FileStatus::Converted || status == FileStatus::ConvertedIncomplete; }
 };

@@ -37,8 +37,8 @@ PlacementResult Refuse(OutputFile& file, const Text& text, const std::string& pa
 
 }  // namespace
 
-OutputPlacement::OutputPlacement(std::string destination)
-    : destination_(std::move(destination)), root_(HeldFolder::Open(destination_)) {
+OutputPlacement::OutputPlacement(std::string destination, std::size_t recentFolders)
+    : destination_(std::move(destination)), root_(HeldFolder::Open(destination_)), recentLimit_(recentFolders) {
 }
 
 std::string OutputPlacement::ShownPath(const std::string& name) const {
@@ -68,9 +68,11 @@ std::shared_ptr<const HeldFolder> OutputPlacement::Folder(const std::string& fol
             return nullptr;
         }
     }
+    if (recentLimit_ == 0)
+        return folder;
     recent_.emplace(folders, folder);
     recentOrder_.push_front(folders);
-    if (recentOrder_.size() > kRecentFolders) {
+    if (recentOrder_.size() > recentLimit_) {
         recent_.erase(recentOrder_.back());
         recentOrder_.pop_back();
     }

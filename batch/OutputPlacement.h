@@ -38,11 +38,16 @@ struct PlacementRules {
     std::function<bool(const FileIdentity&)> isProtected;
 };
 
+// The most descriptors a batch keeps open for its folders besides those of its files in flight;
+// fewer where the descriptors the process may open are few.
+inline constexpr std::size_t kRecentFolders = 16;
+
 class OutputPlacement {
 public:
     // Opens `destination` (as given; it is named so in messages). A destination that cannot be
-    // opened makes every target fail with "ﾌｧｲﾙ %s を作成できません".
-    explicit OutputPlacement(std::string destination);
+    // opened makes every target fail with "ﾌｧｲﾙ %s を作成できません". At most `recentFolders`
+    // folders below it are kept open between files (see kRecentFolders).
+    explicit OutputPlacement(std::string destination, std::size_t recentFolders = kRecentFolders);
 
     // The path of `name` ("NAME.jpg" or "FOLDER/.../NAME.jpg" under the destination) as the
     // user reads it.
@@ -81,7 +86,5 @@ private:
     std::mutex foldersMutex_;
     std::unordered_map<std::string, std::shared_ptr<const HeldFolder>> recent_;
     std::list<std::string> recentOrder_;  // most recent first
+    std::size_t recentLimit_;
 };
-
-// The descriptors a batch may keep open for its folders besides those of its files in flight.
-inline constexpr std::size_t kRecentFolders = 16;

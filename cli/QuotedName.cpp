@@ -1,21 +1,27 @@
 // The $'...' quoting of names with control characters.
 #include "cli/QuotedName.h"
 
+#include "platform/settings/TextEncoding.h"
+
 #include <cstdint>
 
 namespace {
 
-// The length of the control character at `at` (1, or 2 for a C1 control in UTF-8), or 0.
-std::size_t ControlAt(std::string_view text, std::size_t at) {
-    const auto byte = static_cast<std::uint8_t>(text[at]);
-    if (byte < 0x20 || byte == 0x7F)
-        return 1;
-    if (byte == 0xC2 && at + 1 < text.size()) {
-        const auto next = static_cast<std::uint8_t>(text[at + 1]);
-        if (next >= 0x80 && next <= 0x9F)
-            return 2;
-    }
-    return 0;
+// The byte or character at `at` and whether it must be escaped.
+struct Unit {
+    std::size_t length;
+    bool escaped;
+};
+
+Unit UnitAt(std::string_view text, std::size_t at) {
+    std::uint32_t code = 0;
+    const std::size_t length = Utf8CharacterAt(text, at, code);
+    // A byte that is no part of a character (8-bit CSI 0x9B, Shift-JIS, a surrogate's bytes) is
+    // shown by no terminal as it is stored, and some take it for a control.
+    if (length == 0)
+        return {1, true};
+    const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F);
+    return {length, control || IsBidiControl(code)};
 }
 
 void AppendHex(std::string& out, std::uint8_t byte) {
@@ -26,9 +32,9 @@ void AppendHex(std::string& out, std::uint8_t byte) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text, std::size_t at, std::size_t length) {
-    if (length == 2) {
-        AppendHex(out, static_cast<std::uint8_t>(text[at]));
-        AppendHex(out, static_cast<std::uint8_t>(text[at + 1]));
+    if (length > 1) {
+        for (std::size_t i = 0; i < length; ++i)
+            AppendHex(out, static_cast<std::uint8_t>(text[at + i]));
         return;
     }
     switch (text[at]) {
@@ -44,44 +50,48 @@ void AppendEscaped(std::string& out, std::string_view text, std::size_t at, std:
     }
 }
 
-bool HasControl(std::string_view text) {
-    for (std::size_t at = 0; at < text.size(); ++at)
-        if (ControlAt(text, at) != 0)
+bool NeedsEscapes(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Unit unit = UnitAt(text, at);
+        if (unit.escaped)
             return true;
+        at += unit.length;
+    }
     return false;
+}
+
+// `text` with its units that must be escaped escaped, the others passed to `plain`.
+template <typename Plain>
+void AppendUnits(std::string& out, std::string_view text, Plain plain) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Unit unit = UnitAt(text, at);
+        if (unit.escaped)
+            AppendEscaped(out, text, at, unit.length);
+        else
+            plain(text.substr(at, unit.length));
+        at += unit.length;
+    }
 }
 
 }  // namespace
 
 std::string QuotedName(std::string_view name) {
-    if (!HasControl(name) && !name.starts_with("$'"))
+    if (!NeedsEscapes(name) && !name.starts_with("$'"))
         return std::string(name);
     std::string out = "$'";
-    for (std::size_t at = 0; at < name.size();) {
-        if (const std::size_t length = ControlAt(name, at)) {
-            AppendEscaped(out, name, at, length);
-            at += length;
-            continue;
-        }
-        if (name[at] == '\\' || name[at] == '\'')
+    AppendUnits(out, name, [&out](std::string_view unit) {
+        if (unit == "\\" || unit == "'")
             out += '\\';
-        out += name[at++];
-    }
+        out += unit;
+    });
     out += '\'';
     return out;
 }
 
 std::string OneLineText(std::string_view text) {
-    if (!HasControl(text))
+    if (!NeedsEscapes(text))
         return std::string(text);
     std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        if (const std::size_t length = ControlAt(text, at)) {
-            AppendEscaped(out, text, at, length);
-            at += length;
-        } else {
-            out += text[at++];
-        }
-    }
+    AppendUnits(out, text, [&out](std::string_view unit) { out += unit; });
     return out;
 }

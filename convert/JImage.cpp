@@ -9,6 +9,7 @@
 #include "convert/OutputFile.h"
 #include "convert/PixelRows.h"
 #include "convert/SourceFile.h"
+#include "platform/files/FileTimes.h"
 #include "platform/files/Paths.h"
 
 #include <algorithm>
@@ -134,8 +135,11 @@ ConversionResult JpegConverter::Encode(const std::string& sourcePath, Quality qu
         return result;
     // The stream is complete and nothing writes to the file any more: its dates now hold until it
     // has its name, so a replaced file never shows another date.
-    if (options.keepDates && ::futimens(output->fd(), source.times()) != 0)
-        return Failed(Message(kTextCannotWrite, output->shownPath()));
+    if (options.keepDates) {
+        if (::futimens(output->fd(), source.times()) != 0)
+            return Failed(Message(kTextCannotWrite, output->shownPath()));
+        result.dateNotHeld = !ModificationTimeHeld(output->fd(), source.times());
+    }
     if (Message failure = output->Finish(); !failure.empty())
         return Failed(std::move(failure));
     result.output = std::move(output);

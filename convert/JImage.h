@@ -36,6 +36,9 @@ struct ConversionResult {
     // The finished file, closed, when Written: a batch's still under its temporary name, which
     // goes with this value unless the batch placed it.
     std::unique_ptr<OutputFile> output;
+    // With the dates kept: the file's file system could not hold the source's modification time and
+    // has the nearest one it can hold instead.
+    bool dateNotHeld = false;
 
     bool Written() const {
         return outcome == ConversionOutcome::Converted || outcome == ConversionOutcome::ConvertedIncomplete;

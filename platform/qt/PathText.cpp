@@ -1,6 +1,8 @@
 // File names between byte strings and widget text.
 #include "platform/qt/PathText.h"
 
+#include "platform/settings/TextEncoding.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QListWidget>
@@ -49,6 +51,13 @@ QString PathDisplayText(const std::string& path) {
 
 std::string PathFromText(const QString& text) {
     return text.toStdString();
+}
+
+QString WithoutBidiControls(QString text) {
+    for (QChar& character : text)
+        if (IsBidiControl(character.unicode()))
+            character = QChar::ReplacementCharacter;
+    return text;
 }
 
 bool PathShowsExactly(const std::string& path) {

@@ -18,6 +18,11 @@ class QListWidgetItem;
 // its text wherever it is shown, and those kept bytes are what the program works with.
 QString PathDisplayText(const std::string& path);
 
+// `text` (a line of a report: a file name and what became of it) with each bidirectional control
+// shown as a replacement character, as bytes that cannot be read are: in a line that is only read,
+// a control would reorder the name so that it reads as another file's.
+QString WithoutBidiControls(QString text);
+
 // Whether PathFromText(PathDisplayText(path)) is `path` again.
 bool PathShowsExactly(const std::string& path);
 

@@ -4,7 +4,12 @@
 
 #include "platform/files/InFlightTemporaries.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -15,6 +20,40 @@
 namespace {
 
 const char* const kRequestName = "pictovert-end-request";
+const char* const kBoxAnswererName = "pictovert-box-answerer";
+
+// As Escape would: a message box's Escape button is pressed, so that the code that opened it reads
+// that answer; any other dialog is rejected (the progress window takes that as its "中止").
+void AnswerAsEscape(QDialog& box) {
+    if (!box.isVisible())
+        return;
+    if (auto* message = qobject_cast<QMessageBox*>(&box); message && message->escapeButton()) {
+        message->escapeButton()->click();
+        return;
+    }
+    box.reject();
+}
+
+// Answers each dialog that shows from the moment it is made on. The answer waits for the event
+// loop: a box that is being shown is not yet running its own loop, which the answer must end.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(QObject* parent) : QObject(parent) { setObjectName(QString::fromLatin1(kBoxAnswererName)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* box = qobject_cast<QDialog*>(watched);
+        if (box && box->isWindow()) {
+            QTimer::singleShot(0, this, [box = QPointer<QDialog>(box)] {
+                if (box)
+                    AnswerAsEscape(*box);
+            });
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -46,6 +85,17 @@ void CancelProgramEnd() {
         request->stop();
         delete request;
     }
+}
+
+void AnswerBoxesFromNowOn() {
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application)
+        return;
+    if (!application->findChild<BoxAnswerer*>(QString::fromLatin1(kBoxAnswererName), Qt::FindDirectChildrenOnly))
+        application->installEventFilter(new BoxAnswerer(application));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(window))
+            AnswerAsEscape(*box);
 }
 
 TerminationRequests::TerminationRequests(std::function<void()> request, QObject* parent)

@@ -18,6 +18,14 @@ void RequestProgramEnd();
 // Takes back every end requested so far and not yet taken: the program runs on.
 void CancelProgramEnd();
 
+// For a program that is asked to end while a box waits for the user (a question, a message, a
+// dialog): every open box is answered as Escape answers it ("ｷｬﾝｾﾙ" for a question, "OK" for a
+// message, closed for any other dialog), and so is each box shown from now on, as soon as it
+// shows. The code that opened a box then goes on as after that answer. Nobody is there to read a
+// box once the session is over, and a box left open would hold the end up until the system kills
+// the program, settings unsaved. Needs a QApplication.
+void AnswerBoxesFromNowOn();
+
 class TerminationRequests : public QObject {
 public:
     // From now on, the first SIGTERM or SIGHUP calls `request` from the event loop (once each);

@@ -79,6 +79,14 @@ std::string InstalledProgramFolder() {
 #endif
 }
 
+std::string InstalledCopyMark() {
+#ifdef PICTOVERT_INSTALLED_MARK
+    return PICTOVERT_INSTALLED_MARK;
+#else
+    return {};
+#endif
+}
+
 bool IsUsersOwnFolder(const std::string& folder, uid_t user) {
     if (folder.empty())
         return false;
@@ -118,6 +126,12 @@ bool IsOwnProgramFolder(const std::string& folder, const SettingsEnvironment& en
     if (!environment.installedProgramFolder.empty() &&
         ::stat(environment.installedProgramFolder.c_str(), &installed) == 0 && installed.st_dev == info.st_dev &&
         installed.st_ino == info.st_ino)
+        return false;
+    // Installed under another prefix (`cmake --install --prefix ~/.local`): as much an installed
+    // copy, which keeps nothing beside itself.
+    struct stat mark {};
+    if (!environment.installedCopyMark.empty() &&
+        ::stat((folder + "/" + environment.installedCopyMark).c_str(), &mark) == 0 && S_ISREG(mark.st_mode))
         return false;
     // A folder someone else owns or may write (a system folder, a folder a group shares) is not the
     // program's: anybody who may write there could prepare the file or link it elsewhere.

@@ -26,6 +26,11 @@ std::string ExecutablePathFromLink(const std::string& linkText, bool namesRunnin
 // The folder `cmake --install` (and so the package) puts the programs into, as configured.
 std::string InstalledProgramFolder();
 
+// A file every install puts beside the programs, as a path from their folder: the desktop entry in
+// the shared data folder ("../share/applications/....desktop"). Found beside an executable, it
+// makes that an installed copy whatever the prefix (/usr, /opt/x, ~/.local).
+std::string InstalledCopyMark();
+
 // What the choice looks at besides the file system.
 struct SettingsEnvironment {
     std::string configHome;  // $XDG_CONFIG_HOME; empty when unset
@@ -33,6 +38,8 @@ struct SettingsEnvironment {
     // The folder this build installs its programs into; empty for none.
     std::string installedProgramFolder = InstalledProgramFolder();
     uid_t user = ::geteuid();  // the user whose rights the program runs with
+    // Beside the programs' folder in every install; empty for none.
+    std::string installedCopyMark = InstalledCopyMark();
 };
 
 // Whether `folder` is `user`'s alone, as ssh asks of the folders that hold its keys: a folder the
@@ -45,7 +52,8 @@ bool IsUsersOwnFolder(const std::string& folder, uid_t user);
 // Whether the folder that holds an executable may hold its settings: never for root (whose file
 // would be one anybody who could write there could have prepared or linked elsewhere), not the
 // folder the program is installed into (compared as the same folder on disk, so another name for
-// it counts as well), and the user's alone (IsUsersOwnFolder). A build folder or a folder a user
+// it counts as well), nor any folder an install put it into (the install's mark beside it, under
+// whatever prefix), and the user's alone (IsUsersOwnFolder). A build folder or a folder a user
 // unpacked a copy into is; /usr/bin is not; nor is a folder a group shares.
 bool IsOwnProgramFolder(const std::string& folder, const SettingsEnvironment& environment);
 

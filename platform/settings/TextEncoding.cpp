@@ -67,6 +67,17 @@ std::uint32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t& len
 
 }  // namespace
 
+std::size_t Utf8CharacterAt(std::string_view text, std::size_t at, std::uint32_t& code) {
+    std::size_t length;
+    code = DecodeUtf8(text, at, length, false);
+    return length;
+}
+
+bool IsBidiControl(std::uint32_t code) {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0x200E ||
+           code == 0x200F || code == 0x061C;
+}
+
 bool IsUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length;

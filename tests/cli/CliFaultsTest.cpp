@@ -429,3 +429,27 @@ TEST_F(CliFaults, ManyJobsUnderADescriptorLimitWriteEveryFile) {
         EXPECT_EQ(written, files.size());
     }
 }
+
+// A tree of many folders under a descriptor limit of 16: the output folders kept open between
+// files count against the same budget, so the batch runs with fewer of them (and one worker) and
+// no file fails for want of a descriptor.
+TEST_F(CliFaults, ATreeOfManyFoldersUnderATinyDescriptorLimitWritesEveryFile) {
+    const std::string root = dir.file("tree");
+    const std::vector<std::uint8_t> small = bmp::Build(bmp::Bitmap24(bmp::Pattern(4, 4)));
+    std::vector<std::string> files;
+    for (int i = 0; i < 600; ++i) {
+        const std::string folder = root + "/d" + std::to_string(i);
+        fs::create_directories(folder);
+        files.push_back(folder + "/p.bmp");
+        bmp::WriteFile(files.back(), small);
+    }
+    const CliResult run = RunCliPrepared(Args({"-j", "4", "-o", out, "--keep-tree", root}, files), [] {
+        const rlimit limit{16, 16};
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
+    std::size_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        written += entry.path().extension() == ".jpg";
+    EXPECT_EQ(written, files.size());
+}

@@ -5,12 +5,16 @@
 
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegInspect.h"
+#include "tests/support/TestMounts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -63,6 +67,52 @@ TEST_F(CliConversionOptions, KeepDatesThroughKeepTreeOverAnEarlierFileAndNotOnAF
     EXPECT_EQ(TimesOf(out + "/2020/b.jpg"), kept) << ToString(TimesOf(out + "/2020/b.jpg"));
     EXPECT_EQ(ReadFile(out + "/2020/b.jpg"), before);
     EXPECT_EQ(FolderEntries(out + "/2020"), (std::vector<std::string>{"b.jpg"}));
+}
+
+// A date the destination cannot hold (exFAT and FAT hold 1980 to 2107) is stored as near as it can
+// be, and the file's line says so; a date it holds, or any date on a file system that holds it, is
+// kept without a word. The kernel's FAT shows the date it stored (1980's first day); the exFAT
+// driver in user space shows the date as given while it stores 1980's, so there only the line tells.
+TEST_F(CliConversionOptions, KeepDatesSaysSoWhereTheDestinationCannotHoldTheDate) {
+    const FileTimes in1960{{-315619200, 0}, {-315619200, 0}};
+    const FileTimes in2000{{946771200, 0}, {946771200, 0}};
+    const std::string note = "The destination cannot hold the source's date";
+    struct Case {
+        const char* what;
+        std::optional<TestFileSystem> card;  // none: the test's own folder
+        FileTimes times;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"1960 onto exFAT through FUSE", TestFileSystem::ExfatFuse, in1960, true},
+        {"2000 onto exFAT through FUSE", TestFileSystem::ExfatFuse, in2000, false},
+        {"1960 onto FAT through FUSE", TestFileSystem::FatFuse, in1960, true},
+        {"1960 onto FAT in the kernel", TestFileSystem::VfatKernel, in1960, true},
+        {"1960 onto the test's own folder", std::nullopt, in1960, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string whyNot;
+        std::unique_ptr<TestMount> card;
+        if (c.card && !(card = TestMount::Make(*c.card, whyNot))) {
+            std::cout << "-- not run: " << c.what << ": " << whyNot << "\n";
+            continue;
+        }
+        const std::string target = card ? card->path() : out;
+        const std::string source = dir.file("old.bmp");
+        WriteScan(source, 2835, c.times, 4);
+        const CliResult run = RunCli({"--keep-dates", "-o", target, source});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string report = run.out + run.err;
+        const std::size_t line = report.find("old.bmp");
+        EXPECT_EQ(line != std::string::npos && report.find(note, line) != std::string::npos, c.noted) << report;
+        const FileTimes written = TimesOf(target + "/old.jpg");
+        if (!c.noted)
+            EXPECT_EQ(written.modified.tv_sec, c.times.modified.tv_sec) << ToString(written);
+        else if (c.card == TestFileSystem::VfatKernel)
+            EXPECT_LT(std::abs(written.modified.tv_sec - 315532800), 86400 + 2) << ToString(written);
+        fs::remove(target + "/old.jpg");
+    }
 }
 
 TEST_F(CliConversionOptions, AllFourTogetherWithJobsAndAListReachEveryFile) {

@@ -2,7 +2,8 @@
 # Pictovert installed into a fresh prefix as `cmake --install` lays it out: both programs run from
 # there, the desktop entry, the metainfo and the manual pages pass their checkers, the icon is there
 # at every size, and an installed copy that may not write beside itself keeps its settings in the
-# user's configuration folder, as root's does in a prefix root may write.
+# user's configuration folder, as root's does in a prefix root may write, and as a copy installed
+# under a prefix of the user's own does.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.sh"
@@ -128,3 +129,21 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     e2e_note "root's own run left out: the test does not run as root"
 fi
+
+# 7. Installed under a prefix of the user's own (`cmake --install --prefix ~/.local`): the programs'
+#    folder is the user's alone and may be written, yet the copy is an installed one, known by the
+#    shared data installed beside it, and its settings go to the configuration folder.
+chmod 755 "$prefix/bin"
+[ "$(id -u)" -ne 0 ] || chown -R 65534:65534 "$prefix"
+[ "$(stat -c %u "$prefix/bin")" = "$(stat -c %u "$home")" ] || e2e_fail "the prefix is not the running user's"
+rm -f "$home/config/pictovert/pictovert.ini"
+e2e_launch "$home" own-prefix.log env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
+    LSAN_OPTIONS="$E2E_LSAN_OPTIONS" "${run_as[@]}" "$prefix/bin/pictovert"
+E2E_PROGRAM=$E2E_STARTED
+main=$(wait_main_window)
+e2e_click "$main" $EXIT_BUTTON
+e2e_wait_program_end
+[ ! -e "$prefix/bin/pictovert.ini" ] || e2e_fail "the settings were written beside a copy installed under the user's own prefix"
+[ -f "$home/config/pictovert/pictovert.ini" ] ||
+    e2e_fail "no settings in the configuration folder; the home holds: $(find "$home" | sort)"
+e2e_note "a copy installed under a prefix of the user's own kept its settings in \$XDG_CONFIG_HOME/pictovert"

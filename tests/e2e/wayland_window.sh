@@ -21,8 +21,9 @@ if [ -z "${E2E_IN_SESSION:-}" ]; then
     E2E_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 e2e_setup wayland_window
-# A check that fails while the first copy shows a box leaves it waiting for the box on the first
-# SIGTERM; the second ends it at once. So the run's end never waits on a box nobody will close.
+# A check that fails while the first copy shows a box: the first SIGTERM answers the box and closes
+# the window; should that copy still run, the second ends it at once. So the run's end never waits
+# on a box nobody will close.
 stop_first_copy() {
     local _
     for _ in 1 2; do

@@ -86,3 +86,12 @@ wait_message() {
     check_centred "$box" "\"$1\""
     echo "$box"
 }
+
+# A 1920 x 1080 24-bit bitmap, which takes the encoder a while: each a file of its own (one file
+# listed twice is converted once), but small on disk: the pixel data ends after a few rows of
+# noise, and the rest of the picture is encoded as black.
+write_large_bitmap() {
+    printf 'BM\x36\xec\x5e\0\0\0\0\0\x36\0\0\0' >"$1"
+    printf '\x28\0\0\0\x80\x07\0\0\x38\x04\0\0\x01\0\x18\0\0\0\0\0\0\xec\x5e\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0' >>"$1"
+    head -c 262144 /dev/urandom >>"$1"
+}

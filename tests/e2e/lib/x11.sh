@@ -62,9 +62,8 @@ e2e_running() {
 
 # Stops child $1 with SIGTERM, or with signal $2, and waits for it to end. X servers and window
 # managers are always stopped with SIGTERM, on which they remove their sockets. A child still
-# there after 10 seconds is killed: the program takes SIGTERM as a request to close its window,
-# which waits for an open box to be answered, and a run that failed with a box up must end as a
-# failure, not as CTest's timeout.
+# there after 10 seconds is killed: a run that failed with something stuck must end as a failure,
+# not as CTest's timeout.
 e2e_stop() {
     if e2e_running "$1"; then
         kill -s "${2:-TERM}" "$1" 2>/dev/null || true

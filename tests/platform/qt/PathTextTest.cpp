@@ -11,6 +11,7 @@ private slots:
     void displayText_data();
     void displayText();
     void entryKeepsBytes();
+    void reportLinesShowNoBidiControls();
 };
 
 void tst_PathText::displayText_data() {
@@ -47,6 +48,16 @@ void tst_PathText::entryKeepsBytes() {
     QCOMPARE(list.item(0)->text(), QStringLiteral("/tmp/テスト.bmp"));
     QCOMPARE(ItemPath(*list.item(0)), shiftJis);
     QCOMPARE(ListPaths(list), std::vector<std::string>{shiftJis});
+}
+
+// A line of a report is only read: an override in a name would make it read as another file's, so
+// each bidirectional control is marked as an unreadable byte is; other text stays as it is.
+void tst_PathText::reportLinesShowNoBidiControls() {
+    QCOMPARE(WithoutBidiControls(QStringLiteral("photo\u202Egpj.exe: 変換しました")),
+             QStringLiteral("photo\uFFFDgpj.exe: 変換しました"));
+    QCOMPARE(WithoutBidiControls(QStringLiteral("a\u2066b\u2069c\u200Ed\u200Fe\u061Cf\u202Ag")),
+             QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg"));
+    QCOMPARE(WithoutBidiControls(QStringLiteral("ﾌｫﾙﾀﾞ/写真\u200D.bmp")), QStringLiteral("ﾌｫﾙﾀﾞ/写真\u200D.bmp"));
 }
 
 QTEST_MAIN(tst_PathText)

@@ -129,6 +129,47 @@ TEST(SettingsPath, InstalledCopyKeepsItsSettingsInTheConfigurationFolder) {
     }
 }
 
+// Installed under a prefix of the user's own (`cmake --install --prefix ~/.local`): the programs'
+// folder is the user's alone and no folder the build knows, but the install's shared data beside
+// it makes it an installed copy all the same. The mark must be a file: a folder of that name, or
+// nothing, leaves a copy unpacked into a folder of its own as it was.
+TEST(SettingsPath, CopyInstalledUnderAnyPrefixIsKnownByItsSharedData) {
+    TempDir dir;
+    const std::string prefix = dir.file("local");
+    const std::string bin = prefix + "/bin";
+    const std::string mark = "../share/applications/org.example.Test.desktop";
+    fs::create_directories(bin);
+    fs::create_directories(prefix + "/share/applications");
+    for (const std::string& path : {dir.path().string(), prefix, bin})
+        GiveToFolderUser(path);
+    const std::string config = "/xdg/pictovert/pictovert.ini";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string mark;
+        std::string settings;
+    };
+    const std::string entry = prefix + "/share/applications/org.example.Test.desktop";
+    const Case cases[] = {
+        {"no shared data", [] {}, mark, bin + "/pictovert.ini"},
+        {"the desktop entry beside it", [&] { std::ofstream(entry) << "[Desktop Entry]\n"; }, mark, config},
+        {"no mark known to the build", [] {}, "", bin + "/pictovert.ini"},
+        {"a folder in the entry's place",
+         [&] {
+             fs::remove(entry);
+             fs::create_directory(entry);
+         },
+         mark, bin + "/pictovert.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        SettingsEnvironment environment{"/xdg", "/home/user", "", FolderUser()};
+        environment.installedCopyMark = c.mark;
+        EXPECT_EQ(SettingsFilePath(bin + "/pictovert", environment), c.settings);
+    }
+}
+
 // The folder beside the program holds the settings only while nobody else may put a file there or
 // put another folder in its place: not when a group or everyone may write it, or a folder above it
 // (unless that one is sticky, as /tmp is), or when someone else owns a folder above it.
