@@ -1,6 +1,7 @@
 // What became of one file of a batch: the one value both front ends report from.
 #pragma once
 
+#include "convert/ColourProfile.h"
 #include "platform/PathText.h"
 
 #include <cstddef>
@@ -23,6 +24,7 @@ struct FileResult {
     bool renamed = false;   // the name is numbered: earlier files of the list were written under its own
     bool replaced = false;  // written over a file that was there
     Message message;        // the program's message, for Refused and Failed, as the engine or the check gave it
+    ProfileNote profile = ProfileNote::None;  // what became of the bitmap's colour profile, when written
 
     bool Written() const { return status == FileStatus::Converted || status == FileStatus::ConvertedIncomplete; }
 };

@@ -49,7 +49,17 @@ std::optional<Quality> ParseQuality(std::string_view text) {
 }
 
 // Options that take no value.
-enum class Flag { Quiet, Verbose, NullSeparated, NoClobber, Optimize, Progressive, KeepDensity, KeepDates };
+enum class Flag {
+    Quiet,
+    Verbose,
+    NullSeparated,
+    NoClobber,
+    Optimize,
+    Progressive,
+    KeepDensity,
+    KeepDates,
+    StripProfile,
+};
 
 struct FlagName {
     Flag flag;
@@ -66,6 +76,7 @@ constexpr FlagName kFlags[] = {
     {Flag::Progressive, "", "--progressive"},
     {Flag::KeepDensity, "", "--keep-density"},
     {Flag::KeepDates, "", "--keep-dates"},
+    {Flag::StripProfile, "", "--strip-profile"},
 };
 
 void Apply(CliOptions& options, Flag flag) {
@@ -78,6 +89,7 @@ void Apply(CliOptions& options, Flag flag) {
     case Flag::Progressive: options.conversion.progressive = true; break;
     case Flag::KeepDensity: options.conversion.keepDensity = true; break;
     case Flag::KeepDates: options.conversion.keepDates = true; break;
+    case Flag::StripProfile: options.conversion.stripProfile = true; break;
     }
 }
 
@@ -132,6 +144,7 @@ bool IsGiven(const ConversionOptions& conversion, Flag flag) {
     case Flag::Progressive: return conversion.progressive;
     case Flag::KeepDensity: return conversion.keepDensity;
     case Flag::KeepDates: return conversion.keepDates;
+    case Flag::StripProfile: return conversion.stripProfile;
     case Flag::Quiet:
     case Flag::Verbose:
     case Flag::NullSeparated:

@@ -26,7 +26,7 @@ struct CliOptions {
     std::string filesFrom;           // a list of further source paths; "-" is standard input
     bool listNullSeparated = false;  // the list's names end with NUL, not newline
     std::string keepTree;            // when not empty: outputs keep the sources' folders under it
-    ConversionOptions conversion;    // --optimize, --progressive, --keep-density, --keep-dates
+    ConversionOptions conversion;    // --optimize, --progressive, --keep-density, --keep-dates, --strip-profile
 };
 
 // A command line that cannot be run; what() says why, in one line.

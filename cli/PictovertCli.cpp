@@ -51,7 +51,8 @@ int RunBatch(const CliOptions& options, FileList* list, Language language) {
         return EndReadingList(
             options, Refusal(OneLineText(DestinationMessage(destination, QuotedName(options.destination), language))));
     BatchReport report(options.files.size(), STDERR_FILENO,
-                       options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1, language);
+                       options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1, language,
+                       options.verbosity == Verbosity::Verbose ? ProfileNotes::Every : ProfileNotes::LeftOut);
     BatchRequest request;
     request.sources = options.files;
     request.destination = options.destination;

@@ -2,6 +2,7 @@
 // says what became of it, from the encoder to the batch's report.
 #pragma once
 
+#include "convert/ColourProfile.h"
 #include "convert/ConversionOptions.h"
 #include "convert/OutputFile.h"
 #include "convert/Quality.h"
@@ -33,6 +34,9 @@ struct ConversionResult {
     // The finished file, closed, when Written: a batch's still under its temporary name, which
     // goes with this value unless the batch placed it.
     std::unique_ptr<OutputFile> output;
+    // What became of the bitmap's colour profile, when Written: a profile left out for a fault of
+    // the bitmap is a note on a converted file, as a picture cut short is.
+    ProfileNote profile = ProfileNote::None;
 
     bool Written() const {
         return outcome == ConversionOutcome::Converted || outcome == ConversionOutcome::ConvertedIncomplete;

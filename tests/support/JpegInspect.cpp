@@ -100,7 +100,49 @@ bool EncodeInto(const bmp::Picture& picture, int quality, std::vector<JSAMPLE>* 
     return true;
 }
 
+// Sets *profile to the profile libjpeg puts together from the ICC_PROFILE markers (malloc'd, for
+// the caller to free), or to null when it finds none whole.
+bool ReadIccInto(const std::vector<std::uint8_t>& file, JOCTET** profile, unsigned* length, char* error) {
+    jpeg_decompress_struct cinfo;
+    Errors errors;
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = ErrorExit;
+    errors.pub.output_message = Quiet;
+    if (setjmp(errors.jump)) {
+        std::snprintf(error, JMSG_LENGTH_MAX, "%s", errors.text);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+    if (!jpeg_read_icc_profile(&cinfo, profile, length))
+        *profile = nullptr;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> IccProfile(const std::vector<std::uint8_t>& file) {
+    JOCTET* profile = nullptr;
+    unsigned length = 0;
+    char error[JMSG_LENGTH_MAX] = {};
+    if (!ReadIccInto(file, &profile, &length, error))
+        throw std::runtime_error(std::string("libjpeg cannot read the header: ") + error);
+    if (!profile) {
+        // libjpeg says "none" also for markers it cannot put together.
+        for (const Segment& segment : Segments(file))
+            if (segment.marker == 0xE2 && segment.payload.size() >= 12 &&
+                std::equal(segment.payload.begin(), segment.payload.begin() + 12, "ICC_PROFILE"))
+                throw std::runtime_error("ICC_PROFILE markers that libjpeg cannot put together");
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(profile, profile + length);
+    std::free(profile);
+    return bytes;
+}
 
 bmp::Rgb Decoded::at(std::uint32_t x, std::uint32_t y) const {
     const std::size_t i = (std::size_t(y) * width + x) * 3;
