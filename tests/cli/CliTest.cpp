@@ -81,7 +81,7 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndWinsOverWhatFollows) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(
             run.out.starts_with("Usage: pictovert-cli [-q QUALITY] -o FOLDER [-j JOBS] [-n] [--keep-tree ROOT] "
-                                "[--quiet|--verbose] FILE...\n"));
+                                "[--strip-profile]\n                     [--quiet|--verbose] FILE...\n"));
         EXPECT_NE(run.out.find("Exit status"), std::string::npos);
         EXPECT_EQ(run.err, "");
     }
