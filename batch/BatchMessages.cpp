@@ -5,7 +5,27 @@
 #include "platform/PathText.h"
 #include "platform/files/Paths.h"
 
-std::string OutcomeText(const FileResult& result, ReplacedFiles replaced, Language language) {
+namespace {
+
+const Text* ProfileText(ProfileNote note) {
+    switch (note) {
+    case ProfileNote::None: return nullptr;
+    case ProfileNote::Carried: return &kTextProfileCarried;
+    case ProfileNote::Built: return &kTextProfileBuilt;
+    case ProfileNote::Stripped: return &kTextProfileStripped;
+    case ProfileNote::CutShort: return &kTextProfileCutShort;
+    case ProfileNote::Outside: return &kTextProfileOutside;
+    case ProfileNote::TooLarge: return &kTextProfileTooLarge;
+    case ProfileNote::NotIcc: return &kTextProfileNotIcc;
+    case ProfileNote::Linked: return &kTextProfileLinked;
+    case ProfileNote::Unusable: return &kTextProfileUnusable;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string OutcomeText(const FileResult& result, ReplacedFiles replaced, Language language, ProfileNotes profiles) {
     switch (result.status) {
     case FileStatus::Converted:
     case FileStatus::ConvertedIncomplete: {
@@ -20,6 +40,9 @@ std::string OutcomeText(const FileResult& result, ReplacedFiles replaced, Langua
             add(kTextIncomplete.In(language));
         if (result.dateNotHeld)
             add(kTextDateNotHeld.In(language));
+        if (const Text* profile = ProfileText(result.profile);
+            profile && (profiles == ProfileNotes::Every || ProfileLeftOut(result.profile)))
+            add(profile->In(language));
         if (result.renamed)
             add(WithPath(kTextRenamed.In(language), ExtractFileName(result.target)));
         if (result.replaced && replaced == ReplacedFiles::Named)

@@ -65,6 +65,30 @@ inline constexpr const char* kMessageIncomplete = kTextIncomplete.japanese;
 inline constexpr Text kTextDateNotHeld{"保存先には元の日付を保存できないため、保存できる一番近い日付にしました。",
                                        "The destination cannot hold the source's date; the file has the nearest date "
                                        "it can hold."};
+// What became of a bitmap's colour profile. Left out for a fault of the bitmap (the picture is
+// converted all the same), said beside the file by both front ends:
+inline constexpr Text kTextProfileCutShort{"ｶﾗｰﾌﾟﾛﾌｧｲﾙの途中でﾌｧｲﾙが終わっているため、ﾌﾟﾛﾌｧｲﾙは埋め込みませんでした。",
+                                           "The colour profile was left out: the file ends inside it."};
+inline constexpr Text kTextProfileOutside{"ｶﾗｰﾌﾟﾛﾌｧｲﾙの位置がﾌｧｲﾙの外を指しているため、ﾌﾟﾛﾌｧｲﾙは埋め込みませんでした。",
+                                          "The colour profile was left out: its place lies outside the file."};
+inline constexpr Text kTextProfileTooLarge{"ｶﾗｰﾌﾟﾛﾌｧｲﾙが 4 MiB を超えるため、埋め込みませんでした。",
+                                           "The colour profile was left out: it claims more than 4 MiB."};
+inline constexpr Text kTextProfileNotIcc{"ｶﾗｰﾌﾟﾛﾌｧｲﾙとされた部分が ICC ﾌﾟﾛﾌｧｲﾙではないため、埋め込みませんでした。",
+                                         "The colour profile was left out: it is not an ICC profile."};
+inline constexpr Text kTextProfileLinked{
+    "ｶﾗｰﾌﾟﾛﾌｧｲﾙは別のﾌｧｲﾙにあるとされていますが、そのﾌｧｲﾙは開かず、ﾌﾟﾛﾌｧｲﾙは埋め込みませんでした。",
+    "The colour profile was left out: the bitmap names another file for it, which is never opened."};
+inline constexpr Text kTextProfileUnusable{
+    "ﾍｯﾀﾞｰの色の定義が色空間になっていないため、ｶﾗｰﾌﾟﾛﾌｧｲﾙは埋め込みませんでした。",
+    "The colour profile was left out: the calibrated colours in the header describe no colour space."};
+// ... and the rest, which pictovert-cli says when asked to tell everything (--verbose).
+inline constexpr Text kTextProfileCarried{"ﾋﾞｯﾄﾏｯﾌﾟのｶﾗｰﾌﾟﾛﾌｧｲﾙを JPEG に埋め込みました。",
+                                          "The bitmap's colour profile was carried into the JPEG."};
+inline constexpr Text kTextProfileBuilt{
+    "ﾍｯﾀﾞｰの色の定義からｶﾗｰﾌﾟﾛﾌｧｲﾙを作り、JPEG に埋め込みました。",
+    "A colour profile made from the calibrated colours in the header was embedded in the JPEG."};
+inline constexpr Text kTextProfileStripped{"指定により、ｶﾗｰﾌﾟﾛﾌｧｲﾙは埋め込みませんでした。",
+                                           "The colour profile was left out, as asked."};
 
 // A file written under a numbered name because a file earlier in the list was written under its
 // own; %s is the name it was written under.
@@ -93,10 +117,14 @@ inline constexpr const char* kMessageRepeat = kTextRepeat.japanese;
 // that a rerun of a large batch does not print a line per file.
 enum class ReplacedFiles { Named, Unnamed };
 
+// Which notes on a colour profile a file gets: those of a profile left out for a fault of the
+// bitmap, or (pictovert-cli's --verbose) also that one was carried, built or stripped as asked.
+enum class ProfileNotes { LeftOut, Every };
+
 // What a front end shows beside the file's name: empty when the file was simply converted under
 // its own name, otherwise the notes or the message, in one text, in `language`.
 std::string OutcomeText(const FileResult& result, ReplacedFiles replaced = ReplacedFiles::Named,
-                        Language language = Language::Japanese);
+                        Language language = Language::Japanese, ProfileNotes profiles = ProfileNotes::LeftOut);
 
 // One count under a batch's headline: what was counted and how many ("変換" 120 "個"). The window
 // alone shows them.

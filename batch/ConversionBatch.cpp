@@ -258,6 +258,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
     finished.converted = convert_(converter, result.source, target, request_.quality);
     result.status = StatusOf(finished.converted.outcome);
     result.dateNotHeld = finished.converted.dateNotHeld;
+    result.profile = finished.converted.profile;
     if (finished.converted.outcome == ConversionOutcome::SourceMissing)
         result.message = kTextFileMissingPassedOver;  // gone between the check and the conversion
     else

@@ -1,6 +1,7 @@
 // What became of one file of a batch: the one value both front ends report from.
 #pragma once
 
+#include "convert/ColourProfile.h"
 #include "platform/PathText.h"
 
 #include <cstddef>
@@ -24,6 +25,7 @@ struct FileResult {
     bool replaced = false;     // written over a file that was there
     bool dateNotHeld = false;  // the kept date is not the source's: the destination cannot hold it
     Message message;           // the program's message, for Refused and Failed, as the engine or the check gave it
+    ProfileNote profile = ProfileNote::None;  // what became of the bitmap's colour profile, when written
 
     bool Written() const { return status == FileStatus::Converted || status == FileStatus::ConvertedIncomplete; }
 };

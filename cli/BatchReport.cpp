@@ -6,8 +6,8 @@
 #include "cli/QuotedName.h"
 #include "platform/files/Descriptors.h"
 
-BatchReport::BatchReport(std::size_t total, int fd, bool showProgress, Language language)
-    : fd_(fd), language_(language), progress_(fd, total, showProgress) {
+BatchReport::BatchReport(std::size_t total, int fd, bool showProgress, Language language, ProfileNotes profiles)
+    : fd_(fd), language_(language), profiles_(profiles), progress_(fd, total, showProgress) {
 }
 
 void BatchReport::FileDone(const FileResult& result) {
@@ -19,7 +19,7 @@ void BatchReport::FileDone(const FileResult& result) {
     // is said as the batch's own.
     const std::string text = result.message.Is(kTextFileMissing)
                                  ? kTextFileMissingPassedOver.In(language_)
-                                 : OutcomeText(result, ReplacedFiles::Unnamed, language_);
+                                 : OutcomeText(result, ReplacedFiles::Unnamed, language_, profiles_);
     if (!text.empty()) {
         progress_.Clear();
         WriteAll(fd_, Filled(kTextReportLine, {QuotedName(result.source), OneLineText(text)}));

@@ -16,12 +16,12 @@
 inline constexpr Text kTextUsage{
     "使い方: pictovert-cli [-q 画質] -o ﾌｫﾙﾀﾞ [-p] [-j ｼﾞｮﾌﾞ数] [--quiet|--verbose]\n"
     "                      [-n] [--keep-tree 起点] [--optimize] [--progressive]\n"
-    "                      [--keep-density] [--keep-dates] ﾌｧｲﾙ...\n"
+    "                      [--keep-density] [--keep-dates] [--strip-profile] ﾌｧｲﾙ...\n"
     "        pictovert-cli [ｵﾌﾟｼｮﾝ]... -o ﾌｫﾙﾀﾞ [-0] --files-from 一覧 [ﾌｧｲﾙ...]\n"
     "        pictovert-cli -h|--help|--version  (この説明かﾊﾞｰｼﾞｮﾝを表示します)\n",
     "Usage: pictovert-cli [-q QUALITY] -o FOLDER [-p] [-j JOBS] [--quiet|--verbose]\n"
     "                     [-n] [--keep-tree ROOT] [--optimize] [--progressive]\n"
-    "                     [--keep-density] [--keep-dates] FILE...\n"
+    "                     [--keep-density] [--keep-dates] [--strip-profile] FILE...\n"
     "       pictovert-cli [OPTION]... -o FOLDER [-0] --files-from LIST [FILE...]\n"
     "       pictovert-cli -h|--help|--version  (shows this help or the version)\n"};
 inline constexpr Text kTextTryHelp{"詳しくは 'pictovert-cli --help' を実行してください。\n",
@@ -56,6 +56,8 @@ inline constexpr Text kTextHelp{
     "                         ｽｷｬﾝはその大きさで印刷されます)\n"
     "      --keep-dates       ﾋﾞｯﾄﾏｯﾌﾟの更新日時とｱｸｾｽ日時を JPEG に付けま\n"
     "                         す\n"
+    "      --strip-profile    ﾋﾞｯﾄﾏｯﾌﾟのｶﾗｰﾌﾟﾛﾌｧｲﾙを JPEG に入れません\n"
+    "                         (既定では入れます。下記参照)\n"
     "      --files-from 一覧  一覧 に 1 行に 1 つずつ書かれたﾌｧｲﾙも変換します\n"
     "                         ('-' なら名前を標準入力から読みます)。一覧 は読みなが\n"
     "                         ら変換します\n"
@@ -115,6 +117,16 @@ inline constexpr Text kTextHelp{
     "ことはありません。ﾋﾞｯﾄﾏｯﾌﾟは、所有者ならｱｸｾｽ日時を変えずに読みます。-n\n"
     "で残したﾌｧｲﾙは自分の日時を保ちます。\n"
     "\n"
+    "ｶﾗｰﾌﾟﾛﾌｧｲﾙのあるﾋﾞｯﾄﾏｯﾌﾟ (ﾊﾞｰｼﾞｮﾝ 5 のﾍｯﾀﾞｰに埋め込まれた ICC\n"
+    "ﾌﾟﾛﾌｧｲﾙ、またはﾌﾟﾛﾌｧｲﾙに作り直す較正済みの色の定義) からは、それを\n"
+    "ICC_PROFILE ﾏｰｶｰに入れた JPEG を書くので、ｶﾗｰﾏﾈｼﾞﾒﾝﾄをする表示ｿﾌﾄ\n"
+    "はｽｷｬﾅｰが見たとおりの色で表示します。--strip-profile を指定すると入れませ\n"
+    "ん。途中で切れている、4 MiB を超える、ICC ﾌﾟﾛﾌｧｲﾙではない、または別のﾌｧ\n"
+    "ｲﾙにある (そのﾌｧｲﾙは開きません) ﾌﾟﾛﾌｧｲﾙは入れずに報告し、画像はその\n"
+    "まま変換します。--verbose はﾌｧｲﾙごとに、ﾌﾟﾛﾌｧｲﾙを入れたか、作ったか、\n"
+    "入れなかったかを示します。ｵﾌﾟｼｮﾝなしで libjpeg の既定の出力と違うﾌｧｲﾙに\n"
+    "なるのは、このﾌﾟﾛﾌｧｲﾙのあるﾋﾞｯﾄﾏｯﾌﾟだけです。\n"
+    "\n"
     "一覧 は読みながら、ｼﾞｮﾌﾞごとに数個ずつ変換します。この実行の出力で上書きされた\n"
     "ﾌｧｲﾙが後から 一覧 に現れたときは、同じﾌｧｲﾙとして受け付けません。最後ま\n"
     "で読めない 一覧 (読み込みｴﾗｰ、-0 なしでの NUL 文字、4096 ﾊﾞｲﾄを超える名前、\n"
@@ -148,6 +160,8 @@ inline constexpr Text kTextHelp{
     "                         scan prints at its size\n"
     "      --keep-dates       the JPEG gets the bitmap's modification and access\n"
     "                         times\n"
+    "      --strip-profile    leave the bitmap's colour profile out of the JPEG\n"
+    "                         (by default it is carried, see below)\n"
     "      --files-from LIST  also convert the files named in LIST, one per line\n"
     "                         ('-': read the names from standard input), while\n"
     "                         LIST is still being read\n"
@@ -207,6 +221,15 @@ inline constexpr Text kTextHelp{
     "changing its access time where the user owns it; a file kept by -n keeps its\n"
     "own dates.\n"
     "\n"
+    "A bitmap with a colour profile (an ICC profile embedded in a version 5 header,\n"
+    "or calibrated colours, made into one) gives a JPEG that carries it in\n"
+    "ICC_PROFILE markers, so colour-managed viewers show the colours the scanner\n"
+    "saw; --strip-profile leaves it out. A profile that is cut short, larger than\n"
+    "4 MiB or no ICC profile, or one in another file (never opened), is left out\n"
+    "and reported; the picture is converted all the same. --verbose tells for each\n"
+    "file whether a profile was carried, built or left out. These bitmaps are the\n"
+    "only ones whose file differs from libjpeg's default output without an option.\n"
+    "\n"
     "LIST is converted as it is read, a few files per job at a time. A name read\n"
     "from LIST after an output was written over that very file is refused as the\n"
     "same file. A LIST that cannot be read to its end (a read error, NUL characters\n"
@@ -239,9 +262,8 @@ inline constexpr Text kTextOneListOnly{"%1 は 1 回だけ指定できます。�
                                        "%1 is given once; put the names of both lists into one"};
 inline constexpr Text kTextKeepTreeNeedsRoot{"%1 には、出力がその下のﾌｫﾙﾀﾞを保つ起点のﾌｫﾙﾀﾞを指定してください",
                                              "%1 needs the folder whose subfolders the outputs keep"};
-inline constexpr Text kTextBadMemory{
-    "環境変数 %1 はﾒﾓﾘｰの上限を MiB 単位の 1 以上の整数で表します ('%2' は使えません)",
-    "the environment variable %1 is a memory limit in whole MiB from 1, not '%2'"};
+inline constexpr Text kTextBadMemory{"環境変数 %1 はﾒﾓﾘｰの上限を MiB 単位の 1 以上の整数で表します ('%2' は使えません)",
+                                     "the environment variable %1 is a memory limit in whole MiB from 1, not '%2'"};
 inline constexpr Text kTextUnknownOption{"'%1' というｵﾌﾟｼｮﾝはありません", "unknown option '%1'"};
 inline constexpr Text kTextNeedsValue{"%1 には値が必要です", "%1 needs a value"};
 inline constexpr Text kTextNullWithoutList{"-0 は --files-from で読む一覧の形ですが、一覧が指定されていません",

@@ -61,6 +61,7 @@ enum class Flag {
     KeepDensity,
     KeepDates,
     Parents,
+    StripProfile,
 };
 
 struct FlagName {
@@ -79,6 +80,7 @@ constexpr FlagName kFlags[] = {
     {Flag::KeepDensity, "", "--keep-density"},
     {Flag::KeepDates, "", "--keep-dates"},
     {Flag::Parents, "-p", "--parents"},
+    {Flag::StripProfile, "", "--strip-profile"},
 };
 
 void Apply(CliOptions& options, Flag flag) {
@@ -92,6 +94,7 @@ void Apply(CliOptions& options, Flag flag) {
     case Flag::KeepDensity: options.conversion.keepDensity = true; break;
     case Flag::KeepDates: options.conversion.keepDates = true; break;
     case Flag::Parents: options.makeDestination = true; break;
+    case Flag::StripProfile: options.conversion.stripProfile = true; break;
     }
 }
 
@@ -146,6 +149,7 @@ bool IsGiven(const ConversionOptions& conversion, Flag flag) {
     case Flag::Progressive: return conversion.progressive;
     case Flag::KeepDensity: return conversion.keepDensity;
     case Flag::KeepDates: return conversion.keepDates;
+    case Flag::StripProfile: return conversion.stripProfile;
     case Flag::Quiet:
     case Flag::Verbose:
     case Flag::NullSeparated:

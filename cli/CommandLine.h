@@ -29,7 +29,7 @@ struct CliOptions {
     std::string filesFrom;           // a list of further source paths; "-" is standard input
     bool listNullSeparated = false;  // the list's names end with NUL, not newline
     std::string keepTree;            // when not empty: outputs keep the sources' folders under it
-    ConversionOptions conversion;    // --optimize, --progressive, --keep-density, --keep-dates
+    ConversionOptions conversion;    // --optimize, --progressive, --keep-density, --keep-dates, --strip-profile
     std::uint64_t memoryBudget = 0;  // bytes all jobs may hold at once; 0: the machine's share
 };
 

@@ -69,7 +69,8 @@ int RunBatch(const CliOptions& options, FileList* list, NamedFolders& folders, L
     if (const std::string refusal = DestinationRefusal(options, language); !refusal.empty())
         return EndReadingList(options, Refusal(refusal));
     BatchReport report(options.files.size(), STDERR_FILENO,
-                       options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1, language);
+                       options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1, language,
+                       options.verbosity == Verbosity::Verbose ? ProfileNotes::Every : ProfileNotes::LeftOut);
     BatchRequest request;
     request.sources = options.files;
     request.frontEndRefusal = [&folders](const std::string& entry) { return folders.RefusalOf(entry); };

@@ -27,6 +27,10 @@ constexpr std::uint32_t kCompressionRle8 = 1;
 constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitFields = 3;
 
+// The version 5 header's colour-space types that say where a profile is (as stored, little-endian).
+constexpr std::uint32_t kProfileLinked = 0x4C494E4B;    // 'LINK'
+constexpr std::uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
+
 // The stages below give up by these two; ReadBitmapLayout turns them into its answer.
 [[noreturn]] void Invalid() {
     throw BitmapReadError{&kTextInvalidBitmap};
@@ -74,6 +78,7 @@ struct HeaderFields {
     std::uint32_t xPixelsPerMetre = 0, yPixelsPerMetre = 0;
     bool masksInHeader = false;  // the longer Windows headers carry the masks themselves
     std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+    ColourSpace colours;
 };
 
 bool IsAcceptedHeaderSize(std::uint32_t size) {
@@ -92,6 +97,24 @@ bool IsAcceptedHeaderSize(std::uint32_t size) {
 // The resolution fields are signed; a negative one says nothing usable.
 std::uint32_t Resolution(std::uint32_t field) {
     return static_cast<std::int32_t>(field) > 0 ? field : 0;
+}
+
+// The colour fields of a version 4 or 5 header that starts at `at`.
+ColourSpace ReadColourSpace(const FieldReader& in, std::uint64_t at, std::uint32_t headerSize) {
+    ColourSpace c;
+    c.type = in.U32(at + 56);
+    for (int i = 0; i < 9; ++i)
+        c.endpoints[i] = static_cast<std::int32_t>(in.U32(at + 60 + 4 * i));
+    for (int i = 0; i < 3; ++i)
+        c.gammas[i] = in.U32(at + 96 + 4 * i);
+    if (headerSize < kV5HeaderSize)
+        return c;
+    c.intent = in.U32(at + 108);
+    c.embedded = c.type == kProfileEmbedded;
+    c.linked = c.type == kProfileLinked;
+    c.profileOffset = at + in.U32(at + 112);
+    c.profileSize = in.U32(at + 116);
+    return c;
 }
 
 HeaderFields ReadHeaderFields(const FieldReader& in) {
@@ -127,6 +150,8 @@ HeaderFields ReadHeaderFields(const FieldReader& in) {
         h.greenMask = in.U32(at + 44);
         h.blueMask = in.U32(at + 48);
     }
+    if (h.size >= kV4HeaderSize)
+        h.colours = ReadColourSpace(in, at, h.size);
     return h;
 }
 
@@ -192,6 +217,7 @@ BitmapLayout ReadLayout(const SourceFile& file) {
     layout.topDown = h.height < 0;
     layout.xPixelsPerMetre = h.xPixelsPerMetre;
     layout.yPixelsPerMetre = h.yPixelsPerMetre;
+    layout.colours = h.colours;
     layout.encoding = ChooseEncoding(h);
     const bool indexed = layout.encoding == PixelEncoding::Indexed1 || layout.encoding == PixelEncoding::Indexed4 ||
                          layout.encoding == PixelEncoding::Indexed8 || layout.encoding == PixelEncoding::Rle8 ||

@@ -22,6 +22,18 @@ enum class PixelEncoding {
     Rle4,      // run-length coded 4-bit indices, rows from the bottom
 };
 
+// What a version 4 or 5 header says of the colours (all zero for the shorter headers).
+struct ColourSpace {
+    std::uint32_t type = 0;           // LCS_CALIBRATED_RGB (0), 'sRGB', 'Win ', 'LINK', 'MBED' as the header stores it
+    std::int32_t endpoints[9] = {};   // red, green and blue as CIE X, Y, Z in 2.30 fixed point
+    std::uint32_t gammas[3] = {};     // red, green, blue in 16.16 fixed point
+    std::uint32_t intent = 0;         // version 5: LCS_GM_BUSINESS, _GRAPHICS, _IMAGES, _ABS_COLORIMETRIC
+    bool embedded = false;            // version 5 and 'MBED': the profile lies in this file ...
+    bool linked = false;              // version 5 and 'LINK': a file name lies there instead
+    std::uint64_t profileOffset = 0;  // ... at this offset from the file's start (the header's own
+    std::uint32_t profileSize = 0;    // counts from the info header), this long
+};
+
 struct BitmapLayout {
     std::uint32_t width = 0;   // 1 and more
     std::uint32_t height = 0;  // 1 and more (the header's sign is in topDown)
@@ -46,6 +58,8 @@ struct BitmapLayout {
     // a writer that leaves the fields empty, a negative value).
     std::uint32_t xPixelsPerMetre = 0;
     std::uint32_t yPixelsPerMetre = 0;
+
+    ColourSpace colours;
 };
 
 // Reads and checks everything before the pixel data into `layout`. Returns no message when the file

@@ -1,6 +1,6 @@
 // What a conversion may do beyond the program's own settings, asked for on pictovert-cli's command
 // line. Every switch is off by default, and then the file is exactly what libjpeg writes with the
-// program's settings.
+// program's settings (with the bitmap's colour profile, when it has one, see stripProfile).
 #pragma once
 
 struct ConversionOptions {
@@ -15,6 +15,10 @@ struct ConversionOptions {
     // The JPEG file takes the source's access and modification times, set before it takes its
     // name, so it never shows another date under that name.
     bool keepDates = false;
+    // The bitmap's colour profile (embedded, or built from calibrated colours) is left out: the
+    // bare JFIF layout. By default a JPEG carries it, which is the one change a bitmap can make
+    // to the file without being asked.
+    bool stripProfile = false;
 
     // Whether libjpeg must hold the whole picture's coefficients instead of a few rows.
     bool NeedsWholePicture() const { return optimizeCoding || progressive; }

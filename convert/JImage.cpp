@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -41,11 +42,21 @@ ConversionResult EncoderResult(const JpegResult& written, const PixelRows& rows,
     return {rows.Incomplete() ? ConversionOutcome::ConvertedIncomplete : ConversionOutcome::Converted, {}, nullptr};
 }
 
+// The profile the JPEG carries, into `profile`, or why it carries none.
+ProfileNote ProfileFor(const SourceFile& source, const ColourSpace& colours, const ConversionOptions& options,
+                       std::vector<std::uint8_t>& profile) {
+    if (!options.stripProfile)
+        return TakeColourProfile(source, colours, profile);
+    profile.clear();
+    return DescribesColours(colours) ? ProfileNote::Stripped : ProfileNote::None;
+}
+
 }  // namespace
 
 struct JpegConverter::Buffers {
     PixelBuffers pixels;
     ReusableBuffer output;
+    std::vector<std::uint8_t> profile;
 };
 
 std::string JpegFileName(const std::string& sourcePath) {
@@ -110,6 +121,7 @@ ConversionResult JpegConverter::Encode(const std::string& sourcePath, Quality qu
     std::unique_ptr<OutputFile> output = make(source.identity());
     if (!output->refusal().empty())
         return Failed(output->refusal());
+    const ProfileNote profile = ProfileFor(source, layout.colours, options, buffers_->profile);
     PixelRows rows(source, layout, buffers_->pixels);
 
     JpegJob job;
@@ -120,6 +132,10 @@ ConversionResult JpegConverter::Encode(const std::string& sourcePath, Quality qu
     job.progressive = options.progressive;
     if (options.keepDensity)
         job.density = DensityFromResolution(layout.xPixelsPerMetre, layout.yPixelsPerMetre);
+    if (profile == ProfileNote::Carried || profile == ProfileNote::Built) {
+        job.iccProfile = buffers_->profile.data();
+        job.iccProfileSize = static_cast<unsigned>(buffers_->profile.size());
+    }
     job.bytesPerPixel = rows.BytesPerPixel();
     job.nextRows = NextRows;
     job.rowsContext = &rows;
@@ -133,6 +149,7 @@ ConversionResult JpegConverter::Encode(const std::string& sourcePath, Quality qu
     reservation.Release();
     if (!result.Written())
         return result;
+    result.profile = profile;
     // The stream is complete and nothing writes to the file any more: its dates now hold until it
     // has its name, so a replaced file never shows another date.
     if (options.keepDates) {

@@ -2,6 +2,7 @@
 // says what became of it, from the encoder to the batch's report.
 #pragma once
 
+#include "convert/ColourProfile.h"
 #include "convert/ConversionOptions.h"
 #include "convert/MemoryBudget.h"
 #include "convert/OutputFile.h"
@@ -39,6 +40,9 @@ struct ConversionResult {
     // With the dates kept: the file's file system could not hold the source's modification time and
     // has the nearest one it can hold instead.
     bool dateNotHeld = false;
+    // What became of the bitmap's colour profile, when Written: a profile left out for a fault of
+    // the bitmap is a note on a converted file, as a picture cut short is.
+    ProfileNote profile = ProfileNote::None;
 
     bool Written() const {
         return outcome == ConversionOutcome::Converted || outcome == ConversionOutcome::ConvertedIncomplete;

@@ -168,6 +168,9 @@ JpegResult WriteJpeg(const JpegJob& job) noexcept {
     if (job.memoryLimit > 0)
         cinfo.mem->max_memory_to_use = job.memoryLimit;
     jpeg_start_compress(&cinfo, TRUE);
+    // Split over as many APP2 markers as it needs, each numbered, as readers expect.
+    if (job.iccProfileSize > 0)
+        jpeg_write_icc_profile(&cinfo, job.iccProfile, job.iccProfileSize);
 
     while (cinfo.next_scanline < cinfo.image_height) {
         std::uint8_t** rows = nullptr;

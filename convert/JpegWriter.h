@@ -1,7 +1,8 @@
 // The JPEG writer: libjpeg's compressor with the program's settings (baseline, 4:2:0, standard
 // tables, accurate integer DCT, JFIF 1.01 with density 1:1), from rows handed in top row first,
 // straight into an open file. A job may ask for tables made for the picture, a progressive file
-// and another density; without them the file is exactly libjpeg's with those settings.
+// and another density, and carry a colour profile; without them the file is exactly libjpeg's with
+// those settings.
 #pragma once
 
 #include "convert/JfifDensity.h"
@@ -24,6 +25,10 @@ struct JpegJob {
     unsigned bytesPerPixel = 3;   // 3: blue, green, red; 4: blue, green, red, unused
     NextRowsFunction nextRows = nullptr;
     void* rowsContext = nullptr;
+    // An ICC profile for ICC_PROFILE markers after the JFIF header; none (the program's own
+    // layout) when empty.
+    const std::uint8_t* iccProfile = nullptr;
+    unsigned iccProfileSize = 0;
     int outputFd = -1;                     // the encoded bytes go here as they come
     std::uint8_t* outputBuffer = nullptr;  // and gather here between writes
     std::size_t outputBufferSize = 0;

@@ -5,20 +5,22 @@
 # installs what is missing.
 set -euo pipefail
 
-# Building and running: compiler and build tools, Qt, libjpeg, the icon renderer, a Japanese font.
+# Building and running: compiler and build tools, Qt, libjpeg, Little CMS (a bitmap's calibrated
+# colours made into an ICC profile), the icon renderer, a Japanese font.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-translations-l10n
   qt6-qpa-plugins
   # Qt's Wayland plugin, for the window in a Wayland session (QT_QPA_PLATFORM=wayland).
   qt6-wayland
-  libjpeg62-turbo-dev libxcb1-dev
+  libjpeg62-turbo-dev liblcms2-dev libxcb1-dev
   librsvg2-bin
   fonts-ipafont-gothic
 )
 
 test_packages=(
   libgtest-dev libjpeg-turbo-progs
+  liblcms2-utils  # jpgicc: a JPEG's colours through its profile, to look at beside the bitmap
   xvfb xauth x11-utils xdotool imagemagick openbox wmctrl
   hyperfine time strace
   fonts-noto-cjk

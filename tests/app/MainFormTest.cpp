@@ -8,6 +8,7 @@
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/PathText.h"
 #include "platform/qt/dialogs/OpenPictureDialog.h"
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/qt/MainWindowSession.h"
 #include "tests/support/qt/RecordedMessages.h"
@@ -36,6 +37,8 @@ const QString kAllDone = QStringLiteral("処理は正常に終了しました。
 const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。");
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
 const QString kIncomplete = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。");
+const QString kProfileLinked =
+    QStringLiteral("ｶﾗｰﾌﾟﾛﾌｧｲﾙは別のﾌｧｲﾙにあるとされていますが、そのﾌｧｲﾙは開かず、ﾌﾟﾛﾌｧｲﾙは埋め込みませんでした。");
 const QString kCancelled = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
 
 // A path as the window shows it.
@@ -466,11 +469,12 @@ void tst_MainForm::batchRefusesEmptyListOrDestination() {
 namespace {
 
 // Batches that run to their end, one table: the files made first ("name/" a folder, "name WxH" a
-// bitmap, "name WxH cut" one whose pixel data stops halfway, "name =text" a file of that text), the
-// list in order, the destination and the answers to its questions; then the messages as shown, the
-// details and counts of the last one, the destination's entries ("name WxH" a JPEG of that size,
-// "name =text" a file left as it was), the error list and what must not exist. "<dir>" in a text
-// stands for the test's folder; kOwnReason for what converting the `unconvertible` file alone says.
+// bitmap, "name WxH cut" one whose pixel data stops halfway, "name WxH linked" one whose colour
+// profile is said to be in another file, "name =text" a file of that text), the list in order, the
+// destination and the answers to its questions; then the messages as shown, the details and counts
+// of the last one, the destination's entries ("name WxH" a JPEG of that size, "name =text" a file
+// left as it was), the error list and what must not exist. "<dir>" in a text stands for the test's
+// folder; kOwnReason for what converting the `unconvertible` file alone says.
 const QString kDir = QStringLiteral("<dir>");
 const QString kOwnReason = QStringLiteral("<its own reason>");
 
@@ -497,6 +501,15 @@ void MakeFiles(const TempDir& dir, const QStringList& files) {
             continue;
         }
         const QSize size = SizeOf(what.section(QLatin1Char(' '), 0, 0));
+        if (what.endsWith(QStringLiteral(" linked"))) {
+            bmp::Fields linked = bmp::Bitmap24(bmp::Picture(size.width(), size.height(), {255, 0, 0}));
+            linked.header = bmp::Header::V5;
+            linked.colourSpace = bmp::kProfileLinked;
+            const std::string profileName = "C:\\color\\scanner.icc";
+            linked.profile.assign(profileName.c_str(), profileName.c_str() + profileName.size() + 1);
+            bmp::WriteFile(path, bmp::Build(linked));
+            continue;
+        }
         WriteBitmap(path, size.width(), size.height(), Qt::red);
         if (what.endsWith(QStringLiteral(" cut")))
             fs::resize_file(path, fs::file_size(path) / 2);
@@ -554,6 +567,11 @@ void tst_MainForm::batchEndsAsExpected_data() {
         << QStringList{"out/", "whole.bmp 30x30", "cut.bmp 30x30 cut"} << QStringList{"whole.bmp", "cut.bmp"} << "out"
         << cancel << true << "" << QStringList{Info(kAllDone)} << QStringList{Detail(InDir("cut.bmp"), kIncomplete)}
         << QStringList{} << QStringList{"cut.jpg 30x30", "whole.jpg 30x30"} << QStringList{} << QStringList{};
+    // A colour profile left out is named beside its file, which is converted all the same.
+    QTest::newRow("colour profile in another file")
+        << QStringList{"out/", "plain.bmp 8x8", "scan.bmp 8x8 linked"} << QStringList{"plain.bmp", "scan.bmp"} << "out"
+        << cancel << true << "" << QStringList{Info(kAllDone)} << QStringList{Detail(InDir("scan.bmp"), kProfileLinked)}
+        << QStringList{} << QStringList{"plain.jpg 8x8", "scan.jpg 8x8"} << QStringList{} << QStringList{};
     // Among failures, it is named too, in list order.
     QTest::newRow("picture whose data ended early, among failures")
         << QStringList{"out/", "whole.bmp 30x30", "cut.bmp 30x30 cut"}

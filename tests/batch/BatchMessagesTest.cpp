@@ -63,6 +63,18 @@ TEST(BatchMessages, OutcomeNotesAreSentencesOfTheLanguage) {
     EXPECT_EQ(OutcomeText(cut, ReplacedFiles::Unnamed, Language::English),
               "The bitmap's data ends early; the missing part was filled with black. "
               "Saved as a (2).jpg, since a file of the same name came first.");
+    // A profile left out is a note of its own; one carried is named only when every note is asked for.
+    cut.profile = ProfileNote::NotIcc;
+    cut.renamed = cut.replaced = false;
+    EXPECT_EQ(OutcomeText(cut),
+              "ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。"
+              "ｶﾗｰﾌﾟﾛﾌｧｲﾙとされた部分が ICC ﾌﾟﾛﾌｧｲﾙではないため、埋め込みませんでした。");
+    FileResult carried;
+    carried.status = FileStatus::Converted;
+    carried.profile = ProfileNote::Carried;
+    EXPECT_EQ(OutcomeText(carried), "");
+    EXPECT_EQ(OutcomeText(carried, ReplacedFiles::Unnamed, Language::English, ProfileNotes::Every),
+              "The bitmap's colour profile was carried into the JPEG.");
     FileResult failed;
     failed.status = FileStatus::Failed;
     failed.message = Message(kTextCannotWrite, "/out/a.jpg");

@@ -1,9 +1,10 @@
 // pictovert-cli's conversion options as a user gives them: --keep-dates through --keep-tree, over
 // an earlier file and beside -n; all four together with -j and --files-from; what --help and
-// --verbose say of them.
+// --verbose say of them; a bitmap's colour profile carried, left out with its note, or stripped.
 #include "tests/support/gtest/CliProcess.h"
 
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/IccProfiles.h"
 #include "tests/support/JpegInspect.h"
 #include "tests/support/TestMounts.h"
 #include "tests/support/TestSupport.h"
@@ -159,7 +160,7 @@ TEST_F(CliConversionOptions, AllFourTogetherWithJobsAndAListReachEveryFile) {
 
 TEST_F(CliConversionOptions, HelpAndVerboseNameTheOptions) {
     const CliResult help = RunCli({"--help"});
-    for (const char* option : {"--optimize", "--progressive", "--keep-density", "--keep-dates"})
+    for (const char* option : {"--optimize", "--progressive", "--keep-density", "--keep-dates", "--strip-profile"})
         EXPECT_NE(help.out.find(std::string("      ") + option), std::string::npos) << option;
 
     const std::string source = dir.file("a.bmp");
@@ -168,6 +169,45 @@ TEST_F(CliConversionOptions, HelpAndVerboseNameTheOptions) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("quality 80, jobs: one per core, with --optimize --keep-dates\n"), std::string::npos)
         << run.err;
+}
+
+TEST_F(CliConversionOptions, ColourProfilesAreCarriedOrLeftOutWithTheirNoteOrStrippedAsAsked) {
+    const std::vector<std::uint8_t> profile = icc::MatrixProfile(icc::kAdobeLike);
+    const bmp::Picture picture = bmp::Pattern(24, 16);
+    bmp::Fields scan = bmp::Bitmap24(picture);
+    scan.header = bmp::Header::V5;
+    scan.colourSpace = bmp::kProfileEmbedded;
+    scan.profile = profile;
+    bmp::WriteFile(dir.file("scan.bmp"), bmp::Build(scan));
+    bmp::Fields linked = scan;
+    linked.colourSpace = bmp::kProfileLinked;
+    const std::string name = dir.file("scanner.icc");
+    bmp::WriteFile(name, profile);
+    linked.profile.assign(name.begin(), name.end());
+    linked.profile.push_back(0);
+    bmp::WriteFile(dir.file("linked.bmp"), bmp::Build(linked));
+    const std::vector<std::uint8_t> plain = jpeg::Reference(picture, 80);
+
+    CliResult run = RunCli({"-o", out, dir.file("scan.bmp"), dir.file("linked.bmp")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(jpeg::IccProfile(bmp::ReadFile(out + "/scan.jpg")) == profile);
+    EXPECT_TRUE(bmp::ReadFile(out + "/linked.jpg") == plain);
+    EXPECT_EQ(run.err, dir.file("linked.bmp") +
+                           ": The colour profile was left out: the bitmap names another file for it, which is "
+                           "never opened.\n");
+
+    run = RunCli({"--verbose", "-o", out, dir.file("scan.bmp")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(dir.file("scan.bmp") + ": The bitmap's colour profile was carried into the JPEG.\n"),
+              std::string::npos)
+        << run.err;
+
+    run = RunCli({"--verbose", "--strip-profile", "-o", out, dir.file("scan.bmp")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(bmp::ReadFile(out + "/scan.jpg") == plain);
+    EXPECT_NE(run.err.find(dir.file("scan.bmp") + ": The colour profile was left out, as asked.\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("with --strip-profile\n"), std::string::npos) << run.err;
 }
 
 }  // namespace

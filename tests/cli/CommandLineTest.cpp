@@ -33,6 +33,7 @@ struct Parsed {
     bool progressive = false;
     bool keepDensity = false;
     bool keepDates = false;
+    bool stripProfile = false;
     bool help = false;
     bool version = false;
 
@@ -53,6 +54,7 @@ Parsed Read(const CliOptions& options) {
             options.conversion.progressive,
             options.conversion.keepDensity,
             options.conversion.keepDates,
+            options.conversion.stripProfile,
             options.help,
             options.version};
 }
@@ -62,7 +64,8 @@ void PrintTo(const Parsed& p, std::ostream* out) {
          << p.noClobber << ", files " << testing::PrintToString(p.files) << ", filesFrom '" << p.filesFrom << "', null "
          << p.nullSeparated << ", keepTree '" << p.keepTree << "', verbosity " << static_cast<int>(p.verbosity)
          << ", optimize " << p.optimize << ", progressive " << p.progressive << ", keepDensity " << p.keepDensity
-         << ", keepDates " << p.keepDates << ", help " << p.help << ", version " << p.version << "}";
+         << ", keepDates " << p.keepDates << ", stripProfile " << p.stripProfile << ", help " << p.help << ", version "
+         << p.version << "}";
 }
 
 // The reason `args` are refused with, in `language`; "taken as {...}" when they are not refused.
@@ -139,6 +142,9 @@ TEST(CommandLine, EveryOptionInEachSpellingIsReadWithItsValue) {
           .progressive = true,
           .keepDensity = true,
           .keepDates = true}},
+        {"the colour profile left out",
+         {"--strip-profile", "-o", "out", "a.bmp"},
+         {.destination = "out", .files = file, .stripProfile = true}},
         {"files before, between and after options, in their order",
          {"b.bmp", "-o", "out", "a.bmp", "-n", "c.bmp"},
          {.destination = "out", .noClobber = true, .files = {"b.bmp", "a.bmp", "c.bmp"}}},

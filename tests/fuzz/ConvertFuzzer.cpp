@@ -90,11 +90,13 @@ const std::filesystem::path& WorkFolder() {
 struct Outcome {
     std::string error;               // the message, empty when converted
     std::vector<std::uint8_t> jpeg;  // the file written
+    ProfileNote profile = ProfileNote::None;
 };
 
 Outcome Run(const std::string& source, const std::string& target, const ConversionResult& result) {
     Outcome outcome;
     outcome.error = result.message.In(Language::Japanese);
+    outcome.profile = result.profile;
     if (result.message.Is(kTextJpegError)) {
         if (!(result.message == Message(kTextJpegError, std::to_string(JERR_IMAGE_TOO_BIG))))
             Finding("encoder error other than a refused size: " + outcome.error);
@@ -144,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Finding("reused buffers said \"" + first.error + "\", fresh ones \"" + fresh.error + "\"");
     if (first.jpeg != fresh.jpeg)
         Finding("reused buffers wrote other bytes than fresh ones");
+    if (first.profile != fresh.profile)
+        Finding("reused buffers gave another note on the colour profile than fresh ones");
 
     if (fresh.error.empty()) {
         // A picture was made: its size is the one the header claims, which the encoder accepts.
@@ -168,6 +172,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         if (frames != 1)
             Finding("the JPEG has " + std::to_string(frames) + " baseline frame headers");
+        // A profile is in the file exactly when the result says one was carried or built, and
+        // libjpeg puts it together again from its markers.
+        const bool carries = fresh.profile == ProfileNote::Carried || fresh.profile == ProfileNote::Built;
+        std::vector<std::uint8_t> profile;
+        try {
+            profile = jpeg::IccProfile(fresh.jpeg);
+        } catch (const std::exception& e) {
+            Finding(std::string("ICC_PROFILE markers: ") + e.what());
+        }
+        if (profile.empty() == carries)
+            Finding(carries ? "a profile said to be carried is not in the JPEG" : "a profile nobody asked for");
     } else if (fresh.error.rfind("JPEG", 0) == 0 && !encoderRefuses) {
         Finding("the encoder refused a size it takes: " + fresh.error);
     } else if (fresh.error == kMessageStreamRead && size > kLongestBeforePixels) {

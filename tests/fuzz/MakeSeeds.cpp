@@ -4,6 +4,7 @@
 //
 // Usage: pictovert-fuzz-seeds FOLDER
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/IccProfiles.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -208,6 +209,39 @@ void Oddities(Seeds& seeds) {
     seeds.Add("header-cut", headerCut);
 }
 
+// Version 4 and 5 headers with a colour description of every kind: embedded profiles (one whole,
+// one cut short by the file's end, one whose size field lies), a linked one, calibrated colours.
+void ColourProfiles(Seeds& seeds) {
+    const bmp::Picture picture = bmp::Pattern(kWidth, kHeight);
+    const std::vector<std::uint8_t> profile = icc::MatrixProfile(icc::kAdobeLike);
+    const auto v5 = [&](std::uint32_t colourSpace, std::vector<std::uint8_t> bytes) {
+        Fields f = bmp::Bitmap24(picture);
+        f.header = Header::V5;
+        f.colourSpace = colourSpace;
+        f.profile = std::move(bytes);
+        return f;
+    };
+    seeds.Add("v5-profile", v5(bmp::kProfileEmbedded, profile));
+    Fields cut = v5(bmp::kProfileEmbedded, std::vector<std::uint8_t>(profile.begin(), profile.begin() + 200));
+    cut.profileSize = static_cast<std::uint32_t>(profile.size());
+    seeds.Add("v5-profile-cut", cut);
+    std::vector<std::uint8_t> lying = profile;
+    lying[2] ^= 1;
+    seeds.Add("v5-profile-lying", v5(bmp::kProfileEmbedded, lying));
+    const std::string name = "C:\\Windows\\System32\\spool\\drivers\\color\\scanner.icc";
+    std::vector<std::uint8_t> linked(name.begin(), name.end());
+    linked.push_back(0);
+    seeds.Add("v5-profile-linked", v5(bmp::kProfileLinked, linked));
+    seeds.Add("v5-srgb", v5(bmp::kSrgb, {}));
+    for (Header header : {Header::V4, Header::V5}) {
+        Fields calibrated = bmp::Bitmap24(picture);
+        calibrated.header = header;
+        calibrated.endpoints = icc::HeaderEndpoints(icc::kAdobeLike);
+        calibrated.gammas = icc::HeaderGammas(icc::kAdobeLike);
+        seeds.Add(std::string(HeaderName(header)) + "-calibrated", calibrated);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +255,7 @@ int main(int argc, char** argv) {
     BitFields(seeds);
     RunLength(seeds);
     Oddities(seeds);
+    ColourProfiles(seeds);
     std::printf("%d seeds in %s\n", seeds.written, argv[1]);
     return 0;
 }

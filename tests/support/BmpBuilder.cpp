@@ -56,6 +56,15 @@ std::vector<std::uint8_t> HeaderBytes(const Fields& f) {
         if (f.header != Header::Info52)
             Set32(h, 52, f.masks->alpha);
     }
+    if (f.header == Header::V4 || f.header == Header::V5) {
+        Set32(h, 56, f.colourSpace);
+        for (std::size_t i = 0; i < f.endpoints.size(); ++i)
+            Set32(h, 60 + 4 * i, static_cast<std::uint32_t>(f.endpoints[i]));
+        for (std::size_t i = 0; i < f.gammas.size(); ++i)
+            Set32(h, 96 + 4 * i, f.gammas[i]);
+    }
+    if (f.header == Header::V5)
+        Set32(h, 108, f.intent);
     return h;
 }
 
@@ -124,6 +133,13 @@ std::vector<std::uint8_t> Build(const Fields& f) {
     file.insert(file.end(), f.gapBeforePixels, 0x5A);
     const auto offset = static_cast<std::uint32_t>(file.size());
     file.insert(file.end(), f.pixels.begin(), f.pixels.end());
+    if (f.header == Header::V5) {
+        constexpr std::size_t kInfoHeaderAt = 14;
+        const auto profileAt = static_cast<std::uint32_t>(file.size() - kInfoHeaderAt);
+        file.insert(file.end(), f.profile.begin(), f.profile.end());
+        Set32(file, kInfoHeaderAt + 112, f.profileOffset.value_or(f.profile.empty() ? 0 : profileAt));
+        Set32(file, kInfoHeaderAt + 116, f.profileSize.value_or(static_cast<std::uint32_t>(f.profile.size())));
+    }
     Set32(file, 2, static_cast<std::uint32_t>(file.size()));
     Set32(file, 10, f.dataOffset.value_or(offset));
     return file;

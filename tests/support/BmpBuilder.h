@@ -62,7 +62,24 @@ struct Fields {
     std::size_t gapBeforePixels = 0;          // filler bytes between colour table and pixel data
     std::optional<std::uint32_t> dataOffset;  // the file header's offset; default: the real one
     std::vector<std::uint8_t> pixels;         // the pixel data exactly as stored
+    // The colour fields of V4 and V5 headers: the colour-space type as stored (0: calibrated RGB;
+    // kSrgb, kWindowsColourSpace, kProfileLinked, kProfileEmbedded), the red, green and blue end
+    // points (CIE X, Y, Z each, 2.30 fixed point), the gammas (16.16) and (V5) the intent.
+    std::uint32_t colourSpace = 0;
+    std::array<std::int32_t, 9> endpoints = {};
+    std::array<std::uint32_t, 3> gammas = {};
+    std::uint32_t intent = 0;
+    // V5: bytes after the pixel data (a profile, or a linked profile's file name), where the
+    // header's profile offset (counted from the info header's start) and size point.
+    std::vector<std::uint8_t> profile;
+    std::optional<std::uint32_t> profileOffset;  // written in place of the real ones
+    std::optional<std::uint32_t> profileSize;
 };
+
+constexpr std::uint32_t kSrgb = 0x73524742;                // 'sRGB'
+constexpr std::uint32_t kWindowsColourSpace = 0x57696E20;  // 'Win '
+constexpr std::uint32_t kProfileLinked = 0x4C494E4B;       // 'LINK'
+constexpr std::uint32_t kProfileEmbedded = 0x4D424544;     // 'MBED'
 
 std::vector<std::uint8_t> Build(const Fields& fields);
 

@@ -34,9 +34,11 @@ constexpr int kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18,
                              30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // The libjpeg calls live in these C-style helpers, whose frames hold nothing to destroy; errors
-// come back as text and are thrown by the caller.
+// come back as text and are thrown by the caller. With `profile`, *profile is set to the ICC
+// profile libjpeg puts together from the markers (malloc'd, for the caller to free, also after an
+// error), or left null when it finds none whole.
 bool DecodeInto(const std::vector<std::uint8_t>& file, bool ycc, Decoded* out, std::vector<JSAMPLE>* samples,
-                char* error) {
+                char* error, JOCTET** profile = nullptr, unsigned* profileLength = nullptr) {
     jpeg_decompress_struct cinfo;
     Errors errors;
     cinfo.err = jpeg_std_error(&errors.pub);
@@ -49,7 +51,11 @@ bool DecodeInto(const std::vector<std::uint8_t>& file, bool ycc, Decoded* out, s
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    if (profile)
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    if (profile && !jpeg_read_icc_profile(&cinfo, profile, profileLength))
+        *profile = nullptr;
     cinfo.out_color_space = ycc ? JCS_YCbCr : JCS_RGB;
     cinfo.dct_method = JDCT_ISLOW;
     // Plain replication of the halved chroma keeps a colour edge on a 16-pixel boundary sharp,
@@ -101,6 +107,30 @@ bool EncodeInto(const bmp::Picture& picture, int quality, std::vector<JSAMPLE>* 
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> IccProfile(const std::vector<std::uint8_t>& file) {
+    JOCTET* profile = nullptr;
+    unsigned length = 0;
+    Decoded decoded;
+    std::vector<JSAMPLE> samples;
+    char error[JMSG_LENGTH_MAX] = {};
+    const bool read = DecodeInto(file, false, &decoded, &samples, error, &profile, &length);
+    if (!read) {
+        std::free(profile);
+        throw std::runtime_error(std::string("libjpeg cannot decode: ") + error);
+    }
+    if (!profile) {
+        // libjpeg says "none" also for markers it cannot put together.
+        for (const Segment& segment : Segments(file))
+            if (segment.marker == 0xE2 && segment.payload.size() >= 12 &&
+                std::equal(segment.payload.begin(), segment.payload.begin() + 12, "ICC_PROFILE"))
+                throw std::runtime_error("ICC_PROFILE markers that libjpeg cannot put together");
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(profile, profile + length);
+    std::free(profile);
+    return bytes;
+}
 
 bmp::Rgb Decoded::at(std::uint32_t x, std::uint32_t y) const {
     const std::size_t i = (std::size_t(y) * width + x) * 3;

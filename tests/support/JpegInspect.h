@@ -51,6 +51,11 @@ std::string ToString(const Density& density);  // "unit 1, 300 x 300"
 // The density of the file's JFIF header; throws std::runtime_error when it has none.
 Density DensityOf(const std::vector<std::uint8_t>& file);
 
+// The ICC profile the file's ICC_PROFILE markers carry, put together by libjpeg's
+// jpeg_read_icc_profile; empty when there is none. Throws std::runtime_error when libjpeg refuses
+// the file or the markers.
+std::vector<std::uint8_t> IccProfile(const std::vector<std::uint8_t>& file);
+
 // A DQT segment's 64 entries in natural (row by row) order.
 std::array<std::uint16_t, 64> QuantTable(const Segment& dqt);
 
