@@ -61,7 +61,7 @@ TargetPlace OwnTargetName(const std::string& source) {
 ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert)
     : request_(std::move(request)), observer_(observer), convert_(std::move(convert)) {
     if (!convert_)
-        convert_ = [options = request_.options](JpegConverter& converter, const std::string& source,
+        convert_ = [options = request_.options](JpegConverter& converter, const SourceName& source,
                                                 const FolderEntry& target, Quality quality) {
             return converter.Write(source, target, quality, options);
         };
@@ -92,13 +92,14 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
 // In list order: what becomes of `source` before any conversion.
 ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
     PlannedFile file;
-    file.source = std::move(source);
-    file.check = CheckSourcePath(file.source);
+    file.source = request_.reach ? request_.reach(std::move(source)) : SourceName(std::move(source));
+    LookedSource looked;
+    file.check = CheckSource(file.source, &looked);
     if (file.check != SourceCheck::Accepted) {
         file.refusal = SourceCheckMessage(file.check, AfterRefusal::GoesOn);
         return file;
     }
-    TargetPlace place = request_.place(file.source);
+    TargetPlace place = request_.place(file.source.path);
     if (!place.refusal.empty()) {
         file.check = SourceCheck::NotBitmap;  // refused all the same, with the place's message
         file.refusal = std::move(place.refusal);
@@ -111,17 +112,14 @@ ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
         file.naming.numberedByFolder = decided.numbered;
         file.naming.mayMeet = decided.mayMeet;
     }
-    struct stat info {};
-    if (::stat(file.source.c_str(), &info) == 0) {
-        const FileIdentity identity{info.st_dev, info.st_ino};
-        if (!sourceIdentities_.Insert(identity)) {
-            file.repeat = true;
-        } else if (writtenIdentities_.Contains(identity)) {
-            // A file of a fed list that an earlier file of the batch was written over: it holds
-            // that output now, and converting it would only read a JPEG as a bitmap.
-            file.check = SourceCheck::NotBitmap;
-            file.refusal = Message(kTextSameAsSource, file.source);
-        }
+    const FileIdentity identity{looked.info.st_dev, looked.info.st_ino};
+    if (!sourceIdentities_.Insert(identity)) {
+        file.repeat = true;
+    } else if (writtenIdentities_.Contains(identity)) {
+        // A file of a fed list that an earlier file of the batch was written over: it holds
+        // that output now, and converting it would only read a JPEG as a bitmap.
+        file.check = SourceCheck::NotBitmap;
+        file.refusal = Message(kTextSameAsSource, file.source.path);
     }
     return file;
 }
@@ -190,7 +188,7 @@ BatchSummary ConversionBatch::Run() {
         while (auto taken = Take()) {
             const std::size_t index = taken->first;
             Finished finished;
-            std::string source = taken->second.source;
+            std::string source = taken->second.source.path;
             try {
                 if (!converter)
                     converter = std::make_unique<JpegConverter>();
@@ -220,7 +218,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
     Finished finished;
     FileResult& result = finished.result;
     result.index = index;
-    result.source = std::move(file.source);
+    result.source = file.source.path;
     if (!file.refusal.empty()) {
         result.status = FileStatus::Refused;
         result.message = std::move(file.refusal);
@@ -236,7 +234,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
         result.status = FileStatus::Failed;
         return finished;
     }
-    finished.converted = convert_(converter, result.source, target, request_.quality);
+    finished.converted = convert_(converter, file.source, target, request_.quality);
     result.status = StatusOf(finished.converted.outcome);
     if (finished.converted.outcome == ConversionOutcome::SourceMissing)
         result.message = kTextFileMissingPassedOver;  // gone between the check and the conversion
