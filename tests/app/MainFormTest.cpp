@@ -35,6 +35,7 @@ const QString kAllDone = QStringLiteral("処理は正常に終了しました。
 // A batch goes on past a missing file, and says so.
 const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。");
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
+const QString kIsFolder = QStringLiteral("ﾌｫﾙﾀﾞです。ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙではありません。");
 const QString kIncomplete = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。");
 const QString kCancelled = QStringLiteral("処理を中止しました。%1 個のﾌｧｲﾙを変換し、残りは変換していません。");
 
@@ -724,7 +725,7 @@ void tst_MainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     // Each box names its file.
     QCOMPARE(Texts(window.messages),
              QStringList({ErrorAbout(kMissing, Shown(listed[1])), ErrorAbout(kOnlyBitmaps, Shown(listed[2])),
-                          ErrorAbout(kMissing, Shown(listed[3])), ErrorAbout(kOnlyBitmaps, Shown(listed[4])),
+                          ErrorAbout(kIsFolder, Shown(listed[3])), ErrorAbout(kOnlyBitmaps, Shown(listed[4])),
                           Info(kSomeRefused)}));
     QCOMPARE(outputsWhileShown, QStringList(4, QStringLiteral("first written")));
     QVERIFY(fs::exists(dir.file("out/last.jpg")));
