@@ -20,10 +20,10 @@
 
 namespace {
 
-// What one file costs in descriptors while it is converted (its source, its temporary and the
-// temporary's lock, its folder, and a sweep's two), and once done while it waits for the files
-// before it (the lock and the folder).
-constexpr std::size_t kDescriptorsConverting = 6;
+// What one file costs in descriptors while it is converted (its source and, in a tree, the source's
+// folder while it is opened, its temporary and the temporary's lock, its folder, and a sweep's
+// two), and once done while it waits for the files before it (the lock and the folder).
+constexpr std::size_t kDescriptorsConverting = 7;
 constexpr std::size_t kDescriptorsWaiting = 2;
 // Left for everything else: the standard ones, a list being read, the folders entered lately, the
 // case probe, a window's own connections and files.

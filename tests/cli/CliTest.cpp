@@ -22,6 +22,7 @@ namespace {
 const std::string kMissing = "The file does not exist; it is passed over and the others go on.";
 const std::string kOnlyBitmaps = "Only the Bmp format is supported.";
 const std::string kInvalidBitmap = "The bitmap image is not valid";
+const std::string kIsFolder = "This is a folder, not a bitmap file.";
 
 // The first entry of each quantisation table in a JPEG file (luminance, then chrominance).
 std::vector<int> FirstQuantEntries(const std::vector<std::uint8_t>& file) {
@@ -130,7 +131,7 @@ TEST_F(CliRun, RefusedAndFailingFilesAreReportedInOrderAndTheOthersConverted) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, missing + ": " + kMissing + "\n" + notes + ": " + kOnlyBitmaps + "\n" + broken + ": " +
-                           kInvalidBitmap + "\n" + folder + ": " + kMissing + "\n");
+                           kInvalidBitmap + "\n" + folder + ": " + kIsFolder + "\n");
 
     // Every accepted bitmap after the failing one still converted, exactly as the engine does it,
     // and nothing else (no partial output, no temporary file) left in the folder.

@@ -1,10 +1,10 @@
 // A user of the test's own, made and removed with the system's tools.
 #include "tests/support/TestUser.h"
 
+#include "tests/support/Unprivileged.h"
+
 #include <cstdlib>
-#include <grp.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 std::unique_ptr<TestUser> TestUser::Make(const std::string& name, std::string& whyNot) {
@@ -34,19 +34,5 @@ TestUser::~TestUser() {
 }
 
 int TestUser::Run(const std::function<int()>& body) const {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0)
-            ::_exit(98);
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunInChildAs(body, uid_, gid_);
 }

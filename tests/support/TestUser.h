@@ -20,8 +20,8 @@ public:
     uid_t uid() const { return uid_; }
     gid_t gid() const { return gid_; }
 
-    // Runs `body` in a child process as this user (its own group only) and returns its exit code;
-    // 98 when the child could not become the user, 99 when `body` threw.
+    // Runs `body` in a child process as this user (its own group only) and returns its exit code
+    // (see RunInChildAs).
     int Run(const std::function<int()>& body) const;
 
 private:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <sys/types.h>
 
 // The user id tests drop to ("nobody").
 inline constexpr unsigned kUnprivilegedId = 65534;
@@ -15,3 +16,7 @@ bool DropRootPrivileges();
 // 77 when root's privileges could not be given up, 99 when `body` threw. Meant for test programs that
 // run no threads.
 int RunInChild(const std::function<int()>& body, bool unprivileged);
+
+// The same as the user `uid` with the group `gid` alone (a user a test made); 77 when the child
+// could not become that user.
+int RunInChildAs(const std::function<int()>& body, uid_t uid, gid_t gid);
