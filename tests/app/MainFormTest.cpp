@@ -733,7 +733,7 @@ void tst_MainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     QCOMPARE(Printable(window.form.ErrorListPaths()), Printable(refused));
     // The summary offers the error list: the refused paths with their reasons, in list order.
     QCOMPARE(window.messages.messages().back().details,
-             QStringList({Detail(listed[1], kMissing), Detail(listed[2], kOnlyBitmaps), Detail(listed[3], kMissing),
+             QStringList({Detail(listed[1], kMissing), Detail(listed[2], kOnlyBitmaps), Detail(listed[3], kIsFolder),
                           Detail(listed[4], kOnlyBitmaps)}));
     for (const RecordedMessage& message : window.messages.messages())
         QCOMPARE(message.caption, message.kind == MessageKind::Error ? QStringLiteral("ｴﾗｰ") : QStringLiteral("情報"));
