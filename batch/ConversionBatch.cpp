@@ -21,10 +21,11 @@
 
 namespace {
 
-// What one file costs in descriptors while it is converted (its source, its temporary and the
-// temporary's lock, its folder, and a sweep's two), and once done while it waits for the files
-// before it (the finished file, kept so its name is never opened again, the lock and the folder).
-constexpr std::size_t kDescriptorsConverting = 6;
+// What one file costs in descriptors while it is converted (its source and, in a tree, the source's
+// folder while it is opened, its temporary and the temporary's lock, its folder, and a sweep's
+// two), and once done while it waits for the files before it (the finished file, kept so its name
+// is never opened again, the lock and the folder).
+constexpr std::size_t kDescriptorsConverting = 7;
 constexpr std::size_t kDescriptorsWaiting = 3;
 // Left for everything else: the standard ones, a list being read, the case probe, a window's own
 // connections and files.
@@ -63,7 +64,7 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
     : request_(std::move(request)), observer_(observer), convert_(std::move(convert)),
       memory_(request_.memoryBudget ? request_.memoryBudget : MachineMemoryShare()) {
     if (!convert_)
-        convert_ = [options = request_.options](JpegConverter& converter, const std::string& source,
+        convert_ = [options = request_.options](JpegConverter& converter, const SourceName& source,
                                                 const FolderEntry& target, Quality quality) {
             return converter.Write(source, target, quality, options);
         };
@@ -99,20 +100,21 @@ ConversionBatch::ConversionBatch(BatchRequest request, BatchObserver& observer, 
 // In list order: what becomes of `source` before any conversion.
 ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
     PlannedFile file;
-    file.source = std::move(source);
+    file.source = request_.reach ? request_.reach(std::move(source)) : SourceName(std::move(source));
     if (request_.frontEndRefusal) {
-        if (Message refusal = request_.frontEndRefusal(file.source); !refusal.empty()) {
+        if (Message refusal = request_.frontEndRefusal(file.source.path); !refusal.empty()) {
             file.check = SourceCheck::NotBitmap;  // refused all the same, with the front end's message
             file.refusal = std::move(refusal);
             return file;
         }
     }
-    file.check = CheckSourcePath(file.source);
+    LookedSource looked;
+    file.check = CheckSource(file.source, &looked);
     if (file.check != SourceCheck::Accepted) {
         file.refusal = SourceCheckMessage(file.check, AfterRefusal::GoesOn);
         return file;
     }
-    TargetPlace place = request_.place(file.source);
+    TargetPlace place = request_.place(file.source.path);
     if (!place.refusal.empty()) {
         file.check = SourceCheck::NotBitmap;  // refused all the same, with the place's message
         file.refusal = std::move(place.refusal);
@@ -125,17 +127,14 @@ ConversionBatch::PlannedFile ConversionBatch::Look(std::string source) {
         file.naming.numberedByFolder = decided.numbered;
         file.naming.mayMeet = decided.mayMeet;
     }
-    struct stat info {};
-    if (::stat(file.source.c_str(), &info) == 0) {
-        const FileIdentity identity{info.st_dev, info.st_ino};
-        if (!sourceIdentities_.Insert(identity)) {
-            file.repeat = true;
-        } else if (writtenIdentities_.Contains(identity)) {
-            // A file of a fed list that an earlier file of the batch was written over: it holds
-            // that output now, and converting it would only read a JPEG as a bitmap.
-            file.check = SourceCheck::NotBitmap;
-            file.refusal = Message(kTextSameAsSource, file.source);
-        }
+    const FileIdentity identity{looked.info.st_dev, looked.info.st_ino};
+    if (!sourceIdentities_.Insert(identity)) {
+        file.repeat = true;
+    } else if (writtenIdentities_.Contains(identity)) {
+        // A file of a fed list that an earlier file of the batch was written over: it holds
+        // that output now, and converting it would only read a JPEG as a bitmap.
+        file.check = SourceCheck::NotBitmap;
+        file.refusal = Message(kTextSameAsSource, file.source.path);
     }
     return file;
 }
@@ -209,7 +208,7 @@ BatchSummary ConversionBatch::Run() {
         while (auto taken = Take()) {
             const std::size_t index = taken->first;
             Finished finished;
-            std::string source = taken->second.source;
+            std::string source = taken->second.source.path;
             try {
                 if (!converter)
                     converter = std::make_unique<JpegConverter>(memory_);
@@ -239,7 +238,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
     Finished finished;
     FileResult& result = finished.result;
     result.index = index;
-    result.source = std::move(file.source);
+    result.source = file.source.path;
     if (!file.refusal.empty()) {
         result.status = FileStatus::Refused;
         result.message = std::move(file.refusal);
@@ -255,7 +254,7 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
         result.status = FileStatus::Failed;
         return finished;
     }
-    finished.converted = convert_(converter, result.source, target, request_.quality);
+    finished.converted = convert_(converter, file.source, target, request_.quality);
     result.status = StatusOf(finished.converted.outcome);
     result.dateNotHeld = finished.converted.dateNotHeld;
     result.profile = finished.converted.profile;

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ struct BatchRequest {
     // Where each accepted source's JPEG goes; when not given, the destination itself under the
     // source's own name with ".jpg" (OwnTargetName).
     std::function<TargetPlace(const std::string& source)> place = {};
+    // How each source is reached: when given, for instance from a tree's root without following
+    // any link (a link there is refused, see SourceName); otherwise by its path, links followed.
+    std::function<SourceName(std::string source)> reach = {};
     // Files of one source folder whose JPEG names meet are numbered by that folder (see
     // FolderNumbering) rather than in list order: for places that keep the sources' folders,
     // where no file of another folder can meet them, so that any part of a list run on its own
@@ -101,7 +105,7 @@ public:
     // One conversion by a worker's converter, up to the file's name; tests put themselves between
     // the check and the engine through it. `target` is the file's own name in its held folder.
     // The default one converts with the request's options.
-    using ConvertStep = std::function<ConversionResult(JpegConverter& converter, const std::string& source,
+    using ConvertStep = std::function<ConversionResult(JpegConverter& converter, const SourceName& source,
                                                        const FolderEntry& target, Quality quality)>;
 
     ConversionBatch(BatchRequest request, BatchObserver& observer, ConvertStep convert = {});
@@ -146,7 +150,7 @@ private:
     };
     // What the plan found of one listed file.
     struct PlannedFile {
-        std::string source;
+        SourceName source{std::string()};
         SourceCheck check = SourceCheck::Accepted;
         Message refusal;      // the message of a refused file
         bool repeat = false;  // the same file as an earlier entry

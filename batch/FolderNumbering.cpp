@@ -14,15 +14,20 @@ constexpr std::size_t kRecentFolders = 16;
 
 }  // namespace
 
-FolderNumbering::Folder FolderNumbering::List(const std::string& folder) const {
+FolderNumbering::Folder FolderNumbering::List(const SourceName& source) const {
     Folder listed;
-    listed.path = folder;
+    listed.path = ExtractFilePath(source.path);
     // The acceptance check reads the whole path as listed, so in a folder named like a bitmap
     // every file counts, and elsewhere those whose own names look like a bitmap's.
-    const bool everyFile = HoldsBitmapExtension(folder);
-    std::vector<std::string> names = FolderFiles(folder, [everyFile](std::string_view name) {
-                                         return everyFile || HoldsBitmapExtension(name);
-                                     }).value_or(std::vector<std::string>{});
+    const bool everyFile = HoldsBitmapExtension(listed.path);
+    const auto wanted = [everyFile](std::string_view name) { return everyFile || HoldsBitmapExtension(name); };
+    std::optional<std::vector<std::string>> found;
+    if (!source.tree) {
+        found = FolderFiles(listed.path, wanted);
+    } else if (const auto folder = source.tree->Folder(ExtractFilePath(source.inTree))) {
+        found = FolderFilesNoLinks(folder->fd(), wanted);
+    }
+    std::vector<std::string> names = std::move(found).value_or(std::vector<std::string>{});
     std::sort(names.begin(), names.end());  // bytes, whatever the locale
 
     std::unordered_map<std::string, unsigned> owners;  // own names (as keys): how many files have each
@@ -44,16 +49,16 @@ FolderNumbering::Folder FolderNumbering::List(const std::string& folder) const {
     return listed;
 }
 
-FolderName FolderNumbering::NameOf(const std::string& source) {
-    const std::string folder = ExtractFilePath(source);
+FolderName FolderNumbering::NameOf(const SourceName& source) {
+    const std::string folder = ExtractFilePath(source.path);
     auto known = std::find_if(recent_.begin(), recent_.end(), [&](const Folder& f) { return f.path == folder; });
     if (known == recent_.end()) {
         if (recent_.size() == kRecentFolders)
             recent_.pop_front();
-        recent_.push_back(List(folder));
+        recent_.push_back(List(source));
         known = recent_.end() - 1;
     }
-    const std::string fileName = ExtractFileName(source);
+    const std::string fileName = ExtractFileName(source.path);
     if (const auto decided = known->meeting.find(fileName); decided != known->meeting.end())
         return decided->second;
     const std::string own = ChangeFileExt(fileName, ".jpg");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "batch/TargetNamer.h"
+#include "platform/files/SourceOpening.h"
 
 #include <cstddef>
 #include <deque>
@@ -27,8 +28,9 @@ public:
     // `ignoresCase` as for TargetNamer: whether names that differ only in case meet.
     explicit FolderNumbering(bool ignoresCase) : keys_(ignoresCase), ignoresCase_(ignoresCase) {}
 
-    // The JPEG name of `source` (a path as listed) in its folder.
-    FolderName NameOf(const std::string& source);
+    // The JPEG name of `source` (a path as listed) in its folder: a source of a tree is counted in
+    // its folder as reached from the tree's root, where links count as nothing.
+    FolderName NameOf(const SourceName& source);
 
 private:
     // What is kept of a folder once listed: only the files whose names meet another's.
@@ -37,7 +39,7 @@ private:
         std::unordered_map<std::string, FolderName> meeting;  // by file name
         std::unordered_set<std::string> meetingKeys;          // own JPEG names (as keys) that meet
     };
-    Folder List(const std::string& folder) const;
+    Folder List(const SourceName& source) const;
 
     TargetNamer keys_;  // only for its keys
     bool ignoresCase_;

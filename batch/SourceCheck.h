@@ -2,16 +2,27 @@
 #pragma once
 
 #include "platform/PathText.h"
+#include "platform/files/SourceOpening.h"
 
 #include <string>
+#include <sys/stat.h>
 
 enum class SourceCheck {
     Accepted,
-    Missing,    // no file there (a folder does not count)
+    Missing,    // no file there
     NotBitmap,  // the lower-cased path holds no ".bmp" anywhere
+    // Something that is no regular file, refused for what it is, never opened (SourceKind).
+    Folder,
+    Pipe,
+    Device,
+    Special,
+    Link,  // inside a tree whose links are not followed
 };
 
-// The test itself, without any message: existence first, then the name.
+// The test itself, without any message: what the name leads to first (looked at, never opened),
+// then the name. `looked`, when given, receives what the look found.
+SourceCheck CheckSource(const SourceName& source, LookedSource* looked = nullptr);
+// The same for a path, links followed.
 SourceCheck CheckSourcePath(const std::string& path);
 
 // What comes after a refused file: nothing more (the last of the names being taken), or the rest

@@ -15,6 +15,7 @@ KeepTree::KeepTree(const std::string& root) {
     root_ = Absolute(root);
     if (root_.size() > 1 && root_.back() == '/')
         root_.pop_back();  // "ROOT/" names the same folder, and is said as "ROOT"
+    tree_ = std::make_shared<const SourceTree>(root_);
 }
 
 // As text only: '.' and '..' are resolved against the path written before them, never through
@@ -27,10 +28,24 @@ std::string KeepTree::Absolute(const std::string& path) const {
     return absolute.lexically_normal().string();
 }
 
-TargetPlace KeepTree::operator()(const std::string& source) const {
+std::string KeepTree::InTree(const std::string& source) const {
     const fs::path relative = fs::path(Absolute(source)).lexically_relative(root_);
     if (relative.empty() || *relative.begin() == ".." || relative == ".")
+        return {};
+    return relative.string();
+}
+
+TargetPlace KeepTree::operator()(const std::string& source) const {
+    const std::string inTree = InTree(source);
+    if (inTree.empty())
         // No place under the destination: its folders cannot be kept.
         return {{}, Message(kTextOutsideTree, root_)};
-    return {ChangeFileExt(relative.string(), ".jpg"), {}};
+    return {ChangeFileExt(inTree, ".jpg"), {}};
+}
+
+SourceName KeepTree::Reach(std::string source) const {
+    std::string inTree = InTree(source);
+    if (inTree.empty())
+        return SourceName(std::move(source));
+    return SourceName(std::move(source), tree_, std::move(inTree));
 }

@@ -87,7 +87,9 @@ int RunBatch(const CliOptions& options, FileList* list, NamedFolders& folders, L
             return name;
         };
     if (!options.keepTree.empty()) {
-        request.place = KeepTree(options.keepTree);
+        const KeepTree tree(options.keepTree);
+        request.place = tree;
+        request.reach = [tree](std::string source) { return tree.Reach(std::move(source)); };
         // Chunks of one list, run apart, must give each file the name one run gives it.
         request.numberBySourceFolder = true;
     }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/Language.h"
+#include "platform/PathText.h"
+#include "platform/files/SourceOpening.h"
 
 // Each text in both languages, and the Japanese one under the name the window uses. The engine
 // hands a text on with its value (a Message, platform/PathText.h); the window shows the Japanese,
@@ -34,3 +36,35 @@ inline constexpr Text kTextOutOfMemory{"ﾒﾓﾘが足りません", "Out of me
 // conversions may hold together: it could never be converted, so it fails rather than waits.
 inline constexpr Text kTextBeyondMemoryBudget{"画像が大きすぎて変換に使えるﾒﾓﾘ (%s) に収まりません",
                                               "Not enough memory within the run's budget (%s) for this picture"};
+
+// A source that is no regular file, refused for what it is before it is ever opened (opening a
+// pipe releases whoever waits to write into it, opening a device may act on the device). The
+// front ends show the source's name with it.
+inline constexpr Text kTextSourceIsFolder{"ﾌｫﾙﾀﾞです。ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙではありません。",
+                                          "This is a folder, not a bitmap file."};
+inline constexpr Text kTextSourceIsPipe{"名前付きﾊﾟｲﾌﾟ(FIFO)です。ﾌｧｲﾙではないので開きません。",
+                                        "This is a named pipe (FIFO), not a file; it is not opened."};
+inline constexpr Text kTextSourceIsDevice{"ﾃﾞﾊﾞｲｽです。ﾌｧｲﾙではないので開きません。",
+                                          "This is a device, not a file; it is not opened."};
+inline constexpr Text kTextSourceIsSpecial{"通常のﾌｧｲﾙではないので開きません。",
+                                           "This is not a regular file; it is not opened."};
+// A source of a tree (--keep-tree) whose name, or a folder on its way from the tree's root, is a
+// symbolic link: whoever may write in the tree could lead it to anyone's file.
+inline constexpr Text kTextSourceThroughLink{
+    "ﾂﾘｰの中のｼﾝﾎﾞﾘｯｸﾘﾝｸを通ります。--keep-tree ではﾘﾝｸをたどらないので変換しません。",
+    "Reached through a symbolic link inside the tree; --keep-tree follows no links, so it is not converted."};
+
+// The refusal of a source that is not a regular file, by what it is; none for a file or a
+// missing one.
+inline Message SourceKindRefusal(SourceKind kind) {
+    switch (kind) {
+    case SourceKind::Folder: return kTextSourceIsFolder;
+    case SourceKind::Pipe: return kTextSourceIsPipe;
+    case SourceKind::Device: return kTextSourceIsDevice;
+    case SourceKind::Special: return kTextSourceIsSpecial;
+    case SourceKind::Link: return kTextSourceThroughLink;
+    case SourceKind::File:
+    case SourceKind::Missing: break;
+    }
+    return {};
+}

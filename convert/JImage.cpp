@@ -79,35 +79,40 @@ JpegConverter::JpegConverter(MemoryBudget& budget) : buffers_(std::make_unique<B
 
 JpegConverter::~JpegConverter() = default;
 
-ConversionResult JpegConverter::Write(const std::string& sourcePath, const FolderEntry& target, Quality quality,
+ConversionResult JpegConverter::Write(const SourceName& source, const FolderEntry& target, Quality quality,
                                       const ConversionOptions& options) noexcept {
     return Write(
-        sourcePath, [&](const FileIdentity& source) { return std::make_unique<OutputFile>(target, source); }, quality,
+        source, [&](const FileIdentity& source) { return std::make_unique<OutputFile>(target, source); }, quality,
         options);
 }
 
-ConversionResult JpegConverter::Write(const std::string& sourcePath, const OutputMaker& make, Quality quality,
+ConversionResult JpegConverter::Write(const SourceName& source, const OutputMaker& make, Quality quality,
                                       const ConversionOptions& options) noexcept {
-    if (!FileExists(sourcePath))
-        return {ConversionOutcome::SourceMissing, {}, nullptr};
     try {
-        return Encode(sourcePath, quality, options, make);
+        return Encode(source, quality, options, make);
     } catch (const std::bad_alloc&) {
         // The only exception left on the way (buffers, names): it belongs to this one file.
         return Failed(kTextOutOfMemory);
     }
 }
 
-ConversionResult JpegConverter::Encode(const std::string& sourcePath, Quality quality, const ConversionOptions& options,
+ConversionResult JpegConverter::Encode(const SourceName& sourceName, Quality quality, const ConversionOptions& options,
                                        const OutputMaker& make) {
     // The dates that are kept are the ones the source had before this program read it.
-    const SourceFile source(sourcePath,
+    const SourceFile source(sourceName,
                             options.keepDates ? SourceFile::AccessTime::Keep : SourceFile::AccessTime::Update);
     if (!source.IsOpen()) {
-        // Deleted or renamed between the look above and the opening.
-        if (!FileExists(sourcePath))
+        switch (source.kind()) {
+        case SourceKind::Missing:
+        case SourceKind::Folder:  // no file there, as a folder counts
             return {ConversionOutcome::SourceMissing, {}, nullptr};
-        return Failed(Message(kTextCannotOpen, sourcePath));
+        case SourceKind::File: return Failed(Message(kTextCannotOpen, sourceName.path));
+        case SourceKind::Pipe:
+        case SourceKind::Device:
+        case SourceKind::Special:
+        case SourceKind::Link: break;
+        }
+        return Failed(SourceKindRefusal(source.kind()));
     }
     BitmapLayout layout;
     if (Message refusal = ReadBitmapLayout(source, layout); !refusal.empty())
@@ -121,6 +126,8 @@ ConversionResult JpegConverter::Encode(const std::string& sourcePath, Quality qu
     std::unique_ptr<OutputFile> output = make(source.identity());
     if (!output->refusal().empty())
         return Failed(output->refusal());
+    // Nobody may read the JPEG file who may not read its bitmap.
+    output->file().LimitAccessTo(source.status());
     const ProfileNote profile = ProfileFor(source, layout.colours, options, buffers_->profile);
     PixelRows rows(source, layout, buffers_->pixels);
 

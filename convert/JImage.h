@@ -8,6 +8,7 @@
 #include "convert/OutputFile.h"
 #include "convert/Quality.h"
 #include "platform/PathText.h"
+#include "platform/files/SourceOpening.h"
 
 #include <cstdint>
 #include <functional>
@@ -75,16 +76,18 @@ public:
     // A batch's conversion: the file is complete but keeps its temporary name in the held folder of
     // `target`, so that the batch decides the name when it hands the result on. `target` stands
     // for the file in messages until then. A source that is gone by the time it is opened counts
-    // as missing, not as a failure to open.
-    ConversionResult Write(const std::string& sourcePath, const FolderEntry& target, Quality quality,
+    // as missing, not as a failure to open; one that is no regular file is never opened, and is
+    // refused for what it is. The JPEG file is never more open than the source (see
+    // ReplacementFile::LimitAccessTo).
+    ConversionResult Write(const SourceName& source, const FolderEntry& target, Quality quality,
                            const ConversionOptions& options = {}) noexcept;
 
     // The same into the output `make` gives (the routine's own, see SingleConversion.h).
-    ConversionResult Write(const std::string& sourcePath, const OutputMaker& make, Quality quality,
+    ConversionResult Write(const SourceName& source, const OutputMaker& make, Quality quality,
                            const ConversionOptions& options = {}) noexcept;
 
 private:
-    ConversionResult Encode(const std::string& sourcePath, Quality quality, const ConversionOptions& options,
+    ConversionResult Encode(const SourceName& source, Quality quality, const ConversionOptions& options,
                             const OutputMaker& make);
 
     struct Buffers;

@@ -6,25 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-SourceFile::SourceFile(const std::string& path, AccessTime accessTime) noexcept {
-    // O_NONBLOCK only keeps a pipe from stalling the open; it is refused right after.
-    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    fd_ = -1;
-    if (accessTime == AccessTime::Keep)
-        fd_ = ::open(path.c_str(), kFlags | O_NOATIME);
-    if (fd_ < 0 && (accessTime == AccessTime::Update || errno == EPERM))
-        fd_ = ::open(path.c_str(), kFlags);
-    struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        return;
+SourceFile::SourceFile(const SourceName& source, AccessTime accessTime) noexcept {
+    try {
+        const OpenedSource opened =
+            source.Open(accessTime == AccessTime::Keep ? SourceAccessTime::Keep : SourceAccessTime::Update);
+        fd_ = opened.fd;
+        kind_ = opened.kind;
+        status_ = opened.info;
+    } catch (...) {
+        return;  // no memory for the walk through a tree's folders: not opened
     }
-    size_ = static_cast<std::uint64_t>(info.st_size);
-    identity_ = {info.st_dev, info.st_ino};
-    times_[0] = info.st_atim;
-    times_[1] = info.st_mtim;
+    if (fd_ < 0)
+        return;
+    size_ = static_cast<std::uint64_t>(status_.st_size);
+    identity_ = {status_.st_dev, status_.st_ino};
+    times_[0] = status_.st_atim;
+    times_[1] = status_.st_mtim;
 }
 
 SourceFile::~SourceFile() {

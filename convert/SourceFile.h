@@ -2,6 +2,7 @@
 #pragma once
 
 #include "convert/FileIdentity.h"
+#include "platform/files/SourceOpening.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,15 +16,19 @@ public:
     // the superuser, for anyone else it is read as with Update).
     enum class AccessTime { Update, Keep };
 
-    // Opens `path`. It stays closed (IsOpen false; the conversion says "ﾌｧｲﾙ %s は開けません") when
-    // that is not possible or when the entry is not a regular file (a pipe would block the batch,
-    // a device never ends).
-    explicit SourceFile(const std::string& path, AccessTime accessTime = AccessTime::Update) noexcept;
+    // Opens `source` once it is known to be a regular file (see SourceOpening.h). It stays closed
+    // (IsOpen false) when it is not one, or cannot be opened; kind() then says what is there.
+    explicit SourceFile(const SourceName& source, AccessTime accessTime = AccessTime::Update) noexcept;
     ~SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    // What the name led to: File for an open file, and for a file that could not be opened.
+    SourceKind kind() const { return kind_; }
+
+    // The file's permission bits and owner, so that its JPEG is never more open than it.
+    const struct stat& status() const { return status_; }
 
     // The file's length when it was opened; every read is bounded by it.
     std::uint64_t size() const { return size_; }
@@ -41,6 +46,8 @@ public:
 
 private:
     int fd_ = -1;
+    SourceKind kind_ = SourceKind::Missing;
+    struct stat status_ {};
     std::uint64_t size_ = 0;
     FileIdentity identity_;
     struct timespec times_[2] = {};  // accessed, modified

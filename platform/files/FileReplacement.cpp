@@ -1,6 +1,7 @@
 // The replacement of a file on disk: temporaries, their names and sweep, the rename, the syncs.
 #include "platform/files/FileReplacement.h"
 
+#include "platform/files/AccessLimit.h"
 #include "platform/files/InFlightTemporaries.h"
 #include "platform/files/TemporaryLock.h"
 
@@ -242,7 +243,17 @@ bool ReplacementFile::TakeOverOwnerAndMode(const std::string& target) {
         // Neither was this user's to give: the file keeps the user's own group, as a copy would.
     }
     // After the owner, which a change of owner may clear the set-id bits of.
-    return ::fchmod(fd_, replaced.st_mode & 0777) == 0;
+    tookOver_ = true;
+    if (::fchmod(fd_, replaced.st_mode & 0777) != 0)
+        return false;
+    return !limited_ || LimitAccess(fd_, accessLimit_, true);
+}
+
+void ReplacementFile::LimitAccessTo(const struct stat& source) {
+    limited_ = true;
+    accessLimit_ = source;
+    if (fd_ >= 0)
+        (void)LimitAccess(fd_, accessLimit_, tookOver_);
 }
 
 bool ReplacementFile::Sync() {

@@ -98,6 +98,10 @@ public:
     // and sticky bits never pass on. False only when the mode could not be set.
     bool TakeOverOwnerAndMode(const std::string& target);
 
+    // Keeps the file no more open than `source`, the file it is made from (see AccessLimit.h): set
+    // on the open temporary now, and again whenever it takes over a replaced file's owner and mode.
+    void LimitAccessTo(const struct stat& source);
+
     // Puts the data written so far on disk (before the rename, so a power cut soon after cannot leave
     // the target empty with the earlier file gone).
     bool Sync();
@@ -148,6 +152,9 @@ private:
     int kept_ = -1;         // the finished file, from its close until its rename or removal
     bool finished_ = true;  // renamed or removed: nothing of it is ours any more
     TemporaryLock lock_;    // on the temporary, from its creation until after its rename or removal
+    bool limited_ = false;  // accessLimit_ holds the source the file is made from
+    bool tookOver_ = false;
+    struct stat accessLimit_ {};
 };
 
 // How much of a folder a sync puts on disk.

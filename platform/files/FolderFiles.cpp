@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::optional<std::vector<std::string>> FolderFiles(const std::string& folder,
-                                                    const std::function<bool(std::string_view name)>& wanted) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// Reads the folder open at `fd`, which it closes.
+std::optional<std::vector<std::string>> ListFiles(int fd, bool followLinks,
+                                                  const std::function<bool(std::string_view name)>& wanted) {
     if (fd < 0)
         return std::nullopt;
     DIR* dir = ::fdopendir(fd);  // owns fd from here on
@@ -25,10 +27,11 @@ std::optional<std::vector<std::string>> FolderFiles(const std::string& folder,
             errno = 0;
             continue;
         }
-        bool isFile = entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK;
-        if (!isFile) {
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || (entry->d_type == DT_LNK && followLinks)) {
             struct stat info {};
-            isFile = ::fstatat(fd, entry->d_name, &info, 0) == 0 && !S_ISDIR(info.st_mode);
+            isFile = ::fstatat(fd, entry->d_name, &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISREG(info.st_mode);
         }
         if (isFile)
             names.emplace_back(name);
@@ -39,4 +42,16 @@ std::optional<std::vector<std::string>> FolderFiles(const std::string& folder,
     if (!readToEnd)
         return std::nullopt;
     return names;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> FolderFiles(const std::string& folder,
+                                                    const std::function<bool(std::string_view name)>& wanted) {
+    return ListFiles(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), true, wanted);
+}
+
+std::optional<std::vector<std::string>> FolderFilesNoLinks(int folderFd,
+                                                           const std::function<bool(std::string_view name)>& wanted) {
+    return ListFiles(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), false, wanted);
 }

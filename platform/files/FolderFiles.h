@@ -8,9 +8,14 @@
 #include <string_view>
 #include <vector>
 
-// The names of the entries of `folder` that `wanted` accepts by name and that exist and are no
-// folder (a link counts as what it leads to, as for FileExists), unsorted. Only entries whose kind
-// the listing does not tell are looked at one by one, and only once their name was accepted.
-// Nothing when the folder cannot be opened or read.
+// The names of the entries of `folder` that `wanted` accepts by name and that are regular files (a
+// link counts as what it leads to), unsorted: what a batch would take as a source. Only entries
+// whose kind the listing does not tell are looked at one by one, and only once their name was
+// accepted. Nothing when the folder cannot be opened or read.
 std::optional<std::vector<std::string>> FolderFiles(const std::string& folder,
                                                     const std::function<bool(std::string_view name)>& wanted);
+
+// The same in the folder open at `folderFd` (left open), where a link counts as nothing: inside a
+// tree whose links are not followed, a link is no source.
+std::optional<std::vector<std::string>> FolderFilesNoLinks(int folderFd,
+                                                           const std::function<bool(std::string_view name)>& wanted);

@@ -36,6 +36,7 @@ const QString kAllDone = QStringLiteral("処理は正常に終了しました。
 // A batch goes on past a missing file, and says so.
 const QString kMissing = QStringLiteral("ﾌｧｲﾙが存在しません。このﾌｧｲﾙは飛ばして、残りを続けます。");
 const QString kOnlyBitmaps = QStringLiteral("Bmp形式しか、サポートしていません。");
+const QString kIsFolder = QStringLiteral("ﾌｫﾙﾀﾞです。ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙではありません。");
 const QString kIncomplete = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟのﾃﾞｰﾀが途中で終わっています。足りない部分は黒で埋めました。");
 const QString kProfileLinked =
     QStringLiteral("ｶﾗｰﾌﾟﾛﾌｧｲﾙは別のﾌｧｲﾙにあるとされていますが、そのﾌｧｲﾙは開かず、ﾌﾟﾛﾌｧｲﾙは埋め込みませんでした。");
@@ -744,7 +745,7 @@ void tst_MainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     // Each box names its file.
     QCOMPARE(Texts(window.messages),
              QStringList({ErrorAbout(kMissing, Shown(listed[1])), ErrorAbout(kOnlyBitmaps, Shown(listed[2])),
-                          ErrorAbout(kMissing, Shown(listed[3])), ErrorAbout(kOnlyBitmaps, Shown(listed[4])),
+                          ErrorAbout(kIsFolder, Shown(listed[3])), ErrorAbout(kOnlyBitmaps, Shown(listed[4])),
                           Info(kSomeRefused)}));
     QCOMPARE(outputsWhileShown, QStringList(4, QStringLiteral("first written")));
     QVERIFY(fs::exists(dir.file("out/last.jpg")));
@@ -752,7 +753,7 @@ void tst_MainForm::batchReportsRefusedFilesAsTheyComeAndListsThem() {
     QCOMPARE(Printable(window.form.ErrorListPaths()), Printable(refused));
     // The summary offers the error list: the refused paths with their reasons, in list order.
     QCOMPARE(window.messages.messages().back().details,
-             QStringList({Detail(listed[1], kMissing), Detail(listed[2], kOnlyBitmaps), Detail(listed[3], kMissing),
+             QStringList({Detail(listed[1], kMissing), Detail(listed[2], kOnlyBitmaps), Detail(listed[3], kIsFolder),
                           Detail(listed[4], kOnlyBitmaps)}));
     for (const RecordedMessage& message : window.messages.messages())
         QCOMPARE(message.caption, message.kind == MessageKind::Error ? QStringLiteral("ｴﾗｰ") : QStringLiteral("情報"));

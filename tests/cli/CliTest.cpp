@@ -22,6 +22,7 @@ namespace {
 const std::string kMissing = "The file does not exist; it is passed over and the others go on.";
 const std::string kOnlyBitmaps = "Only the Bmp format is supported.";
 const std::string kInvalidBitmap = "The bitmap image is not valid";
+const std::string kIsFolder = "This is a folder, not a bitmap file.";
 
 // The first entry of each quantisation table in a JPEG file (luminance, then chrominance).
 std::vector<int> FirstQuantEntries(const std::vector<std::uint8_t>& file) {

@@ -36,14 +36,15 @@ TEST(Routine, ReturnsSilentlyForAQualityOutside1To100) {
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"broken.bmp", "good.bmp"}));
 }
 
-TEST(Routine, SourceThatCannotBeOpenedNamesItsPath) {
+TEST(Routine, PipeIsRefusedForWhatItIsWithoutBeingOpened) {
     TempDir dir;
-    // A pipe exists as a file but is no file the program can read (and must not wait on).
+    // A pipe exists as a file but is no file the program can read (and must not wait on, nor
+    // release a writer waiting on it by opening it).
     const std::string source = dir.file("pipe.bmp");
     ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
     const ConversionResult result = ConvertBmpToJpeg(source, dir.str(), 80);
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
-    EXPECT_EQ(result.message.In(Language::Japanese), "ﾌｧｲﾙ " + source + " は開けません");
+    EXPECT_EQ(result.message.In(Language::Japanese), "名前付きﾊﾟｲﾌﾟ(FIFO)です。ﾌｧｲﾙではないので開きません。");
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"pipe.bmp"});
 }
 
