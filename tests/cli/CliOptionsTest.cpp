@@ -108,10 +108,11 @@ TEST_F(CliConversionOptions, KeepDatesSaysSoWhereTheDestinationCannotHoldTheDate
         const std::size_t line = report.find("old.bmp");
         EXPECT_EQ(line != std::string::npos && report.find(note, line) != std::string::npos, c.noted) << report;
         const FileTimes written = TimesOf(target + "/old.jpg");
-        if (!c.noted)
+        if (!c.noted) {
             EXPECT_EQ(written.modified.tv_sec, c.times.modified.tv_sec) << ToString(written);
-        else if (c.card == TestFileSystem::VfatKernel)
+        } else if (c.card == TestFileSystem::VfatKernel) {
             EXPECT_LT(std::abs(written.modified.tv_sec - 315532800), 86400 + 2) << ToString(written);
+        }
         fs::remove(target + "/old.jpg");
     }
 }
