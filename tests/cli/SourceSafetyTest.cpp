@@ -151,6 +151,8 @@ class SourceKinds : public CliFolder {};
 // What a run is given that is no regular file is refused for what it is, and never opened: a
 // writer blocked in opening the pipe for writing is still blocked after the run (an open for
 // reading would have released it), and strace, where there is one, sees no open of any of them.
+// A folder, whatever its name, stands for the bitmaps under it: it is listed, and said to hold
+// none.
 TEST_F(SourceKinds, PipesDevicesAndFoldersNamedLikeBitmapsAreRefusedUnopened) {
     const std::string pipe = dir.file("pipe.bmp");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -176,11 +178,12 @@ TEST_F(SourceKinds, PipesDevicesAndFoldersNamedLikeBitmapsAreRefusedUnopened) {
     const struct {
         const char* name;
         const char* line;
+        bool listed;  // a folder is opened to be listed, and nothing else is
     } cases[] = {
-        {"pipe.bmp", "This is a named pipe (FIFO), not a file; it is not opened."},
-        {"null.bmp", "This is a device, not a file; it is not opened."},
-        {"zero.bmp", "This is a device, not a file; it is not opened."},
-        {"x.bmp", "This is a folder, not a bitmap file."},
+        {"pipe.bmp", "This is a named pipe (FIFO), not a file; it is not opened.", false},
+        {"null.bmp", "This is a device, not a file; it is not opened.", false},
+        {"zero.bmp", "This is a device, not a file; it is not opened.", false},
+        {"x.bmp", "The folder holds no Bmp files.", true},
     };
     std::vector<std::string> args = {"-o", out};
     for (const auto& c : cases)
@@ -208,8 +211,17 @@ TEST_F(SourceKinds, PipesDevicesAndFoldersNamedLikeBitmapsAreRefusedUnopened) {
     ASSERT_NE(std::system((command + " 2>/dev/null").c_str()), -1);
     const std::string trace = ReadFile(dir.file("trace"));
     ASSERT_NE(trace.find("good.bmp"), std::string::npos) << "strace saw no open at all:\n" << trace;
-    for (const auto& c : cases)
-        EXPECT_EQ(trace.find(std::string(c.name) + "\""), std::string::npos) << c.name << " was opened:\n" << trace;
+    const auto count = [&trace](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = trace.find(what); at != std::string::npos; at = trace.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const auto& c : cases) {
+        const std::size_t opens = count(std::string(c.name) + "\"");
+        const std::size_t listings = count(std::string(c.name) + "\", O_RDONLY|O_NONBLOCK|O_CLOEXEC|O_DIRECTORY");
+        EXPECT_EQ(opens, c.listed ? listings : 0) << c.name << " was opened other than as a folder to list:\n" << trace;
+    }
 }
 
 }  // namespace
