@@ -16,9 +16,16 @@ WORK=$E2E_TMP/work
 mkdir -p "$WORK"
 convert -size 32x24 xc:red "bmp3:$WORK/red.bmp"
 convert -size 32x24 xc:blue "bmp3:$WORK/blue.bmp"
+# Bitmaps of 8000x8000 pixels with one byte of data each (the rest black): a tenth of a second's
+# work apiece, so the batch of 300 still runs when the signal comes however fast the machine,
+# while a file being converted when it comes ends well within the second.
+write_slow_bitmap() {
+    printf 'BM\x36\xb0\x71\x0b\0\0\0\0\x36\0\0\0' >"$1"
+    printf '\x28\0\0\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x18\0\0\0\0\0\0\xb0\x71\x0b\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\0' >>"$1"
+}
 large=()
 for i in $(seq 100 399); do
-    write_large_bitmap "$WORK/p$i.bmp"
+    write_slow_bitmap "$WORK/p$i.bmp"
     large+=("p$i.bmp")
 done
 
