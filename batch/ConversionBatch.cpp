@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -54,6 +55,37 @@ void ConversionBatch::TakeName(TargetNamer& namer, const Naming& naming, const s
     // A name that no other file can take need not be remembered.
     if (naming.mayMeet)
         namer.Take(naming.ownName, name);
+}
+
+// What every name a file of `naming`'s own name may be given shares with the names of the files
+// it may meet ("NAME (2) (3).jpg" is "NAME"'s as much as "NAME (2)"'s): its own name without
+// ".jpg" and without any number after it, as the namer tells names apart.
+std::string ConversionBatch::RootKey(const Naming& naming) const {
+    std::string root = naming.ownName.substr(0, naming.ownName.size() >= 4 ? naming.ownName.size() - 4 : 0);
+    for (;;) {
+        const std::size_t open = root.rfind(" (");
+        if (open == std::string::npos || root.size() < open + 4 || root.back() != ')')
+            break;
+        const std::string_view digits(root.data() + open + 2, root.size() - open - 3);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            break;
+        root.resize(open);
+    }
+    return namer_->Key(root);
+}
+
+// Under the delivery lock, as a file is taken: whether its output is certain to be a kept file
+// already there, so that its bitmap need not be read. Only a name that is final now can tell: one
+// no earlier file still in flight may take (those handed on have taken theirs).
+bool ConversionBatch::KeptBeforeOpening(const Naming& naming) {
+    if (request_.existing != ExistingTargets::Skip)
+        return false;
+    if (naming.mayMeet) {
+        const auto pending = pendingRoots_.find(RootKey(naming));
+        if (pending != pendingRoots_.end() && pending->second > 0)
+            return false;
+    }
+    return placement_->Exists(CandidateName(*namer_, naming));
 }
 
 TargetPlace OwnTargetName(const std::string& source) {
@@ -190,6 +222,12 @@ std::optional<std::pair<std::size_t, ConversionBatch::PlannedFile>> ConversionBa
         std::lock_guard lock(deliveryMutex_);  // the written outputs are recorded under it
         file = Look(std::move(*source));
     }
+    if (file.refusal.empty() && !file.repeat) {
+        std::lock_guard lock(deliveryMutex_);
+        file.keptEarly = KeptBeforeOpening(file.naming);
+        if (file.naming.mayMeet)
+            ++pendingRoots_[RootKey(file.naming)];
+    }
     ++nextToTake_;
     return std::pair{index, std::move(file)};
 }
@@ -249,6 +287,12 @@ ConversionBatch::Finished ConversionBatch::ConvertOne(std::size_t index, Planned
         return finished;
     }
     finished.naming = std::move(file.naming);
+    finished.named = finished.naming.mayMeet;
+    if (file.keptEarly) {
+        finished.keptEarly = true;
+        result.status = FileStatus::Skipped;
+        return finished;
+    }
     FolderEntry target;
     if (!placement_->Prepare(finished.naming.ownName, target, result.message)) {
         result.status = FileStatus::Failed;
@@ -271,7 +315,7 @@ void ConversionBatch::GiveName(Finished& finished) {
     FileResult& result = finished.result;
     const Naming& naming = finished.naming;
     const std::string name = CandidateName(*namer_, naming);
-    Placement placement = Placement::New;
+    Placement placement = finished.keptEarly ? Placement::KeptExisting : Placement::New;
     if (finished.converted.output) {
         PlacementRules rules;
         rules.keepExisting = request_.existing == ExistingTargets::Skip;
@@ -308,8 +352,13 @@ void ConversionBatch::Deliver(Finished finished) {
     // taken in order, so every file before a finished one has at least been started.
     for (; !finished_.empty() && finished_.front(); ++nextToDeliver_) {
         Finished& ready = *finished_.front();
-        if (ready.result.Written())
+        if (ready.result.Written() || ready.keptEarly)
             GiveName(ready);
+        if (ready.named) {
+            const auto pending = pendingRoots_.find(RootKey(ready.naming));
+            if (--pending->second == 0)
+                pendingRoots_.erase(pending);
+        }
         ready.converted.output.reset();  // a temporary file that was not placed goes now
         const FileResult& result = ready.result;
         switch (result.status) {

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What becomes of a file of the name a converted file is to take.
@@ -155,17 +156,22 @@ private:
         Message refusal;      // the message of a refused file
         bool repeat = false;  // the same file as an earlier entry
         Naming naming;
+        bool keptEarly = false;  // its final name is known to be taken and kept: never opened
     };
 
     // A file done by its worker, waiting for the files before it.
     struct Finished {
         FileResult result;
         Naming naming;
+        bool keptEarly = false;
+        bool named = false;          // its name is remembered among those still to be given (pendingRoots_)
         ConversionResult converted;  // for a conversion: what the engine said, the file under its temporary name
     };
 
     static std::string CandidateName(TargetNamer& namer, const Naming& naming);
     static void TakeName(TargetNamer& namer, const Naming& naming, const std::string& name);
+    std::string RootKey(const Naming& naming) const;
+    bool KeptBeforeOpening(const Naming& naming);
     PlannedFile Look(std::string source);
     std::optional<std::pair<std::size_t, PlannedFile>> Take();
     Finished ConvertOne(std::size_t index, PlannedFile file, JpegConverter& converter);
@@ -204,5 +210,9 @@ private:
     std::condition_variable delivered_;
     std::deque<std::optional<Finished>> finished_;  // from nextToDeliver_ on, waiting for the files before them
     std::size_t nextToDeliver_ = 0;
+    // For each family of names ("NAME.jpg", "NAME (2).jpg", ...), how many files that may take one
+    // were taken and not yet handed on: a file's name is settled before it is converted only when
+    // none of them is in flight before it.
+    std::unordered_map<std::string, std::size_t> pendingRoots_;
     BatchSummary summary_;
 };

@@ -219,6 +219,65 @@ TEST(ConversionBatch, ResultsArriveInListOrderOneAtATime) {
     }
 }
 
+// A file whose output is kept is passed over before its bitmap is read, once the name it would get
+// is final; the names, numbered ones included, and the report are those of a run that converts.
+TEST(ConversionBatch, KeptOutputsAreKnownBeforeTheirBitmapsAreRead) {
+    for (unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(workers);
+        TempDir dir;
+        fs::create_directory(dir.file("out"));
+        fs::create_directory(dir.file("sub"));
+        std::vector<std::string> sources;
+        // "a (2).bmp" meets the second "a.bmp"'s numbered name and is numbered after it.
+        for (const char* name : {"a.bmp", "sub/a.bmp", "a (2).bmp", "b.bmp", "sub/A.bmp", "c.bmp"}) {
+            sources.push_back(dir.file(name));
+            bmp::WritePatternBitmap(sources.back(), 16, 8);
+        }
+        std::atomic<int> conversions{0};
+        const auto run = [&](ExistingTargets existing) {
+            Recorder recorder;
+            BatchRequest request{sources, dir.file("out"), Quality(), workers};
+            request.existing = existing;
+            ConversionBatch batch(
+                std::move(request), recorder,
+                [&](JpegConverter& converter, const std::string& source, const FolderEntry& target, Quality quality) {
+                    ++conversions;
+                    return converter.Write(source, target, quality);
+                });
+            const BatchSummary summary = batch.Run();
+            return std::pair{Describe(recorder.results), summary};
+        };
+        const auto fresh = run(ExistingTargets::Replace).first;
+        ASSERT_EQ(fresh,
+                  (std::vector<std::string>{"0 a.bmp -> a.jpg: converted", "1 a.bmp -> a (2).jpg: converted",
+                                            "2 a (2).bmp -> a (2) (2).jpg: converted", "3 b.bmp -> b.jpg: converted",
+                                            "4 A.bmp -> A.jpg: converted", "5 c.bmp -> c.jpg: converted"}));
+        std::vector<std::string> kept;
+        for (const std::string& line : fresh)
+            kept.push_back(line.substr(0, line.find(':')) + ": skipped");
+
+        conversions = 0;
+        const auto [rerun, summary] = run(ExistingTargets::Skip);
+        EXPECT_EQ(rerun, kept);
+        EXPECT_EQ(summary.skipped, sources.size());
+        EXPECT_TRUE(summary.AllConverted());
+        EXPECT_EQ(conversions.load(), 0);
+
+        // With the first output gone, the first file is converted again; the others keep theirs,
+        // under the same names, though "a (2).jpg" depends on the first being written.
+        fs::remove(dir.file("out/a.jpg"));
+        conversions = 0;
+        kept[0] = fresh[0];
+        EXPECT_EQ(run(ExistingTargets::Skip).first, kept);
+        // One worker hands the first file on before taking the next, so no other is read; more
+        // workers may read the second while the first is in flight, and keep the old file all the same.
+        if (workers == 1)
+            EXPECT_EQ(conversions.load(), 1);
+        else
+            EXPECT_GE(conversions.load(), 1);
+    }
+}
+
 // A batch is handed a Quality, and a number outside 1 to 100 never becomes one.
 TEST(ConversionBatch, RefusesAQualityNoFrontEndOffers) {
     static_assert(!std::is_constructible_v<Quality, unsigned>, "a quality is only made by checking a number");
