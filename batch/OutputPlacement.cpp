@@ -30,15 +30,16 @@ FileIdentity IdentityOf(int folderFd, const std::string& name) {
     return {info.st_dev, info.st_ino};
 }
 
-PlacementResult Refuse(OutputFile& file, const Text& text, const std::string& path) {
+PlacementResult Refuse(OutputFile& file, const Text& text, const std::string& path, int error = 0) {
     file.file().Discard();
-    return {Placement::Refused, Message(text, path), {}};
+    return {Placement::Refused, Message(text, path).Because(error), {}};
 }
 
 }  // namespace
 
 OutputPlacement::OutputPlacement(std::string destination, std::size_t recentFolders)
-    : destination_(std::move(destination)), root_(HeldFolder::Open(destination_)), recentLimit_(recentFolders) {
+    : destination_(std::move(destination)), root_(HeldFolder::Open(destination_)), rootError_(root_ ? 0 : errno),
+      recentLimit_(recentFolders) {
 }
 
 std::string OutputPlacement::ShownPath(const std::string& name) const {
@@ -64,7 +65,7 @@ std::shared_ptr<const HeldFolder> OutputPlacement::Folder(const std::string& fol
         walked += walked.empty() ? part : "/" + part;
         folder = folder->Enter(part, create);
         if (!folder) {
-            refusal = Message(kTextDestinationNotCreated, ShownPath(walked));
+            refusal = Message(kTextDestinationNotCreated, ShownPath(walked)).Because(errno);
             return nullptr;
         }
     }
@@ -82,7 +83,7 @@ std::shared_ptr<const HeldFolder> OutputPlacement::Folder(const std::string& fol
 bool OutputPlacement::Prepare(const std::string& name, FolderEntry& target, Message& refusal) {
     if (!root_) {
         // As the routine says it of a destination that is not there.
-        refusal = Message(kTextCannotCreate, ShownPath(name));
+        refusal = Message(kTextCannotCreate, ShownPath(name)).Because(rootError_);
         return false;
     }
     target.folder = Folder(ExtractFilePath(name), true, refusal);
@@ -114,12 +115,12 @@ PlacementResult OutputPlacement::Place(OutputFile& output, const std::string& na
             case Renamed::Taken: return {Placement::KeptExisting, {}, {}};
             case Renamed::Failed: break;
             }
-            return {Placement::Refused, Message(kTextCannotCreate, shown), {}};
+            return {Placement::Refused, Message(kTextCannotCreate, shown).Because(errno), {}};
         }
         struct stat existing {};
         const bool replacing = ::fstatat(folder, leaf.c_str(), &existing, 0) == 0;
         if (!replacing && errno != ENOENT)
-            return Refuse(output, kTextCannotCreate, shown);
+            return Refuse(output, kTextCannotCreate, shown, errno);
         if (replacing) {
             const FileIdentity there{existing.st_dev, existing.st_ino};
             if (there == output.source() || (rules.isProtected && rules.isProtected(there)))
@@ -129,14 +130,14 @@ PlacementResult OutputPlacement::Place(OutputFile& output, const std::string& na
             // The replaced file's owner and mode pass on, and its data reaches the disk before the
             // name does: a power cut soon after cannot leave the name empty, the earlier file gone.
             if (!file.Reopen())
-                return Refuse(output, kTextCannotWrite, shown);
+                return Refuse(output, kTextCannotWrite, shown, errno);
             (void)file.TakeOverOwnerAndMode(leaf);
             const bool synced = file.Sync();
             if (!file.Close() || !synced)
-                return Refuse(output, kTextCannotWrite, shown);
+                return Refuse(output, kTextCannotWrite, shown, errno);
         }
         if (file.RenameOver(leaf) != Renamed::Done)
-            return {Placement::Refused, Message(kTextCannotCreate, shown), {}};
+            return {Placement::Refused, Message(kTextCannotCreate, shown).Because(errno), {}};
         return {replacing ? Placement::Replaced : Placement::New, {}, IdentityOf(folder, leaf)};
     } catch (...) {
         return Refuse(output, kTextCannotCreate, shown);

@@ -79,6 +79,7 @@ private:
 
     std::string destination_;
     std::shared_ptr<const HeldFolder> root_;
+    int rootError_ = 0;  // why the destination could not be opened
 
     // The folders entered lately, so a batch into one folder does not walk its path per file; a
     // file on its way holds its own folder besides. Bounded: a tree of many folders keeps few

@@ -30,6 +30,9 @@ inline constexpr Text kTextCannotWrite{"ﾌｧｲﾙ %s に書き込めません
 inline constexpr const char* kMessageCannotWrite = kTextCannotWrite.japanese;
 inline constexpr Text kTextJpegError{"JPEG ｴﾗｰ #%d", "JPEG error #%d"};
 inline constexpr const char* kMessageJpegError = kTextJpegError.japanese;
+// What a JPEG error a user can meet means, after it.
+inline constexpr Text kTextJpegTooBig{"画像が大きすぎます。JPEG は一辺 65500 ﾋﾟｸｾﾙまでです",
+                                      "the picture is too large for JPEG, which allows at most 65500 pixels a side"};
 // The memory for a file's working buffers could not be had: that file fails, the others go on.
 inline constexpr Text kTextOutOfMemory{"ﾒﾓﾘが足りません", "Out of memory"};
 // A picture whose working memory (the size its header claims) exceeds all that the run's

@@ -16,6 +16,9 @@
 #include <climits>
 #include <new>
 #include <vector>
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
 #include <sys/stat.h>
 
 namespace {
@@ -31,13 +34,25 @@ ConversionResult Failed(Message message) {
     return {ConversionOutcome::Failed, std::move(message), nullptr};
 }
 
+// libjpeg's code, with what it means for the codes a user can meet: the others tell of a fault
+// of the program, and their number is what a report needs.
+Message JpegErrorMessage(int code) {
+    const Message message(kTextJpegError, std::to_string(code));
+    switch (code) {
+    case JERR_IMAGE_TOO_BIG: return message.Noting(kTextJpegTooBig);
+    case JERR_OUT_OF_MEMORY: return message.Noting(kTextOutOfMemory);
+    default: return message;
+    }
+}
+
 // The writer's report (libjpeg's frame gives a plain value) as the file's result.
 ConversionResult EncoderResult(const JpegResult& written, const PixelRows& rows, const OutputFile& output) {
     switch (written.outcome) {
     case JpegOutcome::Written: break;
-    case JpegOutcome::EncoderError: return Failed(Message(kTextJpegError, std::to_string(written.messageCode)));
+    case JpegOutcome::EncoderError: return Failed(JpegErrorMessage(written.messageCode));
     case JpegOutcome::RowsFailed: return Failed(rows.Failure());
-    case JpegOutcome::WriteFailed: return Failed(Message(kTextCannotWrite, output.shownPath()));
+    case JpegOutcome::WriteFailed:
+        return Failed(Message(kTextCannotWrite, output.shownPath()).Because(written.writeErrno));
     }
     return {rows.Incomplete() ? ConversionOutcome::ConvertedIncomplete : ConversionOutcome::Converted, {}, nullptr};
 }

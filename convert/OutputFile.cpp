@@ -13,7 +13,7 @@ OutputFile::OutputFile(const std::string& destination, const std::string& name, 
     target_.folder = HeldFolder::Open(destination);
     target_.name = name;
     if (!target_.folder) {
-        refusal_ = Message(kTextCannotCreate, PathInFolder(destination, name));
+        refusal_ = Message(kTextCannotCreate, PathInFolder(destination, name)).Because(errno);
         return;
     }
     const int folder = target_.folderFd();
@@ -22,7 +22,7 @@ OutputFile::OutputFile(const std::string& destination, const std::string& name, 
     replacing_ = replacing;
     // A name that is too long or runs through a non-folder fails here too, before any work.
     if (!replacing && errno != ENOENT) {
-        Refuse(kTextCannotCreate);
+        Refuse(kTextCannotCreate, errno);
         return;
     }
     if (replacing && FileIdentity{existing.st_dev, existing.st_ino} == source) {
@@ -47,21 +47,22 @@ OutputFile::OutputFile(FolderEntry target, const FileIdentity& source)
 void OutputFile::OpenTemporary() {
     RemoveStaleTemporariesNowAndThen(target_.folderFd(), TemporaryNaming::Hidden());
     if (!file_.Create(target_.folderFd(), TemporaryNaming::Hidden()))
-        Refuse(kTextCannotCreate);
+        Refuse(kTextCannotCreate, errno);
 }
 
 Message OutputFile::Finish() {
     if (placedLater_)
-        return file_.Close() ? Message() : Message(kTextCannotWrite, shownPath());
+        return file_.Close() ? Message() : Message(kTextCannotWrite, shownPath()).Because(errno);
     // The data of a replacement reaches the disk before the name does: otherwise a power cut soon
     // after the rename can leave the target empty, the earlier file gone and the new one never
     // written. A new name loses nothing that was there; its sync is the caller's.
     const bool synced = !replacing_ || file_.Sync();
     if (!file_.Close() || !synced) {
+        const int error = errno;
         file_.Discard();
-        return Message(kTextCannotWrite, shownPath());
+        return Message(kTextCannotWrite, shownPath()).Because(error);
     }
     if (file_.RenameOver(target_.name) != Renamed::Done)
-        return Message(kTextCannotCreate, shownPath());
+        return Message(kTextCannotCreate, shownPath()).Because(errno);
     return {};
 }

@@ -50,7 +50,7 @@ public:
     const FileIdentity& source() const { return source_; }
 
 private:
-    void Refuse(const Text& text) { refusal_ = Message(text, shownPath()); }
+    void Refuse(const Text& text, int error = 0) { refusal_ = Message(text, shownPath()).Because(error); }
     void OpenTemporary();
 
     FolderEntry target_;

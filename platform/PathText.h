@@ -14,6 +14,10 @@ std::string WithValue(const std::string& format, std::string_view placeholder, c
 // `format` with its "%s" replaced by `path`.
 std::string WithPath(const std::string& format, const std::string& path);
 
+// The C library's words for the errno value `error` in `language` (as `strerror` gives them under
+// that language's locale), whatever the process's own locale is.
+std::string SystemReason(int error, Language language);
+
 // `format` with its "%d" replaced by `code` in decimal.
 std::string WithCode(const std::string& format, int code);
 
@@ -35,9 +39,21 @@ public:
     // The program's own wording, the Japanese, which the window shows.
     operator std::string() const { return In(Language::Japanese); }
 
-    bool operator==(const Message& other) const { return Is(other.text_) && value_ == other.value_; }
+    // This message followed by what it means (`note`, for a library's code) and by the system's
+    // reason (`error`, an errno value; 0 for none), each in the language the message is shown in:
+    // the program's text alone cannot tell a full disk from a read-only one.
+    Message Noting(const Text& note) const;
+    Message Because(int error) const;
+    int reason() const { return reason_; }
+
+    bool operator==(const Message& other) const {
+        return Is(other.text_) && value_ == other.value_ && reason_ == other.reason_ &&
+               (note_ == nullptr) == (other.note_ == nullptr) && (note_ == nullptr || Message(*note_).Is(*other.note_));
+    }
 
 private:
     Text text_{nullptr, nullptr};
     std::string value_;
+    const Text* note_ = nullptr;  // a catalogue's text: it lives as long as the program
+    int reason_ = 0;
 };

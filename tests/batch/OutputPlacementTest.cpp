@@ -183,7 +183,8 @@ TEST(OutputPlacement, AMissingDestinationRefusesEveryTargetByItsPath) {
     FolderEntry target;
     Message refusal;
     EXPECT_FALSE(placement.Prepare("a/p.jpg", target, refusal));
-    EXPECT_EQ(refusal.In(Language::Japanese), "ﾌｧｲﾙ " + dir.file("none/a/p.jpg") + " を作成できません");
+    EXPECT_EQ(refusal.In(Language::English),
+              "Cannot create the file " + dir.file("none/a/p.jpg") + ": No such file or directory");
     EXPECT_FALSE(placement.Exists("p.jpg"));
 }
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <fcntl.h>
 #include <csignal>
 #include <filesystem>
@@ -72,8 +74,9 @@ TEST_F(CliPlacement, LinksPlantedInASharedTreeLeadNowhere) {
                                               archive + "/2021/scan.bmp"};
     const CliResult run = RunCli({"-o", out, "--keep-tree", archive, sources[0], sources[1], sources[2]});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, sources[0] + ": The destination folder " + out + "/2019 cannot be created.\n" + sources[1] +
-                           ": The destination folder " + out + "/2020 cannot be created.\n");
+    EXPECT_EQ(run.err, sources[0] + ": The destination folder " + out + "/2019 cannot be created: Not a directory.\n" +
+                           sources[1] + ": The destination folder " + out +
+                           "/2020 cannot be created: Not a directory.\n");
     EXPECT_EQ(bmp::ReadFile(victim + "/scan.jpg"), kEarlierFile);
     EXPECT_EQ(FolderEntries(victim), std::vector<std::string>{"scan.jpg"});
     EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{});
@@ -286,7 +289,8 @@ TEST_F(CliPlacement, ATemporaryTakenOverWhileItWaitsFailsAlone) {
         } else {
             ASSERT_EQ(swapped, 0);
             EXPECT_EQ(WEXITSTATUS(status), 1);
-            EXPECT_EQ(ReadFile(errors), slowLine + scan + ": Cannot create the file " + shownScan + "\n");
+            EXPECT_EQ(ReadFile(errors),
+                      slowLine + scan + ": Cannot create the file " + shownScan + ": No such file or directory\n");
             struct stat there {};
             if (c.earlier) {
                 EXPECT_EQ(bmp::ReadFile(shownScan), kEarlierFile);
@@ -306,3 +310,78 @@ TEST_F(CliPlacement, ATemporaryTakenOverWhileItWaitsFailsAlone) {
 }
 
 }  // namespace
+
+// A file that cannot be written says why, as the system put it, in the user's language: the
+// program's text alone reads the same for a full disk, a read-only one and a missing folder.
+TEST_F(CliPlacement, AFailedFileSaysWhyInTheUsersLanguage) {
+    std::string whyNot;
+    const auto mount = TestMount::Make(TestFileSystem::Tmpfs, whyNot);
+    if (!mount)
+        GTEST_SKIP() << whyNot;
+    const std::string source = dir.file("p.bmp");
+    bmp::WritePatternBitmap(source, 300, 200);
+    const std::string wide = dir.file("wide.bmp");
+    bmp::WritePatternBitmap(wide, 65501, 1);
+    const std::string target = mount->path() + "/p.jpg";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string file, destination, english, japanese;
+        std::vector<std::string> options = {};
+    };
+    bool readOnlyMounted = false;
+    struct Unmount {
+        const bool& mounted;
+        std::string at;
+        ~Unmount() {
+            if (mounted)
+                (void)std::system(("umount " + at).c_str());
+        }
+    } unmount{readOnlyMounted, out + "/sub"};
+    const Case cases[] = {
+        {"Full",
+         [&] {
+             // Every block taken: the JPEG's data has nowhere to go.
+             std::ofstream filler(mount->path() + "/filler", std::ios::binary);
+             const std::string block(65536, 'x');
+             while (filler.write(block.data(), block.size()))
+                 ;
+         },
+         source, mount->path(), "Cannot write to the file " + target + ": No space left on device",
+         "ﾌｧｲﾙ " + target + " に書き込めません: デバイスに空き領域がありません"},
+        {"ReadOnly",
+         [&] {
+             // The destination can be written to; the folder the file goes into is a read-only
+             // view of another.
+             fs::create_directories(dir.file("tree/sub"));
+             fs::copy_file(source, dir.file("tree/sub/p.bmp"));
+             fs::create_directories(out + "/sub");
+             fs::create_directory(dir.file("empty"));
+             readOnlyMounted = std::system(("mount --bind " + dir.file("empty") + " " + out +
+                                            "/sub && mount -o remount,bind,ro " + out + "/sub")
+                                               .c_str()) == 0;
+             ASSERT_TRUE(readOnlyMounted);
+         },
+         dir.file("tree/sub/p.bmp"),
+         out,
+         "Cannot create the file " + out + "/sub/p.jpg: Read-only file system",
+         "ﾌｧｲﾙ " + out + "/sub/p.jpg を作成できません: 読み込み専用ファイルシステムです",
+         {"--keep-tree", dir.file("tree")}},
+        {"TooWideForJpeg", [] {}, wide, out,
+         "JPEG error #41"
+         ": the picture is too large for JPEG, which allows at most 65500 pixels a side",
+         "JPEG ｴﾗｰ #41: 画像が大きすぎます。JPEG は一辺 65500 ﾋﾟｸｾﾙまでです"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", c.destination, c.file});
+        const CliResult english = RunCli(args);
+        EXPECT_EQ(english.exitCode, 1);
+        EXPECT_EQ(english.err, c.file + ": " + c.english + "\n");
+        const CliResult japanese = RunCliUnder("ja_JP.UTF-8", args, "");
+        EXPECT_EQ(japanese.exitCode, 1);
+        EXPECT_EQ(japanese.err, c.file + ": " + c.japanese + "\n");
+    }
+}

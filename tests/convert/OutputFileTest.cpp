@@ -4,12 +4,14 @@
 #include "tests/support/gtest/ConvertFixture.h"
 
 #include "convert/SingleConversion.h"
+#include "platform/PathText.h"
 #include "tests/support/TestSupport.h"
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -93,6 +95,7 @@ TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
         const char* name;
         std::function<std::string(const TempDir&)> prepare;  // returns the destination
         std::string sourceName;
+        int reason = 0;  // the system's, when it gave one
     };
     const std::string longName(252, 'n');  // fits as the source, not with ".jpg" appended
     const Case cases[] = {
@@ -103,7 +106,7 @@ TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
              return d.file("out");
          },
          "p.bmp"},
-        {"MissingFolder", [](const TempDir& d) { return d.file("out/not/there"); }, "p.bmp"},
+        {"MissingFolder", [](const TempDir& d) { return d.file("out/not/there"); }, "p.bmp", ENOENT},
         {"FolderOfThatName",
          [](const TempDir& d) {
              std::filesystem::create_directory(d.file("out/p.jpg"));
@@ -115,8 +118,8 @@ TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
              bmp::WriteFile(d.file("out/file"), kEarlierFile);
              return d.file("out/file");
          },
-         "p.bmp"},
-        {"NameTooLong", [](const TempDir& d) { return d.file("out"); }, longName},
+         "p.bmp", ENOTDIR},
+        {"NameTooLong", [](const TempDir& d) { return d.file("out"); }, longName, ENAMETOOLONG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +131,8 @@ TEST(OutputFile, TargetsThatCannotBeCreatedAreRefusedWithTheirPath) {
         bmp::WritePatternBitmap(source, 8, 8);
 
         EXPECT_EQ(ErrorOf(ConvertBmpToJpeg(source, destination, 80)),
-                  "ﾌｧｲﾙ " + JpegOutputPath(source, destination) + " を作成できません");
+                  "ﾌｧｲﾙ " + JpegOutputPath(source, destination) + " を作成できません" +
+                      (c.reason ? ": " + SystemReason(c.reason, Language::Japanese) : ""));
         EXPECT_EQ(FolderEntries(dir.file("out")), before);
         if (std::string(c.name) == "ReadOnlyFile") {
             EXPECT_EQ(bmp::ReadFile(dir.file("out/p.jpg")), kEarlierFile);
@@ -282,7 +286,8 @@ TEST(EncoderLimits, A65500PixelWidePictureConverts) {
 }
 
 TEST(EncoderLimits, LargerPicturesFailWithTheEncodersCodeAndLeaveNothing) {
-    const std::string tooBig = "JPEG ｴﾗｰ #" + std::to_string(JERR_IMAGE_TOO_BIG);
+    const std::string tooBig =
+        "JPEG ｴﾗｰ #" + std::to_string(JERR_IMAGE_TOO_BIG) + ": 画像が大きすぎます。JPEG は一辺 65500 ﾋﾟｸｾﾙまでです";
     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
         {"Width65501", Claiming(65501, 1)},
         {"Height65501", Claiming(1, 65501)},
@@ -320,7 +325,8 @@ TEST(OutputFile, AWriteThatFailsPartWayLeavesNothingBehind) {
         bmp::WriteFile(dir.file("p.jpg"), kEarlierFile);
         const std::string report =
             InChild(RLIMIT_FSIZE, limit, [&] { return Report(ConvertBmpToJpeg(dir.file("p.bmp"), dir.str(), 100)); });
-        EXPECT_EQ(report, "failed: ﾌｧｲﾙ " + dir.str() + "/p.jpg に書き込めません");
+        EXPECT_EQ(report,
+                  "failed: ﾌｧｲﾙ " + dir.str() + "/p.jpg に書き込めません: " + SystemReason(EFBIG, Language::Japanese));
         EXPECT_EQ(bmp::ReadFile(dir.file("p.jpg")), kEarlierFile);
         EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string>{"p.bmp", "p.jpg"}));
     }
