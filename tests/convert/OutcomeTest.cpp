@@ -91,7 +91,8 @@ TEST(Outcome, NothingWrittenSaysWhy) {
     EXPECT_EQ(bad.message.In(Language::Japanese), "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
     const ConversionResult noFolder = ConvertTo(converter, dir.file("good.bmp"), dir.file("none/out.jpg"), 80);
     EXPECT_EQ(noFolder.outcome, ConversionOutcome::Failed);
-    EXPECT_EQ(noFolder.message.In(Language::Japanese), "ﾌｧｲﾙ " + dir.file("none/out.jpg") + " を作成できません");
+    EXPECT_EQ(noFolder.message.In(Language::English),
+              "Cannot create the file " + dir.file("none/out.jpg") + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(out));
 
     // The same converter goes on converting after all of that.

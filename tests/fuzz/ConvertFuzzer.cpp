@@ -98,7 +98,7 @@ Outcome Run(const std::string& source, const std::string& target, const Conversi
     outcome.error = result.message.In(Language::Japanese);
     outcome.profile = result.profile;
     if (result.message.Is(kTextJpegError)) {
-        if (!(result.message == Message(kTextJpegError, std::to_string(JERR_IMAGE_TOO_BIG))))
+        if (!(result.message == Message(kTextJpegError, std::to_string(JERR_IMAGE_TOO_BIG)).Noting(kTextJpegTooBig)))
             Finding("encoder error other than a refused size: " + outcome.error);
     } else if (!result.message.empty() && outcome.error != kMessageStreamRead &&
                outcome.error != kMessageInvalidBitmap && outcome.error != kMessageTooShortForBitmap) {
