@@ -17,6 +17,9 @@ inline constexpr const char* kSkipButton = "ｽｷｯﾌﾟ";
 inline constexpr const char* kCreateButton = "作成";
 inline constexpr const char* kCancelButton = "ｷｬﾝｾﾙ";
 
+// The name screen readers give the list of a batch's details.
+inline constexpr const char* kDetailsName = "詳細";
+
 // The picture's size under the open dialog's preview: width and height in pixels.
 inline constexpr const char* kPreviewSize = "(%1 x %2)";
 
