@@ -16,6 +16,7 @@
 #include "platform/files/FolderBitmaps.h"
 #include "platform/files/LongFileName.h"
 #include "platform/files/Paths.h"
+#include "platform/qt/AccessibleParts.h"
 #include "platform/qt/FileDrops.h"
 #include "platform/qt/HandlerGuard.h"
 #include "platform/qt/PathText.h"
@@ -93,6 +94,11 @@ void TMainForm::SetUpControls() {
         FitLabelToText(*label);
     ShowFocusOnFrame(*FileListBoxScroll);
     NameControlsAfterTheirLabels(*this);
+    // A window of its own to screen readers, where a plain widget would be a filler; its quality
+    // is one item, its number named with the sign that stands beside it.
+    SetAccessibleRole(*this, QAccessible::Window);
+    KeepFromScreenReaders(*Label2);
+    TrackBarPositionLabel->setAccessibleName(TrackBarPositionLabel->text() + QLatin1Char(' ') + Label2->text());
     TellEntryCount(*FileListBoxScroll);
 }
 
@@ -337,6 +343,7 @@ void TMainForm::TrackBarChange(QObject*) {
     FitLabelToText(*TrackBarPositionLabel);
     // Read with the track bar as the window shows it beside it: "80%".
     TrackBar->setAccessibleDescription(TrackBarPositionLabel->text() + Label2->text());
+    TrackBarPositionLabel->setAccessibleName(TrackBarPositionLabel->text() + QLatin1Char(' ') + Label2->text());
 }
 
 void TMainForm::UpdateButtons() {

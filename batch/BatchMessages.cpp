@@ -5,6 +5,9 @@
 #include "platform/PathText.h"
 #include "platform/files/Paths.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const Text* ProfileText(ProfileNote note) {
@@ -58,12 +61,18 @@ std::string OutcomeText(const FileResult& result, ReplacedFiles replaced, Langua
 }
 
 std::vector<BatchCount> BatchCounts(const BatchSummary& summary) {
-    std::vector<BatchCount> counts = {{kCountConverted, summary.converted},
-                                      {kCountRenamed, summary.renamed},
-                                      {kCountSkipped, summary.skipped},
-                                      {kCountReplaced, summary.replaced},
-                                      {kCountFailed, summary.refused + summary.failed}};
-    if (summary.repeats > 0)
-        counts.push_back({kCountRepeats, summary.repeats});
+    // A file written over another under a numbered name counts as a replacement: that a file
+    // the user had is gone matters more than the name the new one got.
+    const std::size_t renamed = summary.renamed - summary.renamedAndReplaced;
+    const std::vector<BatchCount> all = {{kCountConverted, summary.converted - renamed - summary.replaced},
+                                         {kCountRenamed, renamed},
+                                         {kCountSkipped, summary.skipped},
+                                         {kCountReplaced, summary.replaced},
+                                         {kCountFailed, summary.refused + summary.failed},
+                                         {kCountRepeats, summary.repeats},
+                                         {kCountNotStarted, summary.notStarted}};
+    std::vector<BatchCount> counts;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(counts),
+                 [](const BatchCount& count) { return count.number > 0; });
     return counts;
 }

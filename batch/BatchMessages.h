@@ -138,8 +138,10 @@ inline constexpr const char* kCountSkipped = "ｽｷｯﾌﾟ";
 inline constexpr const char* kCountReplaced = "上書き";
 inline constexpr const char* kCountFailed = "失敗";
 inline constexpr const char* kCountRepeats = "重複";
+inline constexpr const char* kCountNotStarted = "未処理";
 inline constexpr const char* kCountUnit = "個";
 
-// The counts under a batch's headline, in this order: converted, renamed, skipped, overwritten,
-// failed (and the repeats, when there were any).
+// The counts under a batch's headline, in this order: converted under its own name, renamed,
+// skipped, overwritten, failed, repeats, left after a cancel. Each file is in exactly one of them,
+// so that they add up to the files listed; a count of none is left out.
 std::vector<BatchCount> BatchCounts(const BatchSummary& summary);

@@ -375,6 +375,7 @@ void ConversionBatch::Deliver(Finished finished) {
         if (result.Written()) {
             summary_.renamed += result.renamed;
             summary_.replaced += result.replaced;
+            summary_.renamedAndReplaced += result.renamed && result.replaced;
         }
         observer_.FileDone(result);
         finished_.pop_front();

@@ -85,8 +85,9 @@ struct BatchSummary {
     std::size_t total = 0;
     std::size_t converted = 0;  // written, incomplete, renamed and replacing ones included
     std::size_t incomplete = 0;
-    std::size_t renamed = 0;   // written under a numbered name
-    std::size_t replaced = 0;  // written over a file that was there
+    std::size_t renamed = 0;             // written under a numbered name
+    std::size_t replaced = 0;            // written over a file that was there
+    std::size_t renamedAndReplaced = 0;  // both of the above
     std::size_t refused = 0;
     std::size_t failed = 0;
     std::size_t skipped = 0;

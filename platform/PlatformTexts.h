@@ -17,8 +17,14 @@ inline constexpr const char* kSkipButton = "ｽｷｯﾌﾟ";
 inline constexpr const char* kCreateButton = "作成";
 inline constexpr const char* kCancelButton = "ｷｬﾝｾﾙ";
 
+// The name screen readers give the list of a batch's details.
+inline constexpr const char* kDetailsName = "詳細";
+
 // The picture's size under the open dialog's preview: width and height in pixels.
 inline constexpr const char* kPreviewSize = "(%1 x %2)";
+// The kind of an entry in the open dialog's file list: a folder, or a file by its extension.
+inline constexpr const char* kFolderKind = "ﾌｫﾙﾀﾞ";
+inline constexpr const char* kFileKind = "%1 ﾌｧｲﾙ";
 
 // Follows the settings file's path: the file could not be written whole.
 inline constexpr const char* kSettingsNotWrittenAfterPath = " に書き込めません";

@@ -65,21 +65,18 @@ void tst_BatchSummary::summaryOfThreeHundredFiles_data() {
     QTest::addColumn<QStringList>("counts");
     QTest::addColumn<int>("detailLines");
     QTest::addColumn<int>("refusalBoxes");
+    // 300 new scans of their own names: nothing else to say.
+    QTest::newRow("all new") << "new" << kAllDone << QStringList{"変換 300 個"} << 0 << 0;
     // 300 scans of one name from 300 folders: the first keeps its name, the others are numbered.
-    QTest::newRow("all renamed") << "renamed" << kAllDone
-                                 << QStringList{"変換 300 個", "名前を変えて保存 299 個", "ｽｷｯﾌﾟ 0 個", "上書き 0 個",
-                                                "失敗 0 個"}
+    QTest::newRow("all renamed") << "renamed" << kAllDone << QStringList{"変換 1 個", "名前を変えて保存 299 個"}
                                  << kFiles - 1 << 0;
     // Every JPEG there already, and the user keeps them.
-    QTest::newRow("all skipped") << "skipped" << kAllDone
-                                 << QStringList{"変換 0 個", "名前を変えて保存 0 個", "ｽｷｯﾌﾟ 300 個", "上書き 0 個",
-                                                "失敗 0 個"}
-                                 << kFiles << 0;
+    QTest::newRow("all skipped") << "skipped" << kAllDone << QStringList{"ｽｷｯﾌﾟ 300 個"} << kFiles << 0;
     // A third converted, a third gone since they were listed, a third no bitmaps at all.
-    QTest::newRow("with failures") << "failures" << kSomeRefused
-                                   << QStringList{"変換 100 個", "名前を変えて保存 0 個", "ｽｷｯﾌﾟ 0 個", "上書き 0 個",
-                                                  "失敗 200 個"}
-                                   << 200 << 100;
+    QTest::newRow("with failures") << "failures" << kSomeRefused << QStringList{"変換 100 個", "失敗 200 個"} << 200
+                                   << 100;
+    // Every other entry a second name (a hard link) of the one before it.
+    QTest::newRow("repeats") << "repeats" << kAllDone << QStringList{"変換 150 個", "重複 150 個"} << kFiles / 2 << 0;
 }
 
 void tst_BatchSummary::summaryOfThreeHundredFiles() {
@@ -98,6 +95,15 @@ void tst_BatchSummary::summaryOfThreeHundredFiles() {
             fs::create_directory(dir.path() / ("scans" + n));
             listed.push_back(dir.file("scans" + n + "/scan.bmp"));
             bmp::WritePatternBitmap(listed.back(), 4, 3);
+        } else if (shape == "new") {
+            listed.push_back(dir.file("scan" + n + ".bmp"));
+            bmp::WritePatternBitmap(listed.back(), 4, 3);
+        } else if (shape == "repeats") {
+            listed.push_back(dir.file("scan" + n + ".bmp"));
+            if (i % 2 == 0)
+                bmp::WritePatternBitmap(listed.back(), 4, 3);
+            else
+                fs::create_hard_link(listed[std::size_t(i - 1)], listed.back());
         } else if (shape == "skipped") {
             listed.push_back(dir.file("scan" + n + ".bmp"));
             bmp::WritePatternBitmap(listed.back(), 4, 3);
@@ -136,6 +142,13 @@ void tst_BatchSummary::summaryOfThreeHundredFiles() {
     QVERIFY(summary.offersFolder);
     QCOMPARE(summary.text, headline);
     QCOMPARE(summary.counts, counts);
+    // Each listed file in exactly one row, and no row of none.
+    qulonglong counted = 0;
+    for (const SummaryCount& count : summary.countParts) {
+        QVERIFY2(count.number > 0, qPrintable(SummaryCountText(count)));
+        counted += count.number;
+    }
+    QCOMPARE(counted, qulonglong(kFiles));
     QCOMPARE(summary.details.size(), detailLines);
 
     // The box the user sees, in the window's font.
@@ -167,6 +180,10 @@ void tst_BatchSummary::summaryOfThreeHundredFiles() {
     QVERIFY(MissingCharacters(box.Headline()->font(), headline).isEmpty());
 
     // The details: every file's line, a good many at once, the box larger on demand, all copyable.
+    if (detailLines == 0) {
+        QVERIFY(!box.DetailsButton());
+        return;
+    }
     QVERIFY(box.DetailsButton());
     QVERIFY(!box.Details()->isVisible());
     box.DetailsButton()->click();

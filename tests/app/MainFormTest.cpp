@@ -51,11 +51,16 @@ std::string Shown(const std::string& path) {
 QString Detail(const std::string& path, const QString& reason) {
     return PathDisplayText(path) + QStringLiteral(": ") + reason;
 }
-// The counts under a batch's headline, one line each.
+// The counts under a batch's headline, one line each, each file in one of them and the empty
+// ones left out: converted under its own name, under another, kept, replacing, failed.
 QStringList Counts(int converted, int renamed, int skipped, int replaced, int failed) {
-    return {QStringLiteral("変換 %1 個").arg(converted), QStringLiteral("名前を変えて保存 %1 個").arg(renamed),
-            QStringLiteral("ｽｷｯﾌﾟ %1 個").arg(skipped), QStringLiteral("上書き %1 個").arg(replaced),
-            QStringLiteral("失敗 %1 個").arg(failed)};
+    QStringList rows;
+    const std::pair<const char*, int> counts[] = {
+        {"変換", converted}, {"名前を変えて保存", renamed}, {"ｽｷｯﾌﾟ", skipped}, {"上書き", replaced}, {"失敗", failed}};
+    for (const auto& [what, number] : counts)
+        if (number > 0)
+            rows << QStringLiteral("%1 %2 個").arg(QString::fromUtf8(what)).arg(number);
+    return rows;
 }
 
 // The JPEG files in `folder`, by name, and no other entry (a hidden temporary file would show).
@@ -603,7 +608,7 @@ void tst_MainForm::batchEndsAsExpected_data() {
         << QStringList{Detail(InDir("a.bmp"), QStringLiteral("保存先にあった a.jpg を上書きしました。")),
                        Detail(InDir("c.bmp"), QStringLiteral("保存先にあった c.jpg を上書きしました。")),
                        Detail(InDir("more/a.bmp"), numbered), Detail(InDir("gone.bmp"), kMissing)}
-        << Counts(4, 1, 0, 2, 1)
+        << Counts(1, 1, 0, 2, 1)
         << QStringList{"a.jpg 4x4", "a (2).jpg 4x4", "b.jpg 4x4", "c.jpg 4x4", "unrelated.jpg =not this batch's"}
         << QStringList{"gone.bmp"} << QStringList{};
     QTest::newRow("files already there, ｽｷｯﾌﾟ")
@@ -611,7 +616,7 @@ void tst_MainForm::batchEndsAsExpected_data() {
         << QStringList{Question(2), ErrorAbout(kMissing, InDir("gone.bmp")), Info(kSomeRefused)}
         << QStringList{Detail(InDir("a.bmp"), kept("a.jpg")), Detail(InDir("c.bmp"), kept("c.jpg")),
                        Detail(InDir("more/a.bmp"), numbered), Detail(InDir("gone.bmp"), kMissing)}
-        << Counts(2, 1, 2, 0, 1)
+        << Counts(1, 1, 2, 0, 1)
         << QStringList{"a.jpg =earlier a", "a (2).jpg 4x4", "b.jpg 4x4", "c.jpg =earlier c",
                        "unrelated.jpg =not this batch's"}
         << QStringList{"gone.bmp"} << QStringList{};

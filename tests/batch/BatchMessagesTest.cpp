@@ -2,10 +2,15 @@
 // outcome.
 #include "batch/BatchMessages.h"
 
+#include "batch/ConversionBatch.h"
 #include "convert/ConvertMessages.h"
 #include "platform/PathText.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,3 +87,53 @@ TEST(BatchMessages, OutcomeNotesAreSentencesOfTheLanguage) {
 }
 
 }  // namespace
+
+// Each file in one row: the rows add up to the files listed, whatever became of them, and a row
+// with nothing in it is not shown.
+TEST(BatchMessages, CountsPutEachFileInOneRow) {
+    struct Case {
+        const char* shape;
+        BatchSummary summary;
+        std::vector<std::pair<std::string, std::size_t>> rows;
+    };
+    auto summary = [](std::size_t converted, std::size_t renamed, std::size_t replaced, std::size_t both,
+                      std::size_t skipped, std::size_t refused, std::size_t failed, std::size_t repeats,
+                      std::size_t notStarted) {
+        BatchSummary s;
+        s.converted = converted;
+        s.renamed = renamed;
+        s.replaced = replaced;
+        s.renamedAndReplaced = both;
+        s.skipped = skipped;
+        s.refused = refused;
+        s.failed = failed;
+        s.repeats = repeats;
+        s.notStarted = notStarted;
+        s.total = converted + skipped + refused + failed + repeats + notStarted;
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"all new", summary(600, 0, 0, 0, 0, 0, 0, 0, 0), {{"変換", 600}}},
+        {"half renamed", summary(600, 300, 0, 0, 0, 0, 0, 0, 0), {{"変換", 300}, {"名前を変えて保存", 300}}},
+        {"all kept", summary(0, 0, 0, 0, 600, 0, 0, 0, 0), {{"ｽｷｯﾌﾟ", 600}}},
+        {"renamed over a file",
+         summary(10, 4, 3, 2, 0, 0, 0, 0, 0),
+         {{"変換", 5}, {"名前を変えて保存", 2}, {"上書き", 3}}},
+        {"mixed with failures",
+         summary(7, 1, 2, 0, 3, 2, 1, 0, 0),
+         {{"変換", 4}, {"名前を変えて保存", 1}, {"ｽｷｯﾌﾟ", 3}, {"上書き", 2}, {"失敗", 3}}},
+        {"repeats", summary(3, 0, 0, 0, 0, 0, 0, 2, 0), {{"変換", 3}, {"重複", 2}}},
+        {"cancelled", summary(2, 0, 0, 0, 0, 1, 0, 0, 5), {{"変換", 2}, {"失敗", 1}, {"未処理", 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        std::vector<std::pair<std::string, std::size_t>> rows;
+        std::size_t sum = 0;
+        for (const BatchCount& count : BatchCounts(c.summary)) {
+            rows.emplace_back(count.what, count.number);
+            sum += count.number;
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(sum, c.summary.total);
+    }
+}

@@ -107,12 +107,25 @@ summary=$(e2e_wayland_toplevel "情報" "$client")
 [ "$(e2e_wayland_parent_of "$summary")" = "$main" ] || e2e_fail "the summary names no main window as its parent"
 sleep 0.5
 e2e_wayland_screenshot summary
+# 3. As a screen reader reads them: the main window a frame, its quality one item with its sign;
+# each count of the summary once, word and number together, its details named, nothing unknown.
+read_main=$(atspi read pictovert "$MAIN_CAPTION")
+[ "$(head -n 1 <<<"$read_main")" = "frame: $MAIN_CAPTION" ] || e2e_fail "the main window reads as: $read_main"
+grep -qxE 'label: [0-9]+ %' <<<"$read_main" || e2e_fail "no quality with its sign in the main window: $read_main"
+! grep -qxE 'label: (%|[0-9]+)' <<<"$read_main" || e2e_fail "the quality is read in parts: $read_main"
+read_summary=$(atspi read pictovert "情報")
+for count in "変換 1 個" "上書き 1 個"; do
+    [ "$(grep -cxF "label: $count" <<<"$read_summary")" = 1 ] || e2e_fail "\"$count\" is not read once: $read_summary"
+done
+! grep -qxE 'label: ([0-9]+|個)' <<<"$read_summary" || e2e_fail "a count is read in parts: $read_summary"
+grep -qxF "text: 詳細" <<<"$read_summary" || e2e_fail "the details have no name: $read_summary"
+! grep -q '^unknown:' <<<"$read_main$read_summary" || e2e_fail "an item without a role: $read_main $read_summary"
 atspi press pictovert "情報" OK
 wait_gone "情報"
 [ -s "$out/b.jpg" ] || e2e_fail "b.bmp was not converted"
 [ "$(head -c 2 "$out/a.jpg" | od -An -tx1 | tr -d ' ')" = ffd8 ] || e2e_fail "a.jpg was not replaced"
 
-# 3. The window closes as the user closes it, and no copy is left.
+# 4. The window closes as the user closes it, and no copy is left.
 atspi press pictovert "$MAIN_CAPTION" "終了"
 e2e_wait_program_end
 e2e_note "all checks passed"

@@ -2,6 +2,7 @@
 #include "platform/qt/dialogs/BatchSummaryBox.h"
 
 #include "platform/PlatformTexts.h"
+#include "platform/qt/AccessibleParts.h"
 #include "platform/qt/dialogs/MessageDialogs.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -75,7 +77,10 @@ BatchSummaryBox::BatchSummaryBox(const QString& text, const QStringList& details
                                 WholeLabel(count.unit)};
         for (int column = 0; column < parts.size(); ++column)
             table->addWidget(parts[column], row, column);
+        // Read once, as one text: the row's first part says it all, the others would repeat it.
         parts[0]->setAccessibleName(SummaryCountText(count));
+        KeepFromScreenReaders(*parts[1]);
+        KeepFromScreenReaders(*parts[2]);
         countRows_.append(parts);
     }
     table->setColumnStretch(3, 1);
@@ -118,6 +123,7 @@ BatchSummaryBox::BatchSummaryBox(const QString& text, const QStringList& details
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details_->setPlainText(details.join(QLatin1Char('\n')));
     details_->setVisible(false);
+    details_->setAccessibleName(QString::fromUtf8(kDetailsName));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -126,6 +132,11 @@ BatchSummaryBox::BatchSummaryBox(const QString& text, const QStringList& details
     // Never narrower or lower than what it holds; larger as the user likes.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     setSizeGripEnabled(true);
+    // Neither the corner to drag nor the icon has anything to say that the box does not.
+    SetAccessibleRole(*this, QAccessible::Dialog);
+    for (QSizeGrip* grip : findChildren<QSizeGrip*>(Qt::FindDirectChildrenOnly))
+        KeepFromScreenReaders(*grip);
+    KeepFromScreenReaders(*icon);
     // Only now that "OK" is the box's own button does the box keep it as the default: Enter
     // answers "OK" also after the focus has been in the details.
     okButton_->setDefault(true);

@@ -9,6 +9,9 @@
 #                                        whose role is ROLE ("list")
 #   atspi.py press APP WINDOW BUTTON     presses the button named BUTTON in the shown window named
 #                                        WINDOW, and returns at once
+#   atspi.py read APP WINDOW             prints, one a line as "role: name", the shown window
+#                                        named WINDOW and every item in it, as a screen reader
+#                                        walking it would meet them
 #   atspi.py dump APP                    prints APP's tree (for a failing run's log)
 #
 # Exits 1 with a message when what is asked for is not there.
@@ -119,6 +122,12 @@ def main(argv):
         # the box's caller has gone on, which may be another box. The caller watches for the effect.
         button.obj.DoAction(press, dbus_interface="org.a11y.atspi.Action", ignore_reply=True)
         bus.flush()
+    elif command == "read":
+        window = next((w for w in root.children() if w.label() == argv[3] and w.showing()), None)
+        if not window:
+            fail(f"no shown window {argv[3]}")
+        for item, _ in window.walk():
+            print(f"{item.role()}: {item.label()}")
     elif command == "dump":
         for item, depth in root.walk():
             try:

@@ -6,15 +6,25 @@
 #include "tests/support/qt/ModalBox.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
-#include <QPushButton>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QTreeView>
 #include <QImage>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -42,6 +52,19 @@ void TypeNameAndAccept(QFileDialog& dialog, const QString& name) {
     QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
 }
 
+// A text a Japanese user would read as English: letters, all of them ASCII, and not a name of
+// the file system's. Numbers and units beside them ("12 KB") are no words.
+bool ReadsAsEnglish(const QString& text) {
+    bool letters = false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7f)
+            return false;
+        letters = letters || c.isLetter();
+    }
+    static const QRegularExpression unitOrPath(QStringLiteral("^(/.*|[0-9.,]+ ?[KMGT]?i?B)$"));
+    return letters && !unitOrPath.match(text).hasMatch();
+}
+
 }  // namespace
 
 class tst_OpenPictureDialog : public QObject {
@@ -55,6 +78,7 @@ private slots:
     void severalFilesInTheOrderShown_data();
     void severalFilesInTheOrderShown();
     void oneFileAtATimeUnlessAllowed();
+    void firstOpeningFitsItsColumnsInJapanese();
 };
 
 void tst_OpenPictureDialog::typedNamesAreTakenAsTheyAre_data() {
@@ -214,5 +238,88 @@ void tst_OpenPictureDialog::oneFileAtATimeUnlessAllowed() {
     QCOMPARE(dialog.Files(), std::vector<std::string>{dir.file("b.bmp")});
 }
 
-QTEST_MAIN(tst_OpenPictureDialog)
+// As the program opens it, with Qt's Japanese texts: at its first size, every column of the file
+// list shows its heading and the longest of its entries whole beside the preview, and no word
+// in it is English.
+void tst_OpenPictureDialog::firstOpeningFitsItsColumnsInJapanese() {
+    QTranslator qtTexts;
+    QVERIFY(qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qtTexts);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "scans of the year");
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(QString::fromStdString(dir.file("a picture with a long name.bmp")), "BMP"));
+    QWidget owner;
+    TOpenPictureDialog dialog(&owner);
+    dialog.SetFilter(QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)"));
+
+    QStringList english;
+    QStringList cut;
+    int rows = 0;
+    WithDialog(dialog, [&](QFileDialog& fileDialog) {
+        auto* view = fileDialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(view && view->isVisible());
+        fileDialog.setDirectory(QString::fromStdString(dir.str()));
+        const QModelIndex root = view->rootIndex();
+        QTRY_COMPARE(view->model()->rowCount(root), 2);
+        rows = view->model()->rowCount(root);
+        QHeaderView* header = view->header();
+        int used = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString heading = view->model()->headerData(column, Qt::Horizontal).toString();
+            if (ReadsAsEnglish(heading))
+                english << heading;
+            int needed = header->sectionSizeHint(column);
+            for (int row = 0; row < rows; ++row) {
+                const QModelIndex cell = view->model()->index(row, column, root);
+                const QString text = cell.data().toString();
+                if (column == 2 && ReadsAsEnglish(text))
+                    english << text;
+                needed = std::max(needed, view->sizeHintForIndex(cell).width());
+            }
+            if (header->sectionSize(column) < needed)
+                cut << QStringLiteral("%1: %2 < %3").arg(heading).arg(header->sectionSize(column)).arg(needed);
+            used += header->sectionSize(column);
+        }
+        if (used > view->viewport()->width())
+            cut << QStringLiteral("columns %1 > list %2").arg(used).arg(view->viewport()->width());
+        for (const QWidget* widget : fileDialog.findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            if (auto* label = qobject_cast<const QLabel*>(widget); label && ReadsAsEnglish(label->text()))
+                english << label->text();
+            if (auto* button = qobject_cast<const QAbstractButton*>(widget); button && ReadsAsEnglish(button->text()))
+                english << button->text();
+            if (!widget->toolTip().isEmpty() && ReadsAsEnglish(widget->toolTip()))
+                english << widget->toolTip();
+        }
+        fileDialog.reject();
+    });
+    QCoreApplication::removeTranslator(&qtTexts);
+    QCOMPARE(rows, 2);
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(", "))));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+// On the offscreen platform, a screen of 1280 x 1024 as a desktop's smallest in use today, not
+// the platform's 800 x 600, so that the dialog has the room a user's screen gives it.
+int main(int argc, char** argv) {
+    QTemporaryDir screens;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.isValid()) {
+        const QString config = screens.filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    tst_OpenPictureDialog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "OpenPictureDialogTest.moc"
