@@ -147,11 +147,16 @@ TEST_F(Placing, NoFolderIsEnteredThroughALink) {
         Message refusal;
         const bool prepared = placement->Prepare(c.name, target, refusal);
         EXPECT_EQ(prepared, c.refusedFolder.empty());
-        if (!prepared)
-            EXPECT_EQ(refusal.In(Language::Japanese),
-                      "保存先のﾌｫﾙﾀﾞ " + dir.file(c.refusedFolder) + " を作成できません。");
-        else
+        if (!prepared) {
+            // The program's text names the folder, and the system's reason follows it.
+            const std::string said = refusal.In(Language::Japanese);
+            const std::string text = "保存先のﾌｫﾙﾀﾞ " + dir.file(c.refusedFolder) + " を作成できません: ";
+            EXPECT_TRUE(said.starts_with(text) && said.size() > text.size() + std::string("。").size() &&
+                        said.ends_with("。"))
+                << said;
+        } else {
             EXPECT_EQ(target.Path(), dir.file(c.name));
+        }
     }
     EXPECT_TRUE(FolderEntries(elsewhere.str()).empty());
     EXPECT_TRUE(fs::is_directory(dir.file("made/here")));

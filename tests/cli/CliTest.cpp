@@ -321,7 +321,7 @@ TEST_F(CliRun, KeepTreeSaysWhenAnOutputFolderCannotBeMade) {
     std::ofstream(out + "/2019") << "a file where the folder would go";
     CliResult run = RunCli({"-o", out, "--keep-tree", dir.file("arch"), source});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, source + ": The destination folder " + out + "/2019 cannot be created.\n");
+    EXPECT_EQ(run.err, source + ": The destination folder " + out + "/2019 cannot be created: Not a directory.\n");
 }
 
 TEST_F(CliRun, NoClobberKeepsWhatIsThereAndSaysSo) {
