@@ -56,10 +56,15 @@ TEST_F(CliMemory, FourJobsOverHugeClaimsStayWithinOneBudget) {
     EXPECT_EQ(four.err, sources[0] + cutShort + sources[1] + cutShort + beyond +
                             ": Not enough memory within the run's budget (32 MiB) for this picture\n" + sources[2] +
                             cutShort + sources[3] + cutShort);
-    // The program itself and its libraries take a few MiB besides the budget.
+#if !defined(__SANITIZE_ADDRESS__)
+    // The program itself and its libraries take a few MiB besides the budget. (Under the address
+    // sanitizer freed memory waits in its quarantine and every byte has shadow besides, so the
+    // process's peak says nothing about what the conversions held at once: only the plain build
+    // measures it.)
     const long peakMiB = four.peakKiB / 1024;
     EXPECT_LT(peakMiB, kBudgetMiB + 12) << "peak " << peakMiB << " MiB";
     EXPECT_GT(peakMiB, 20) << "the pictures were not held whole at all";
+#endif
 
     std::vector<std::vector<std::uint8_t>> fromFour;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
