@@ -38,6 +38,10 @@ TEST(MemoryBudget, ReservationsWaitForMemoryInTheOrderTheyWereAskedFor) {
         while (budget.Waiting() < count)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
+    const auto grantedSoFar = [&] {
+        std::lock_guard lock(mutex);
+        return granted;
+    };
     std::jthread large([&] {
         EXPECT_TRUE(budget.Reserve(70));
         std::lock_guard lock(mutex);
@@ -47,20 +51,22 @@ TEST(MemoryBudget, ReservationsWaitForMemoryInTheOrderTheyWereAskedFor) {
     // Small enough to fit beside the 60 taken, but behind the large one: a stream of small
     // pictures must not keep a large one waiting for ever.
     std::jthread small([&] {
-        EXPECT_TRUE(budget.Reserve(10));
+        EXPECT_TRUE(budget.Reserve(40));
         std::lock_guard lock(mutex);
-        granted.push_back(10);
+        granted.push_back(40);
     });
     waitUntilQueued(2);
-    {
-        std::lock_guard lock(mutex);
-        EXPECT_TRUE(granted.empty());
-    }
+    EXPECT_TRUE(grantedSoFar().empty());
+    // The 60 given back makes room for the large one, and then the two together do not fit: the
+    // small one waits for the large one's memory.
     budget.Release(60);
     large.join();
+    EXPECT_EQ(grantedSoFar(), (std::vector<int>{70}));
+    EXPECT_EQ(budget.Waiting(), 1u);
+    budget.Release(70);
     small.join();
-    EXPECT_EQ(granted, (std::vector<int>{70, 10}));
-    budget.Release(80);
+    EXPECT_EQ(grantedSoFar(), (std::vector<int>{70, 40}));
+    budget.Release(40);
 }
 
 // The layout the reader makes of a 24-bit header claiming `width` x `height` pixels.
