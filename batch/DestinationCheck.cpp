@@ -4,6 +4,7 @@
 #include "batch/BatchMessages.h"
 #include "platform/PathText.h"
 #include "platform/files/HeldFolder.h"
+#include "platform/files/Paths.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -37,13 +38,7 @@ std::string DestinationMessage(DestinationState state, const std::string& destin
 
 bool CreateDestination(const std::string& destination) {
     // The folders named, one component each; "a//b/" names a and b.
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at < destination.size();) {
-        const std::size_t end = std::min(destination.find('/', at), destination.size());
-        if (end > at)
-            parts.push_back(destination.substr(at, end - at));
-        at = end + 1;
-    }
+    const std::vector<std::string> parts = PathComponents(destination);
     const std::string start = !destination.empty() && destination.front() == '/' ? "/" : ".";
     const auto prefix = [&](std::size_t count) {
         std::string path = start == "/" ? "" : ".";

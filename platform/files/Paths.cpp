@@ -1,6 +1,8 @@
 // Path names as byte strings with '/' as the separator.
 #include "platform/files/Paths.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -48,4 +50,15 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> PathComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        if (end > at)
+            parts.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
 }

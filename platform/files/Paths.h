@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 // `c` lowered when it is an ASCII capital; every other byte as it is.
@@ -29,6 +30,10 @@ std::string ExtractFilePath(const std::string& path);
 // Works on bytes: neither '/' nor '.' can be part of a multi-byte character in UTF-8 or Shift-JIS,
 // so names in either encoding split correctly.
 std::string ChangeFileExt(const std::string& path, const std::string& extension);
+
+// The names between the slashes of `path`, in order; empty ones ("a//b/", a leading or a trailing
+// slash) are left out.
+std::vector<std::string> PathComponents(const std::string& path);
 
 // True when `path` names an existing entry that is not a folder (a link to a file counts).
 bool FileExists(const std::string& path);

@@ -1,6 +1,8 @@
 // Sources looked at before they are opened, and opened by descriptor inside a tree.
 #include "platform/files/SourceOpening.h"
 
+#include "platform/files/Paths.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,18 +13,6 @@ namespace {
 // O_NONBLOCK keeps an open from waiting on anything (a pipe swapped in after the look); it does
 // nothing to the reads of a regular file. O_NOCTTY keeps a terminal from becoming the program's.
 constexpr int kSourceFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-
-std::vector<std::string> Components(const std::string& inTree) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    while (from <= inTree.size()) {
-        const std::size_t end = std::min(inTree.find('/', from), inTree.size());
-        if (end > from)
-            parts.push_back(inTree.substr(from, end - from));
-        from = end + 1;
-    }
-    return parts;
-}
 
 // What stood in the way of entering the folder `name` of `parent`, known without opening it.
 SourceKind WhyNotEntered(const HeldFolder& parent, const std::string& name) {
@@ -110,7 +100,7 @@ SourceTree::SourceTree(const std::string& root) : root_(HeldFolder::Open(root)) 
 std::shared_ptr<const HeldFolder> SourceTree::Parent(const std::string& inTree, std::string& leaf,
                                                      SourceKind& kind) const {
     kind = SourceKind::Missing;
-    std::vector<std::string> parts = Components(inTree);
+    std::vector<std::string> parts = PathComponents(inTree);
     if (!root_ || parts.empty())
         return nullptr;
     leaf = std::move(parts.back());
@@ -147,7 +137,7 @@ OpenedSource SourceTree::Open(const std::string& inTree, SourceAccessTime access
 
 std::shared_ptr<const HeldFolder> SourceTree::Folder(const std::string& inTree) const {
     std::shared_ptr<const HeldFolder> folder = root_;
-    for (const std::string& part : Components(inTree)) {
+    for (const std::string& part : PathComponents(inTree)) {
         if (!folder)
             break;
         folder = folder->Enter(part, false);
