@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kOtherUser = "pv_sources_x";
+// One user a ground: CTest runs the grounds at once, and two could not make one user together.
+constexpr const char* kOtherUser = "pv_sources_";
 
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
@@ -53,7 +54,7 @@ class SourceSafety : public ::testing::TestWithParam<Ground> {
 protected:
     void SetUp() override {
         std::string whyNot;
-        user = OtherUser::Make(kOtherUser, whyNot);
+        user = OtherUser::Make(kOtherUser + std::string(GetParam() == Ground::Ext4 ? "e" : "s"), whyNot);
         if (!user)
             GTEST_SKIP() << whyNot;
         if (GetParam() == Ground::Ext4) {
